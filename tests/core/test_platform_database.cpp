@@ -1,0 +1,115 @@
+#include "platform/Database.h"
+#include "platform/Errors.h"
+#include "support/FakeServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using testing_support::TempDir;
+
+namespace {
+struct DatabaseLayer : ::testing::Test {
+    TempDir dir;
+    Connection con{dir.file("t.sqlite3")};
+    void SetUp() override
+    {
+        con.execute("create table t (id integer primary key, name text, amount real, d text)");
+        con.execute("insert into t values (1, 'een', 1.5, '2019-05-17 14:30:00'), (2, NULL, NULL, NULL),"
+                    " (3, '42', 2, '')");
+    }
+};
+} // namespace
+
+TEST_F(DatabaseLayer, ReadsRowsWithNamedParametersAndNullsAsZeroOrEmpty)
+{
+    Query q(con, "select * from t where id >= :from order by id");
+    q.param("FROM", 1);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 3u);
+    EXPECT_EQ(q.field("name").asString(), "een");
+    EXPECT_DOUBLE_EQ(q.field("AMOUNT").asFloat(), 1.5);
+    EXPECT_EQ(q.field("d").asDateTime(), DateTime::fromParts({2019, 5, 17, 14, 30, 0, 0}));
+    q.next();
+    EXPECT_TRUE(q.field("name").isNull());
+    EXPECT_EQ(q.field("name").asString(), "");
+    EXPECT_EQ(q.field("amount").asInteger(), 0);
+    EXPECT_EQ(q.field("d").asDateTime().value(), 0.0);
+    q.next();
+    EXPECT_EQ(q.field("name").asInteger(), 42);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.field("name"), DatabaseError);
+}
+
+TEST_F(DatabaseLayer, TextThatIsNoNumberRaisesConversionError)
+{
+    Query q(con, "select name from t where id = 1");
+    q.open();
+    EXPECT_THROW(q.field("name").asInteger(), ConversionError);
+    EXPECT_THROW(q.field("name").asFloat(), ConversionError);
+    EXPECT_THROW(q.field("nosuchcolumn"), DatabaseError);
+}
+
+TEST_F(DatabaseLayer, DoubleQuotedTextLiteralsAreAccepted)
+{
+    Query q(con, "select count(*) n from sqlite_master where type=\"table\" and name=\"t\"");
+    q.open();
+    EXPECT_EQ(q.field("n").asInteger(), 1);
+}
+
+TEST_F(DatabaseLayer, TransactionRollsBackUnlessCommitted)
+{
+    {
+        Transaction tx(con);
+        con.execute("delete from t");
+    }
+    Query q(con, "select count(*) n from t");
+    q.open();
+    EXPECT_EQ(q.field("n").asInteger(), 3);
+    {
+        Transaction tx(con);
+        Query del(con, "delete from t where id=:id");
+        del.param("id", 1);
+        EXPECT_EQ(del.execute(), 1);
+        tx.commit();
+    }
+    q.open();
+    EXPECT_EQ(q.field("n").asInteger(), 2);
+}
+
+TEST_F(DatabaseLayer, AfterConnectFailureLeavesConnectionClosed)
+{
+    Connection other(dir.file("t.sqlite3"));
+    other.setAfterConnect([](Connection&) { throw Error("check failed"); });
+    EXPECT_THROW(other.open(), Error);
+    EXPECT_FALSE(other.connected());
+}
+
+TEST_F(DatabaseLayer, ReadOnlyOpenOfMissingFileFailsAndCreatesNothing)
+{
+    Connection missing(dir.file("missing.sqlite3"));
+    missing.setReadOnly(true);
+    EXPECT_THROW(missing.open(), DatabaseError);
+    EXPECT_THROW(backupDatabase(dir.file("missing.sqlite3"), dir.file("copy.sqlite3")), DatabaseError);
+    Connection check(dir.file("missing.sqlite3"));
+    check.setReadOnly(true);
+    EXPECT_THROW(check.open(), DatabaseError);
+}
+
+TEST_F(DatabaseLayer, BackupCopiesWholeDatabase)
+{
+    con.close();
+    backupDatabase(dir.file("t.sqlite3"), dir.file("copy.sqlite3"));
+    Connection copy(dir.file("copy.sqlite3"));
+    Query q(copy, "select count(*) n from t");
+    q.open();
+    EXPECT_EQ(q.field("n").asInteger(), 3);
+}
+
+TEST_F(DatabaseLayer, SchemaNamesAndQuoting)
+{
+    EXPECT_TRUE(con.tableExists("T"));
+    EXPECT_FALSE(con.tableExists("u"));
+    EXPECT_EQ(con.columnNames("t"), (std::vector<std::string>{"id", "name", "amount", "d"}));
+    EXPECT_EQ(quoteIdentifier("a\"b"), "\"a\"\"b\"");
+}

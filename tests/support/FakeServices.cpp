@@ -1,0 +1,95 @@
+#include "support/FakeServices.h"
+
+#include "platform/Errors.h"
+
+#include <atomic>
+#include <filesystem>
+#include <unistd.h>
+
+namespace testing_support {
+
+void FakePrompts::question(const std::string& text, platform::Buttons buttons, const std::function<void(int)>& onAnswer)
+{
+    questions.push_back(text);
+    int answer = buttons == platform::Buttons::YesNo ? platform::mrNo : platform::mrCancel;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    if (onAnswer)
+        onAnswer(answer);
+}
+
+void FakeModalRunner::run(platform::ModalForm& form, const std::function<void(int)>& onResult)
+{
+    ++shown;
+    int result = platform::mrCancel;
+    if (!scripts.empty()) {
+        Script script = std::move(scripts.front());
+        scripts.pop_front();
+        result = script(form);
+    }
+    if (onResult)
+        onResult(result);
+}
+
+void FakeDevice::openUrl(const std::string& url)
+{
+    openedUrls.push_back(url);
+    throw platform::Error("Niet ondersteund!");
+}
+
+void FakeDevice::showKeyboard(const platform::Rect& bounds)
+{
+    kbPresent = true;
+    kbVisible = true;
+    kbBounds = bounds;
+    if (listener)
+        listener(true, bounds);
+}
+
+void FakeDevice::hideKeyboard()
+{
+    kbVisible = false;
+    if (listener)
+        listener(false, kbBounds);
+}
+
+TempDir::TempDir()
+{
+    static std::atomic<int> counter{0};
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto candidate = base / ("fieldtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            m_path = candidate.string();
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+FakeServices::FakeServices() : m_previous(platform::services())
+{
+    paths.data = dataDir.path();
+    paths.temp = tempDir.path();
+    platform::Services& s = platform::services();
+    s.prompts = &prompts;
+    s.modal = &modal;
+    s.activity = &activity;
+    s.clock = &clock;
+    s.paths = &paths;
+    s.device = &device;
+    s.terminator = &terminator;
+    s.log = &log;
+}
+
+FakeServices::~FakeServices() { platform::services() = m_previous; }
+
+} // namespace testing_support
