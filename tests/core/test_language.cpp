@@ -1,0 +1,240 @@
+#include "app/dm_Language.h"
+#include "support/FakeServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <strings.h>
+
+using testing_support::FakeServices;
+
+namespace {
+
+// Every text that the screens and modules show through the table, as they write it.
+const char* const kProgramKeys[] = {
+    "Elementen", "Opmerkingen", "Opmerkingen:", "Ok", "Cancel", "Details", "Contactpersoon:", "Status", "Status:",
+    "Concept", "Gereed", "Niet uitvoerbaar", "Gereed:", "Handtekening klant", "Handtekening controleur",
+    "Handtekening wissen", "Profiel", "Info", "Connectie", "Instellingen", "Support", "Update app",
+    "Laatste synchronisatie:", "Contactpersoon", "Account:", "Transport:", "http", "https", "Poort:", "Host:",
+    "Device:", "Account", "Poort", "Host", "Device", "Nieuw Profiel", "Profiel jaar:", "Stijl:", "Rood", "Blauw",
+    "Groen", "Profiel naam:", "Connectie instellingen:", "Test connectie", "Profiel naam", "App:",
+    "Unique device id:", "Geschikt vanaf MV versie:", "Versie:", "Wachtwoord", "Profielnaam:", "Profieljaar:",
+    "Verwijder profiel", "Databasenaam:", "Stijl kleur:", "Jaar conversie", "Selecteer een profiel",
+    "Document instellingen:", "Foto grootte %:", "Homescreen instellingen:", "Handtekening controleur/uitvoerder",
+    "Percentage", "Verwijderen", "Handtekening", "Sorteren op:", "Oplopend", "Aflopend", "Email:", "Backup lokaal",
+    "Backup naar kantoor", "Telefoon:", "TeamViewer:", "Website:", "App afsluiten?", "Nog niet gesynchroniseerd!",
+    "Geen Connectie met host!", "Niet alle velden zijn ingevuld!", "Error status kleur zetten", "Bezoekverslagen",
+    "Zoek", "Relatie:", "Document:", "Gespreksverslag:", "Groepen", "Groepen:", "Naam", "Groep", "Afspraken",
+    "Afspraken:", "Bezoekverslag :", "Selecteer een type document", "Relatie type:", "Selecteer een relatie", "Groep:",
+    "Vragenlijst", "Groepnaam:", "Groepsoort:", "Groep aanmaken", "Groepsoorten:", "Beschrijving:", "Met wie:",
+    "Datum:", "Tijd:", "Afspraak", "Fout bij synchronisatie", "Verwijderen verzonden data",
+    "Fout bij verwijderen records", "Selecteer een groepsoort", "Upload", "Bon: N.V.T.", "Bezoekverslag",
+    "Weet u zeker dat u het antwoord wilt verwijderen?", "Nummer:", "Week:", "Begin:", "Einde:", "Kies een datum!",
+    "Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en opnieuw aangemaakt voor het "
+    "nieuwe documenttype!",
+    "Afspraak aanmaken", "Selecteer een afspraak om te wijzigen!", "Afspraak wijzigen"};
+
+// Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
+const char* const kDutchUnderEnglish[] = {
+    "Geen Connectie met host!", "Bezoekverslagen", "Upload", "Fout bij synchronisatie", "Fout bij verwijderen records",
+    "Afspraken", "Groepen", "Groep:", "Verwijderen verzonden data", "Selecteer een groepsoort", "Bon: N.V.T.",
+    "Bezoekverslag", "Weet u zeker dat u het antwoord wilt verwijderen?", "Nummer:", "Week:", "Begin:", "Einde:",
+    "Kies een datum!", "Afspraak aanmaken", "Selecteer een afspraak om te wijzigen!", "Afspraak wijzigen",
+    "Documenttype"};
+
+struct LanguageModule : ::testing::Test {
+    FakeServices services;
+    std::unique_ptr<TdmLanguage> module;
+
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    void reset()
+    {
+        resettranslationstrings();
+        dmLanguage = nullptr;
+    }
+    // A start-up on a system with the given language code.
+    void startWith(const std::string& code)
+    {
+        reset();
+        module = std::make_unique<TdmLanguage>(code);
+        dmLanguage = module.get();
+        settranslationstrings();
+    }
+};
+
+struct Case {
+    const char* code;
+    const char* input;
+    const char* expected;
+};
+
+} // namespace
+
+TEST_F(LanguageModule, TranslatesThroughTheListOfTheSystemLanguageOrElseEnglish)
+{
+    const Case cases[] = {
+        {"fr", "Upload", "Chargement"},
+        {"fr", "Bezoekverslagen", "Visites"},
+        {"fr", "Nummer:", "No:"},
+        {"fr", "upload", "Chargement"},
+        {"nl", "Ok", "OK"},
+        {"nl", "Upload", "Upload"},
+        {"nl", "Bezoekverslagen", "Bezoekverslagen"},
+        {"en", "app afsluiten?", "Close application?"},
+        {"en", "Elementen", "Elements"},
+        {"en", "Status", "State"},
+        {"en", "Handtekening klant", "Signature customer"},
+        {"en", "Handtekening controleur", "Signature controller"},
+        {"en", "App afsluiten?", "Close application?"},
+        {"en", "Nog niet gesynchroniseerd!", "Synchronisation needed!"},
+        {"en", "Niet alle velden zijn ingevuld!", "Not all fields are filled!"},
+        {"en", "Error status kleur zetten", "Error state when setting color"},
+        {"de", "Upload", "Upload"},
+        {"de", "APP AFSLUITEN?", "Close application?"},
+        {"", "Handtekening klant", "Signature customer"},
+        {"", "Bezoekverslagen", "Bezoekverslagen"},
+        {"fr", "Relatienaam", "Nom de la relation"},
+        {"en", "Weeknummer", "Week number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("language \"") + c.code + "\", text \"" + c.input + "\"");
+        startWith(c.code);
+        EXPECT_EQ(translatestr(c.input), c.expected);
+    }
+}
+
+TEST_F(LanguageModule, ReturnsTextsWithoutRowUnchangedInEveryLanguage)
+{
+    const char* const texts[] = {
+        "",
+        "Upload=Chargement",
+        "Upload=",
+        "=",
+        "Fout bij terugsturen data",
+        "Test succesvol!",
+        "Error laden document",
+        "Upload : Groepen",
+        "Upload ",
+    };
+    for (const char* code : {"nl", "fr", "en", "de", ""}) {
+        startWith(code);
+        for (const char* text : texts)
+            EXPECT_EQ(translatestr(text), text) << "language \"" << code << "\", text \"" << text << "\"";
+    }
+}
+
+TEST_F(LanguageModule, EnglishKeepsMostProgramMessagesDutch)
+{
+    for (const char* code : {"en", "de"}) {
+        startWith(code);
+        for (const char* text : kDutchUnderEnglish)
+            EXPECT_EQ(translatestr(text), text) << "language \"" << code << "\"";
+    }
+}
+
+TEST_F(LanguageModule, LogsTheSystemLanguageCode)
+{
+    for (const char* code : {"de", "fr", ""}) {
+        services.log.lines.clear();
+        startWith(code);
+        EXPECT_EQ(services.log.lines, std::vector<std::string>{std::string("Taalcode : ") + code});
+    }
+}
+
+TEST_F(LanguageModule, ReturnsTheInputUntilTheListIsFilled)
+{
+    settranslationstrings();  // no language module yet: nothing happens
+    EXPECT_TRUE(services.log.lines.empty());
+    EXPECT_EQ(translatestr("App afsluiten?"), "App afsluiten?");
+
+    module = std::make_unique<TdmLanguage>("en");
+    dmLanguage = module.get();
+    EXPECT_EQ(translatestr("App afsluiten?"), "App afsluiten?");
+    settranslationstrings();
+    EXPECT_EQ(translatestr("App afsluiten?"), "Close application?");
+}
+
+TEST_F(LanguageModule, FallsBackToEnglishWhenChoosingTheListFails)
+{
+    struct FailingLog : platform::DebugLog {
+        std::vector<std::string> lines;
+        void write(const std::string& line) override
+        {
+            if (line.rfind("Taalcode", 0) == 0)
+                throw std::runtime_error("log unavailable");
+            lines.push_back(line);
+        }
+    } log;
+    platform::services().log = &log;
+
+    startWith("fr");
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Exception uring language loading"});
+    EXPECT_EQ(translatestr("App afsluiten?"), "Close application?");
+    EXPECT_EQ(translatestr("Upload"), "Upload");
+}
+
+TEST_F(LanguageModule, ControlsKeepDutchWhenTheSystemLanguageHasNoList)
+{
+    for (const char* code : {"de", ""}) {
+        SCOPED_TRACE(std::string("language \"") + code + "\"");
+        startWith(code);
+        EXPECT_FALSE(dmLanguage->translatesControls());
+        EXPECT_EQ(dmLanguage->controlText("Groep aanmaken"), "Groep aanmaken");
+        EXPECT_EQ(dmLanguage->controlText("Status"), "Status");
+        EXPECT_EQ(translatestr("Status"), "State");
+    }
+}
+
+TEST_F(LanguageModule, ControlsShowTheListOfTheSystemLanguage)
+{
+    const Case cases[] = {
+        {"fr", "Groep aanmaken", "Créer un groupe"},
+        {"fr", "Upload", "Chargement"},
+        {"en", "Zoek", "Search"},
+        {"en", "Upload", "Upload"},
+        {"nl", "Ok", "OK"},
+        {"nl", "Groep aanmaken", "Groep aanmaken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("language \"") + c.code + "\", text \"" + c.input + "\"");
+        startWith(c.code);
+        EXPECT_TRUE(dmLanguage->translatesControls());
+        EXPECT_EQ(dmLanguage->controlText(c.input), c.expected);
+    }
+}
+
+TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
+{
+    const TranslationTable& table = translationTable();
+    const TdmLanguage module("fr");
+    const std::vector<std::string>* fr = module.list("fr");
+    ASSERT_NE(fr, nullptr);
+
+    EXPECT_EQ(std::size(kProgramKeys), 121u);
+    for (const char* key : kProgramKeys) {
+        EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
+            << "source has no \"" << key << "\"";
+        const auto row = std::find_if(fr->begin(), fr->end(), [&](const std::string& line) {
+            return line.rfind(std::string(key) + "=", 0) == 0 && line.size() > std::string(key).size() + 1;
+        });
+        EXPECT_NE(row, fr->end()) << "\"fr\" has no translation of \"" << key << "\"";
+    }
+}
+
+TEST(TranslationTable, HasOneRowPerKeyInEveryList)
+{
+    const TranslationTable& table = translationTable();
+    for (const auto& [code, lines] : table.languages) {
+        auto lessNoCase = [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; };
+        std::set<std::string, decltype(lessNoCase)> keys(lessNoCase);
+        for (const std::string& line : lines) {
+            const std::string key = line.substr(0, line.find('='));
+            EXPECT_TRUE(keys.insert(key).second) << "\"" << code << "\" repeats \"" << key << "\"";
+        }
+    }
+}
