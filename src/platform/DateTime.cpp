@@ -97,8 +97,9 @@ DateTime DateTime::datePart() const { return DateTime(std::trunc(m_value)); }
 
 int DateTime::dayOfWeekIso() const
 {
-    // Day 0 (30 Dec 1899) was a Saturday.
-    const long long d = static_cast<long long>(std::floor(m_value));
+    // Day 0 (30 Dec 1899) was a Saturday. The day is the whole part: before day 0 the time of day
+    // counts away from zero, so -1.25 is 29 Dec 1899 06:00.
+    const long long d = static_cast<long long>(std::trunc(m_value));
     const long long w = ((d + 5) % 7 + 7) % 7;  // 0 = Monday
     return static_cast<int>(w) + 1;
 }
@@ -106,7 +107,7 @@ int DateTime::dayOfWeekIso() const
 int DateTime::isoWeek() const
 {
     // The ISO week of a day is the week of the Thursday in the same Monday-based week.
-    const DateTime thursday(std::floor(m_value) + (4 - dayOfWeekIso()));
+    const DateTime thursday(std::trunc(m_value) + (4 - dayOfWeekIso()));
     const DateTime jan1 = fromDate(thursday.year(), 1, 1);
     return static_cast<int>((thursday.value() - jan1.value()) / 7) + 1;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace platform;
 using testing_support::TempDir;
 
@@ -91,6 +93,7 @@ TEST_F(DatabaseLayer, ReadOnlyOpenOfMissingFileFailsAndCreatesNothing)
     missing.setReadOnly(true);
     EXPECT_THROW(missing.open(), DatabaseError);
     EXPECT_THROW(backupDatabase(dir.file("missing.sqlite3"), dir.file("copy.sqlite3")), DatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("copy.sqlite3")));  // no empty copy either
     Connection check(dir.file("missing.sqlite3"));
     check.setReadOnly(true);
     EXPECT_THROW(check.open(), DatabaseError);

@@ -36,6 +36,61 @@ void installDatabases(const std::string& dataDir)
 
 void makeProfileDatabase(const std::string& path) { platform::runScript(path, installedSql("default.sql")); }
 
+std::vector<std::string> column(platform::Connection& con, const std::string& sql)
+{
+    platform::Query q(con, sql);
+    q.open();
+    std::vector<std::string> out;
+    for (; !q.eof(); q.next())
+        out.push_back(platform::Field(q.columns().at(0), q.value(q.recNo(), 0)).asString());
+    return out;
+}
+
+std::int64_t scalar(platform::Connection& con, const std::string& sql)
+{
+    platform::Query q(con, sql);
+    q.open();
+    if (q.eof())
+        throw platform::Error("no row: " + sql);
+    return platform::Field(q.columns().at(0), q.value(0, 0)).asInteger();
+}
+
+void writeGarbage(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        out.put(static_cast<char>(state >> 16));
+    }
+}
+
+ConnectionFixture::ConnectionFixture()
+{
+    connection = std::make_unique<TdmDatabaseConnection>();
+    dmDatabaseConnection = connection.get();
+}
+
+ConnectionFixture::~ConnectionFixture()
+{
+    connection.reset();
+    dmDatabaseConnection = nullptr;
+}
+
+std::string ConnectionFixture::dataPath(const std::string& name) const { return services.dataDir.file(name); }
+
+void ConnectionFixture::writeProfilesDatabase(const std::string& sql)
+{
+    platform::runScript(dataPath("profiles.sqlite3"), sql);
+}
+
+ProfileListErrors::ProfileListErrors()
+{
+    TdmDatabaseConnection::setProfileListErrorSink([this](const std::string& m) { messages.push_back(m); });
+}
+
+ProfileListErrors::~ProfileListErrors() { TdmDatabaseConnection::setProfileListErrorSink(nullptr); }
+
 ProfileFixture::ProfileFixture(bool withProfile)
 {
     installDatabases(services.dataDir.path());

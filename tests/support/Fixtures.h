@@ -3,8 +3,10 @@
 #include "data/dm_DatabaseConnection.h"
 #include "support/FakeServices.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,6 +17,36 @@ std::string installedSql(const std::string& name);
 void installDatabases(const std::string& dataDir);
 // Makes a profile database from the template at the given path.
 void makeProfileDatabase(const std::string& path);
+
+// The first column of every row of a select, as text (null as empty text).
+std::vector<std::string> column(platform::Connection& con, const std::string& sql);
+// The first column of the first row of a select, as an integer.
+std::int64_t scalar(platform::Connection& con, const std::string& sql);
+// Writes bytes that are no database into a file.
+void writeGarbage(const std::string& path);
+
+// Fake services and a connection module in dmDatabaseConnection that has opened nothing yet: the
+// test writes the Data folder's databases itself and then opens them.
+class ConnectionFixture {
+public:
+    ConnectionFixture();
+    ~ConnectionFixture();
+    FakeServices services;
+    std::unique_ptr<TdmDatabaseConnection> connection;
+    std::string dataPath(const std::string& name) const;
+    // Runs SQL on Data/profiles.sqlite3 (creating it) without the connection module.
+    void writeProfilesDatabase(const std::string& sql);
+};
+
+// Records the messages of failing profile-list loads while it exists.
+class ProfileListErrors {
+public:
+    ProfileListErrors();
+    ~ProfileListErrors();
+    ProfileListErrors(const ProfileListErrors&) = delete;
+    ProfileListErrors& operator=(const ProfileListErrors&) = delete;
+    std::vector<std::string> messages;
+};
 
 // Fake services with installed databases and a connection module in dmDatabaseConnection.
 // With withProfile, a profile "Test" (database "Test2021.sqlite3") is added and made current.

@@ -1,0 +1,312 @@
+// The connection module: the profile list, making a profile current, and the profiles database.
+#include "data/dm_DatabaseConnection.h"
+#include "data/un_GeneralDatabaseMethods.h"
+#include "platform/Errors.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<std::string> profileNames(const TdmDatabaseConnection& con)
+{
+    std::vector<std::string> out;
+    for (const auto& p : con.Profiles())
+        out.push_back(p->Name());
+    return out;
+}
+
+void insertProfile(TdmDatabaseConnection& con, int id, const std::string& name, const std::string& year = "2016")
+{
+    con.ProfileCon.execute("insert into profiles (id, name, databasename, year) values (" + std::to_string(id) +
+                           ", '" + name + "', '" + name + ".sqlite3', " + year + ")");
+}
+
+// Runs f, which must raise platform::Error; returns its message.
+template <typename F> std::string errorOf(F f)
+{
+    try {
+        f();
+    } catch (const platform::Error& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no error raised";
+    return {};
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+} // namespace
+
+TEST(ProfileList, AddProfileTakesTheLargestIdPlusOne)
+{
+    struct Case {
+        std::vector<int> existing;
+        int expected;
+    };
+    for (const Case& c : {Case{{}, 1}, Case{{1, 7}, 8}}) {
+        SCOPED_TRACE(c.expected);
+        ProfileFixture f(false);
+        for (int id : c.existing)
+            insertProfile(*f.connection, id, "p" + std::to_string(id));
+        EXPECT_EQ(f.connection->AddProfile("Nieuw2021.sqlite3", "Nieuw", 2021, "blue"), c.expected);
+        // The list was reloaded and holds the new row.
+        const TProfile* p = f.connection->GetProfileById(c.expected);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Name(), "Nieuw");
+        EXPECT_EQ(p->DatabaseName(), "Nieuw2021.sqlite3");
+        EXPECT_EQ(p->Year(), 2021);
+        EXPECT_EQ(p->Style(), "blue");
+        EXPECT_EQ(f.connection->Profiles().size(), c.existing.size() + 1);
+    }
+}
+
+TEST(ProfileList, IsInTheDatabasesCaseSensitiveOrderOfNames)
+{
+    ProfileFixture f(false);
+    insertProfile(*f.connection, 1, "apeldoorn");
+    insertProfile(*f.connection, 2, "Zeeland");
+    insertProfile(*f.connection, 3, "Beek");
+    f.connection->LoadProfiles();
+    EXPECT_EQ(profileNames(*f.connection), (std::vector<std::string>{"Beek", "Zeeland", "apeldoorn"}));
+}
+
+TEST(ProfileList, LookupsCompareExactlyAndTheLastMatchWins)
+{
+    // A profiles table from an installation whose ids are not unique.
+    ConnectionFixture f;
+    f.writeProfilesDatabase("create table profiles (id integer, name text, databasename text, year integer);"
+                            "insert into profiles values (2, 'Anna', 'a.sqlite3', 2016), (2, 'Bert', 'b.sqlite3', 2017),"
+                            " (3, 'Bert', 'c.sqlite3', 2017);");
+    f.connection->OpenProfileDB();
+    auto& con = *f.connection;
+    ASSERT_EQ(profileNames(con), (std::vector<std::string>{"Anna", "Bert", "Bert"}));
+
+    ASSERT_NE(con.GetProfileById(2), nullptr);
+    EXPECT_EQ(con.GetProfileById(2)->DatabaseName(), "b.sqlite3");
+    EXPECT_EQ(con.GetProfileById(9), nullptr);
+
+    ASSERT_NE(con.GetProfileByName("Bert"), nullptr);
+    EXPECT_EQ(con.GetProfileByName("Bert")->Id(), 3);
+    EXPECT_EQ(con.GetProfileByName("bert"), nullptr);
+
+    ASSERT_NE(con.GetProfileByDatabase("a.sqlite3"), nullptr);
+    EXPECT_EQ(con.GetProfileByDatabase("a.sqlite3")->Name(), "Anna");
+    EXPECT_EQ(con.GetProfileByDatabase("A.sqlite3"), nullptr);
+}
+
+TEST(ProfileList, NullFieldsLoadAsZeroAndEmptyText)
+{
+    ProfileFixture f(false);
+    f.connection->ProfileCon.execute(
+        "insert into profiles (id, name, databasename, year, style) values (4, NULL, NULL, NULL, NULL)");
+    f.connection->LoadProfiles();
+    ASSERT_EQ(f.connection->Profiles().size(), 1u);
+    const TProfile& p = *f.connection->Profiles().front();
+    EXPECT_EQ(p.Id(), 4);
+    EXPECT_EQ(p.Name(), "");
+    EXPECT_EQ(p.DatabaseName(), "");
+    EXPECT_EQ(p.Year(), 0);
+    EXPECT_EQ(p.Style(), "");
+}
+
+TEST(ProfileList, LoadFailuresGoToTheErrorSinkAndNeverRaise)
+{
+    {
+        SCOPED_TRACE("a row that cannot be read keeps the rows before it");
+        ProfileFixture f(false);
+        ProfileListErrors errors;
+        insertProfile(*f.connection, 1, "Anna");
+        insertProfile(*f.connection, 2, "Bert", "'abc'");
+        insertProfile(*f.connection, 3, "Cor");
+        EXPECT_NO_THROW(f.connection->LoadProfiles());
+        EXPECT_EQ(profileNames(*f.connection), (std::vector<std::string>{"Anna"}));
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_NE(errors.messages[0].find("'abc'"), std::string::npos) << errors.messages[0];
+        // Nothing stored was touched.
+        EXPECT_EQ(scalar(f.connection->ProfileCon, "select count(*) from profiles"), 3);
+    }
+    {
+        SCOPED_TRACE("a failing query leaves the list empty");
+        ProfileFixture f(false);
+        f.connection->AddProfile("A2021.sqlite3", "A", 2021, "red");
+        ProfileListErrors errors;
+        f.connection->ProfileCon.execute("drop table profiles");
+        EXPECT_NO_THROW(f.connection->LoadProfiles());
+        EXPECT_TRUE(f.connection->Profiles().empty());
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_NE(errors.messages[0].find("no such table: profiles"), std::string::npos) << errors.messages[0];
+    }
+    {
+        SCOPED_TRACE("without a sink the failure is silent");
+        ProfileFixture f(false);
+        f.connection->ProfileCon.execute("drop table profiles");
+        EXPECT_NO_THROW(f.connection->LoadProfiles());
+        EXPECT_TRUE(f.connection->Profiles().empty());
+    }
+}
+
+TEST(ProfileList, AddAndDeleteReloadTheListAlsoWhenTheyFail)
+{
+    ProfileFixture f(false);
+    auto& con = *f.connection;
+    const int id = con.AddProfile("A2021.sqlite3", "A", 2021, "red");
+
+    insertProfile(con, 10, "Direct");
+    con.ProfileCon.execute("create trigger no_insert before insert on profiles begin "
+                           "select raise(abort, 'insert geweigerd'); end");
+    EXPECT_NE(errorOf([&] { con.AddProfile("B2021.sqlite3", "B", 2021, "red"); }).find("insert geweigerd"),
+              std::string::npos);
+    EXPECT_EQ(profileNames(con), (std::vector<std::string>{"A", "Direct"}));
+
+    con.ProfileCon.execute("drop trigger no_insert");
+    insertProfile(con, 11, "Later");
+    con.ProfileCon.execute("create trigger no_delete before delete on profiles begin "
+                           "select raise(abort, 'delete geweigerd'); end");
+    EXPECT_NE(errorOf([&] { con.DeleteProfile(id); }).find("delete geweigerd"), std::string::npos);
+    EXPECT_EQ(profileNames(con), (std::vector<std::string>{"A", "Direct", "Later"}));
+
+    // Deleting a row leaves the profile's database file alone.
+    con.ProfileCon.execute("drop trigger no_delete");
+    makeProfileDatabase(f.dataPath("A2021.sqlite3"));
+    con.DeleteProfile(id);
+    EXPECT_EQ(profileNames(con), (std::vector<std::string>{"Direct", "Later"}));
+    EXPECT_TRUE(std::filesystem::exists(f.dataPath("A2021.sqlite3")));
+}
+
+TEST(ProfileList, UpdateProfileStyleShowsOnTheCurrentProfileAfterTheReload)
+{
+    ProfileFixture f;
+    auto& con = *f.connection;
+    TProfile* current = con.Profile();
+    ASSERT_NE(current, nullptr);
+
+    con.UpdateProfileStyle("blue");
+    EXPECT_EQ(con.Profile(), current);
+    EXPECT_EQ(con.Profile()->Style(), "blue");
+    EXPECT_EQ(con.GetProfileById(current->Id())->Style(), "blue");
+    EXPECT_EQ(column(con.ProfileCon, "select style from profiles"), (std::vector<std::string>{"blue"}));
+
+    // A refused update changes nothing, not even the current profile's object.
+    con.ProfileCon.execute("create trigger no_update before update on profiles begin "
+                           "select raise(abort, 'update geweigerd'); end");
+    EXPECT_NE(errorOf([&] { con.UpdateProfileStyle("green"); }).find("update geweigerd"), std::string::npos);
+    EXPECT_EQ(con.Profile()->Style(), "blue");
+}
+
+TEST(CurrentProfile, MissingDatabaseFileIsCreatedWithOnlyItsVersionTable)
+{
+    ProfileFixture f(false);
+    auto& con = *f.connection;
+    int calls = 0;
+    std::string seen;
+    con.ChangeProfile = [&] {
+        ++calls;
+        seen = con.Profile()->Name();
+    };
+    const int id = con.AddProfile("Nieuw2021.sqlite3", "Nieuw", 2021, "red");
+    ASSERT_FALSE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
+
+    con.SetProfile(con.GetProfileById(id));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, "Nieuw");
+    EXPECT_TRUE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
+    EXPECT_EQ(con.DbCon.tableNames(), (std::vector<std::string>{"tbl_databaseVersion"}));
+    EXPECT_EQ(column(con.DbCon, "select vs_number from tbl_databaseVersion"), (std::vector<std::string>{"0"}));
+}
+
+TEST(CurrentProfile, MissingDataFolderRaisesWithThePrefixAndTheDriversMessage)
+{
+    ProfileFixture f(false);
+    auto& con = *f.connection;
+    int calls = 0;
+    con.ChangeProfile = [&] { ++calls; };
+    const int id = con.AddProfile("Nieuw2021.sqlite3", "Nieuw", 2021, "red");
+    f.services.paths.data = f.dataPath("weg");
+
+    const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
+    EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
+    EXPECT_NE(message.find("unable to open database file"), std::string::npos) << message;
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(std::filesystem::exists(f.dataPath("weg")));
+}
+
+TEST(CurrentProfile, NoProfileRaisesAndKeepsTheCurrentOne)
+{
+    ProfileFixture f;
+    auto& con = *f.connection;
+    TProfile* current = con.Profile();
+    int calls = 0;
+    con.ChangeProfile = [&] { ++calls; };
+
+    const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(99)); });
+    EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
+    EXPECT_EQ(con.Profile(), current);
+    EXPECT_EQ(calls, 0);
+    // The current profile's database is still usable.
+    EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
+}
+
+TEST(CurrentProfile, CorruptDatabaseFileRaisesAndIsLeftAsItWas)
+{
+    ProfileFixture f(false);
+    auto& con = *f.connection;
+    writeGarbage(f.dataPath("Kapot2021.sqlite3"));
+    const std::string before = readFile(f.dataPath("Kapot2021.sqlite3"));
+    const int id = con.AddProfile("Kapot2021.sqlite3", "Kapot", 2021, "red");
+
+    const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
+    EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
+    EXPECT_EQ(readFile(f.dataPath("Kapot2021.sqlite3")), before);
+}
+
+TEST(ProfilesDatabase, MissingFileFailsAtSchemaStep1)
+{
+    ConnectionFixture f;
+    const std::string message = errorOf([&] { f.connection->OpenProfileDB(); });
+    EXPECT_TRUE(startsWith(message, "Error updaten versie 1! ")) << message;
+    EXPECT_NE(message.find("no such table: profiles"), std::string::npos) << message;
+    EXPECT_TRUE(f.connection->Profiles().empty());
+}
+
+TEST(ProfilesDatabase, CorruptFileRaisesAndIsLeftAsItWas)
+{
+    ConnectionFixture f;
+    writeGarbage(f.dataPath("profiles.sqlite3"));
+    const std::string before = readFile(f.dataPath("profiles.sqlite3"));
+    const std::string message = errorOf([&] { f.connection->OpenProfileDB(); });
+    EXPECT_NE(message.find("not a database"), std::string::npos) << message;
+    EXPECT_FALSE(f.connection->ProfileCon.connected());
+    EXPECT_EQ(readFile(f.dataPath("profiles.sqlite3")), before);
+}
+
+TEST(ProfilesDatabase, AddEditHxVersionInsertsThenUpdatesPerYear)
+{
+    ProfileFixture f(false);
+    auto& con = *f.connection;
+    const std::string sql = "select hvc_year || ' ' || hvc_version || '.' || hvc_subversion || '.' || hvc_build "
+                            "from tbl_hx_version_compatibilty_check order by hvc_year";
+    con.AddEditHxVersion(2016, 32, 6, 87);
+    EXPECT_EQ(column(con.ProfileCon, sql), (std::vector<std::string>{"2016 32.6.87"}));
+    con.AddEditHxVersion(2016, 33, 1, 2);
+    EXPECT_EQ(column(con.ProfileCon, sql), (std::vector<std::string>{"2016 33.1.2"}));
+    con.AddEditHxVersion(2017, 1, 1, 1);
+    EXPECT_EQ(column(con.ProfileCon, sql), (std::vector<std::string>{"2016 33.1.2", "2017 1.1.1"}));
+}
+
+TEST(ConnectionModule, DeleteAllDatabasesRemovesTheProfilesWhoseFileExists)
+{
+    ProfileFixture f;  // "Test" with its database file, current
+    auto& con = *f.connection;
+    con.AddProfile("Geen2021.sqlite3", "Geen", 2021, "red");  // no file
+
+    con.DeleteAllDatabases();
+    EXPECT_EQ(con.Profile(), nullptr);
+    EXPECT_FALSE(con.DbCon.connected());
+    EXPECT_FALSE(std::filesystem::exists(f.dataPath("Test2021.sqlite3")));
+    EXPECT_EQ(profileNames(con), (std::vector<std::string>{"Geen"}));
+}
