@@ -60,7 +60,9 @@ std::string sinceOf(const DataSetDef& set, const json& parameters, std::int64_t 
         return {};
     if (parameters.size() != 1 || !parameters[0].is_object() || parameters[0].size() != 1)
         badRequest("The parameters of a data set are not one object with one time");
-    const auto& [name, value] = *parameters[0].items().begin();
+    const auto pair = parameters[0].begin();
+    const std::string name = pair.key();
+    const json& value = pair.value();
     if (name != set.parameterName)
         badRequest("Data set \"" + set.name + "\" takes no parameter \"" + name + "\"");
     if (!value.is_string())
