@@ -165,7 +165,7 @@ ServiceReply OfficeService::handle(const std::string& verb, const std::string& t
         if (path.compare(0, kPrefix.size(), kPrefix) != 0)
             throw RequestError(NotFound, "Unknown path \"" + path + "\"");
         std::vector<std::string> segments = split(path.substr(kPrefix.size()), '/');
-        // Every parameter is followed by "/": the piece after the last one is no parameter.
+        // Every parameter is followed by "/": what follows the last one is no parameter.
         if (segments.size() > 1 && segments.back().empty())
             segments.pop_back();
         std::string name = percentDecode(segments.front());

@@ -153,3 +153,19 @@ TEST_F(Uploads, TransactionsLeftOpenExpireWhileUsedOnesStay)
     commit(busy);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 1);
 }
+
+TEST_F(Uploads, CommitThatFailsHalfWayWritesNothing)
+{
+    exec("insert into tbl_visitreport_sendque (account_id, device_id, received_at, vrs_id, vrs_state)"
+         "  values (1, 1, '2021-01-01 00:00:00', 500, 1)");
+    const std::string tid = start();
+    stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "nieuw"]])"), {1}));
+    stage(appointmentUpload(tid, json::parse(R"([[-1, -1, "afspraak"]])"), {1}));
+    stage(reportUpload(tid, json::parse(R"([[500, 1, 1001, 2, 0, "bijgewerkt"]])"), {2}));
+    exec("delete from tbl_visitreport_sendque where vrs_id = 500");  // removed at the office meanwhile
+
+    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("Row 500 of table \"tbl_visitreport_sendque\" no longer exists"),
+              std::string::npos);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments"), 0);
+}
