@@ -1,0 +1,159 @@
+#include "DataSets.h"
+
+#include "OfficeSchema.h"
+#include "RequestError.h"
+
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+
+#include <cctype>
+
+namespace office {
+
+using nlohmann::json;
+using platform::Query;
+
+namespace {
+
+int readerType(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Integer:
+        return platform::dbx::Int32;
+    case ColumnKind::Real:
+        return platform::dbx::Double;
+    case ColumnKind::Text:
+        break;
+    }
+    return platform::dbx::Text;
+}
+
+TableColumn readerColumn(const ColumnDef& column)
+{
+    TableColumn out;
+    out.name = column.name;
+    out.dbxType = readerType(column.kind);
+    if (column.kind == ColumnKind::Text)
+        out.size = 4000;
+    return out;
+}
+
+json jsonValue(const platform::Value& v)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return *i;
+    if (const auto* d = std::get_if<double>(&v))
+        return *d;
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    return nullptr;
+}
+
+// The time of the parameter array, or empty text for the whole set.
+std::string sinceOf(const DataSetDef& set, const json& parameters, std::int64_t marginSeconds)
+{
+    if (parameters.is_null())
+        return {};
+    if (!parameters.is_array())
+        badRequest("The parameters of a data set are not an array");
+    if (parameters.empty())
+        return {};
+    if (parameters.size() != 1 || !parameters[0].is_object() || parameters[0].size() != 1)
+        badRequest("The parameters of a data set are not one object with one time");
+    const auto pair = parameters[0].begin();
+    const std::string name = pair.key();
+    const json& value = pair.value();
+    if (name != set.parameterName)
+        badRequest("Data set \"" + set.name + "\" takes no parameter \"" + name + "\"");
+    if (!value.is_string())
+        badRequest("Parameter \"" + name + "\" is no text");
+    return clientTimeToDbText(value.get<std::string>(), marginSeconds);
+}
+
+} // namespace
+
+std::string clientTimeToDbText(const std::string& text, std::int64_t minusSeconds)
+{
+    std::vector<std::string> groups;
+    std::string current;
+    for (char ch : text + ' ') {
+        if (std::isdigit(static_cast<unsigned char>(ch))) {
+            current += ch;
+        } else if (!current.empty()) {
+            groups.push_back(current);
+            current.clear();
+        }
+    }
+    const auto invalid = [&] { badRequest("\"" + text + "\" is no valid time"); };
+    if (groups.size() < 3 || groups.size() > 6 || groups.size() == 4)
+        invalid();
+    for (const std::string& g : groups)
+        if (g.size() > 4)
+            invalid();
+    platform::DateParts p;
+    if (groups[0].size() == 4) {
+        p.year = std::stoi(groups[0]);
+        p.month = std::stoi(groups[1]);
+        p.day = std::stoi(groups[2]);
+    } else {
+        p.month = std::stoi(groups[0]);
+        p.day = std::stoi(groups[1]);
+        p.year = std::stoi(groups[2]);
+    }
+    if (groups.size() >= 5) {
+        p.hour = std::stoi(groups[3]);
+        p.minute = std::stoi(groups[4]);
+        p.second = groups.size() == 6 ? std::stoi(groups[5]) : 0;
+    }
+    if (p.hour > 23 || p.minute > 59 || p.second > 59)
+        invalid();
+    try {
+        const platform::DateTime t = platform::DateTime::fromParts(p);
+        const double days = t.value() - static_cast<double>(minusSeconds) / 86400.0;
+        return platform::DateTime(days < 0 ? 0.0 : days).toDbText();
+    } catch (const platform::ConversionError&) {
+        invalid();
+    }
+    return {};
+}
+
+TableReader readDataSet(OfficeStore& store, int accountId, const std::string& setName, const json& parameters,
+                        std::int64_t marginSeconds)
+{
+    const DataSetDef* set = findDataSet(setName);
+    if (!set)
+        throw RequestError(NotFound, "Unknown data set \"" + setName + "\"");
+    const TableDef& table = *set->table;
+    const std::string since = sinceOf(*set, parameters, marginSeconds);
+
+    TableReader reader;
+    Query q(store.connection());
+    if (set->deletions) {
+        reader.columns.push_back(readerColumn({table.key, ColumnKind::Integer}));
+        q.setSql("select key_value from deletions where account_id = :account and table_name = :table" +
+                 std::string(since.empty() ? "" : " and deleted_at >= :since") + " order by key_value");
+        q.param("table", table.name);
+    } else {
+        std::string columns;
+        for (const ColumnDef& c : table.columns) {
+            columns += (columns.empty() ? "" : ", ") + platform::quoteIdentifier(c.name);
+            reader.columns.push_back(readerColumn(c));
+        }
+        q.setSql("select " + columns + " from " + platform::quoteIdentifier(table.name) +
+                 " where account_id = :account" + (since.empty() ? "" : " and changed_at >= :since") + " order by " +
+                 platform::quoteIdentifier(table.key));
+    }
+    q.param("account", accountId);
+    if (!since.empty())
+        q.param("since", since);
+    q.open();
+    for (size_t r = 0; r < q.recordCount(); ++r) {
+        std::vector<json> row;
+        for (size_t c = 0; c < reader.columns.size(); ++c)
+            row.push_back(jsonValue(q.value(r, c)));
+        reader.rows.push_back(std::move(row));
+    }
+    return reader;
+}
+
+} // namespace office

@@ -1,0 +1,24 @@
+#pragma once
+// The data sets that devices download: a set name selects a fixed query over a master table of
+// the account; with a last download time the set holds only the rows changed (or, for a deletion
+// set, the keys deleted) since then.
+#include "OfficeStore.h"
+#include "sync/un_TableReader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace office {
+
+// parameters: an empty array, or one object with the set's parameter name and a time
+// "mm/dd/yyyy hh:nn:ss". Rows changed up to marginSeconds before that time are sent again, so that a
+// device whose clock runs ahead of the server's loses no change.
+TableReader readDataSet(OfficeStore& store, int accountId, const std::string& setName,
+                        const nlohmann::json& parameters, std::int64_t marginSeconds);
+
+// Reads "mm/dd/yyyy hh:nn[:ss]" (any separators) or "yyyy-mm-dd hh:nn[:ss]"; raises RequestError.
+std::string clientTimeToDbText(const std::string& text, std::int64_t minusSeconds = 0);
+
+} // namespace office

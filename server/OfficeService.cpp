@@ -1,0 +1,266 @@
+#include "OfficeService.h"
+
+#include "DataSets.h"
+#include "RequestError.h"
+
+#include "platform/Base64.h"
+
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace office {
+
+using nlohmann::json;
+
+namespace {
+
+const std::string kPrefix = "/datasnap/rest/TdsServerHadrom/";
+constexpr int kMaxJsonDepth = 64;
+
+std::string dumpJson(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+ServiceReply errorReply(int status, const std::string& message)
+{
+    return {status, dumpJson(json{{"error", message}})};
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0)
+            badRequest("The request path holds an invalid escape");
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t pos; (pos = text.find(separator, start)) != std::string::npos; start = pos + 1)
+        parts.push_back(text.substr(start, pos - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+json parseBody(const std::string& body)
+{
+    json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxJsonDepth)
+            badRequest("The body is nested too deeply");
+        return true;
+    };
+    try {
+        return json::parse(body, limitDepth);
+    } catch (const json::exception& e) {
+        badRequest(std::string("The body is no valid JSON: ") + e.what());
+    }
+}
+
+// A file name without folder parts: no separators, no drive, no control characters, not "." or "..".
+void checkFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+        badRequest("Invalid file name \"" + name + "\"");
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f)
+            badRequest("The file name \"" + name + "\" holds a path or a control character");
+}
+
+std::int64_t steadySeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+int OfficeService::Call::integer(size_t index) const
+{
+    const std::string& text = path.at(index);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        badRequest("Parameter " + std::to_string(index + 1) + " (\"" + text + "\") is no integer");
+    return value;
+}
+
+std::string OfficeService::Call::text(size_t index) const { return path.at(index); }
+
+OfficeService::OfficeService(OfficeStore& store, ServiceOptions options)
+    : m_store(store), m_options(std::move(options)),
+      m_transactions(store, m_options.transactionTimeoutSeconds,
+                     m_options.clock ? m_options.clock : UploadTransactions::Clock(steadySeconds))
+{
+}
+
+size_t OfficeService::openTransactions()
+{
+    std::lock_guard lock(m_mutex);
+    return m_transactions.openCount();
+}
+
+const std::vector<OfficeService::Method>& OfficeService::methods()
+{
+    static const std::vector<Method> list = {
+        {"StartTransaction", "GET", 3, false,
+         [](OfficeService& s, const Call& c) -> json {
+             return s.m_transactions.start(c.integer(0), c.integer(1), c.text(2));
+         }},
+        {"CommitTransaction", "GET", 3, false,
+         [](OfficeService& s, const Call& c) -> json {
+             s.m_transactions.commit(c.integer(0), c.integer(1), c.text(2));
+             return "committed";
+         }},
+        {"RollBackTransaction", "GET", 3, false,
+         [](OfficeService& s, const Call& c) -> json {
+             s.m_transactions.rollback(c.integer(0), c.integer(1), c.text(2));
+             return "rolled back";
+         }},
+        {"GetDataset", "POST", 3, true,
+         [](OfficeService& s, const Call& c) -> json {
+             return readDataSet(s.m_store, c.integer(0), c.text(2), c.body, s.m_options.changedSinceMarginSeconds)
+                 .toJson();
+         }},
+        {"DatasetArray", "POST", 2, true,
+         [](OfficeService& s, const Call& c) -> json { return s.m_transactions.stage(c.integer(0), c.integer(1), c.body); }},
+        {"BezoekverslagAccepted", "POST", 2, true,
+         [](OfficeService& s, const Call& c) -> json { return s.accepted(c, "visitreport"); }},
+        {"WorkorderAccepted", "POST", 2, true,
+         [](OfficeService& s, const Call& c) -> json { return s.accepted(c, "workorder"); }},
+        {"TimeregItemsAccepted", "POST", 2, true,
+         [](OfficeService& s, const Call& c) -> json { return s.accepted(c, "timeregitem"); }},
+        {"PostFile", "POST", 4, true, [](OfficeService& s, const Call& c) -> json { return s.postFile(c); }},
+    };
+    return list;
+}
+
+ServiceReply OfficeService::handle(const std::string& verb, const std::string& target, const std::string& body)
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        const std::string path = target.substr(0, target.find('?'));
+        if (path.compare(0, kPrefix.size(), kPrefix) != 0)
+            throw RequestError(NotFound, "Unknown path \"" + path + "\"");
+        std::vector<std::string> segments = split(path.substr(kPrefix.size()), '/');
+        // Every parameter is followed by "/": what follows the last one is no parameter.
+        if (segments.size() > 1 && segments.back().empty())
+            segments.pop_back();
+        std::string name = percentDecode(segments.front());
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        const Method* method = nullptr;
+        for (const Method& m : methods())
+            if (m.name == name)
+                method = &m;
+        if (!method)
+            throw RequestError(NotFound, "Unknown method \"" + name + "\"");
+        if (method->verb != verb)
+            throw RequestError(405, "Method \"" + name + "\" is not called with " + verb);
+
+        Call call;
+        for (size_t i = 1; i < segments.size(); ++i)
+            call.path.push_back(percentDecode(segments[i]));
+        if (call.path.size() > method->pathParams)
+            badRequest("Method \"" + name + "\" takes " + std::to_string(method->pathParams) + " path parameters");
+        call.path.resize(method->pathParams);
+        const int accountId = call.integer(0), deviceId = call.integer(1);
+        if (!m_store.isRegistered(accountId, deviceId))
+            throw RequestError(Forbidden, "Device " + std::to_string(deviceId) + " of account " +
+                                              std::to_string(accountId) + " is not registered");
+        if (method->jsonBody)
+            call.body = parseBody(body);
+        return {200, dumpJson(json{{"result", json::array({method->handler(*this, call)})}})};
+    } catch (const RequestError& e) {
+        return errorReply(e.status(), e.message());
+    } catch (const std::exception& e) {
+        return errorReply(500, e.what());
+    }
+}
+
+json OfficeService::accepted(const Call& call, const std::string& kind)
+{
+    if (call.body.is_null())
+        return 0;
+    if (!call.body.is_array())
+        badRequest("The accepted ids are no array");
+    for (const json& id : call.body)
+        if (!id.is_number_integer())
+            badRequest("The accepted id " + dumpJson(id) + " is no integer");
+    platform::Transaction tx(m_store.connection());
+    platform::Query q(m_store.connection(),
+                      "insert into acknowledgements (account_id, device_id, kind, item_id, acknowledged_at)"
+                      " values (:account, :device, :kind, :id, :at)");
+    q.param("account", call.integer(0)).param("device", call.integer(1)).param("kind", kind);
+    q.param("at", OfficeStore::now());
+    for (const json& id : call.body) {
+        q.param("id", static_cast<long long>(id.get<std::int64_t>()));
+        q.execute();
+    }
+    tx.commit();
+    return static_cast<int>(call.body.size());
+}
+
+json OfficeService::postFile(const Call& call)
+{
+    call.integer(2);
+    call.integer(3);
+    const json& file = call.body;
+    if (!file.is_object() || !file.contains("filename") || !file["filename"].is_string() || !file.contains("data") ||
+        !file["data"].is_string())
+        badRequest("The file is not an object with the texts \"filename\" and \"data\"");
+    const std::string name = file["filename"].get<std::string>();
+    checkFileName(name);
+    const std::string& data = file["data"].get_ref<const std::string&>();
+    if (data.size() / 4 * 3 > m_options.maxBackupBytes + 3)
+        throw RequestError(PayloadTooLarge, "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
+    std::string bytes;
+    try {
+        bytes = platform::base64Decode(data);
+    } catch (const platform::ConversionError& e) {
+        badRequest("The file data is no Base64: " + e.message());
+    }
+    if (bytes.size() > m_options.maxBackupBytes)
+        throw RequestError(PayloadTooLarge, "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
+
+    const int accountId = call.integer(0);
+    const std::filesystem::path target = std::filesystem::path(m_store.backupDir(accountId)) / name;
+    const std::filesystem::path partial = target.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            throw std::runtime_error("Unable to store the file \"" + name + "\"");
+    }
+    std::filesystem::rename(partial, target);
+    platform::Query q(m_store.connection(), "insert into backups (account_id, device_id, file_name, size, received_at)"
+                                            " values (:account, :device, :name, :size, :at)");
+    q.param("account", accountId).param("device", call.integer(1)).param("name", name);
+    q.param("size", static_cast<long long>(bytes.size())).param("at", OfficeStore::now());
+    q.execute();
+    return json{{"filename", name}, {"size", bytes.size()}};
+}
+
+} // namespace office

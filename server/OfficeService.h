@@ -1,0 +1,66 @@
+#pragma once
+// The methods of the remote class TdsServerHadrom as the office server offers them, independent of
+// the HTTP server that carries the requests: handle() takes the verb, the request target and the
+// body and gives the reply's status and body ({"result":[value]} or {"error":"message"}).
+// Calls are served one at a time.
+#include "OfficeStore.h"
+#include "UploadTransactions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace office {
+
+struct ServiceOptions {
+    std::int64_t transactionTimeoutSeconds = 30 * 60;
+    std::int64_t changedSinceMarginSeconds = 10 * 60;
+    size_t maxBackupBytes = 64u << 20;
+    // Seconds on a monotonic clock; the steady clock when empty.
+    UploadTransactions::Clock clock;
+};
+
+struct ServiceReply {
+    int status = 200;
+    std::string body;
+};
+
+class OfficeService {
+public:
+    OfficeService(OfficeStore& store, ServiceOptions options = {});
+
+    ServiceReply handle(const std::string& verb, const std::string& target, const std::string& body);
+
+    size_t openTransactions();
+
+private:
+    struct Call {
+        std::vector<std::string> path;  // the decoded path parameters
+        nlohmann::json body;
+        int integer(size_t index) const;
+        std::string text(size_t index) const;
+    };
+    using Handler = std::function<nlohmann::json(OfficeService&, const Call&)>;
+    struct Method {
+        std::string name;
+        std::string verb;
+        size_t pathParams;
+        bool jsonBody;
+        Handler handler;
+    };
+    static const std::vector<Method>& methods();
+
+    nlohmann::json accepted(const Call& call, const std::string& kind);
+    nlohmann::json postFile(const Call& call);
+
+    std::mutex m_mutex;
+    OfficeStore& m_store;
+    ServiceOptions m_options;
+    UploadTransactions m_transactions;
+};
+
+} // namespace office

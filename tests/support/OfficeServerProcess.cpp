@@ -1,0 +1,75 @@
+#include "support/OfficeServerProcess.h"
+
+#include "platform/Errors.h"
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace testing_support {
+
+OfficeServerProcess::OfficeServerProcess(const std::string& executable, const std::string& dataDir, bool demo)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw platform::Error("pipe failed");
+    std::vector<std::string> args = {executable, "--port", "0", "--data", dataDir};
+    if (demo)
+        args.push_back("--demo");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execv(executable.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    m_output = fds[0];
+    if (m_pid < 0)
+        throw platform::Error("fork failed");
+
+    const std::string prefix = "listening on 127.0.0.1:";
+    std::string line;
+    pollfd pfd{m_output, POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
+        char buf[256];
+        const ssize_t n = read(m_output, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    const auto at = line.find(prefix);
+    if (at != std::string::npos)
+        m_port = std::atoi(line.c_str() + at + prefix.size());
+    if (m_port <= 0) {
+        stop();
+        throw platform::Error("office-server did not start: " + line);
+    }
+}
+
+OfficeServerProcess::~OfficeServerProcess() { stop(); }
+
+int OfficeServerProcess::stop()
+{
+    int status = -1;
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    if (m_output >= 0) {
+        close(m_output);
+        m_output = -1;
+    }
+    return status;
+}
+
+} // namespace testing_support
