@@ -46,7 +46,10 @@ TEST(PopUpDialog, OverlayAndCentredPanelWithOkAndCancelHalves)
     auto* dim = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
     ASSERT_NE(dim, nullptr);
     EXPECT_DOUBLE_EQ(dim->opacity(), 0.3);
-    EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor(Qt::black));
+    const QColor dimmed = overlay->grab().toImage().pixelColor(5, 5);
+    EXPECT_EQ(dimmed.rgb() & 0xFFFFFF, 0u);
+    EXPECT_NEAR(dimmed.alphaF(), 0.3, 0.01);
+    EXPECT_EQ(dlg.panel()->grab().toImage().pixelColor(dlg.panel()->width() / 2, 60), QColor(Qt::white));
     EXPECT_NE(qobject_cast<QGraphicsDropShadowEffect*>(dlg.panel()->graphicsEffect()), nullptr);
     EXPECT_EQ(dlg.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
 

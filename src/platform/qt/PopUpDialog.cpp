@@ -29,10 +29,8 @@ PopUpDialog::PopUpDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
 
     m_overlay = new QWidget(this);
     m_overlay->setObjectName(QStringLiteral("Rectangle1"));
-    m_overlay->setAutoFillBackground(true);
-    QPalette black = m_overlay->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    m_overlay->setPalette(black);
+    m_overlay->setAttribute(Qt::WA_StyledBackground);
+    m_overlay->setStyleSheet(QStringLiteral("#Rectangle1 { background-color: black; }"));
     auto* dim = new QGraphicsOpacityEffect(m_overlay);
     dim->setOpacity(OverlayOpacity);
     m_overlay->setGraphicsEffect(dim);
@@ -84,10 +82,9 @@ void PopUpDialog::setUpPopUp(const Setup& setup)
     }
 
     m_panel->setParent(m_layMain);
-    m_panel->setAutoFillBackground(true);
-    QPalette white = m_panel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_panel->setPalette(white);
+    // The panel's own style sheet wins over the application's colour style.
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    m_panel->setStyleSheet(QStringLiteral("#%1 { background-color: white; }").arg(m_panel->objectName()));
     auto* shadow = new QGraphicsDropShadowEffect(m_panel);
     shadow->setObjectName(QStringLiteral("ShadowEffect1"));
     const double distance = 3, direction = qDegreesToRadians(45.0);
