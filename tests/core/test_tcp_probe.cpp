@@ -2,45 +2,13 @@
 #include "data/un_Profiles.h"
 #include "platform/Errors.h"
 #include "platform/TcpProbe.h"
+#include "support/LoopbackPort.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
-namespace {
-
-// A socket bound to a free loopback port; listening or not.
-class LoopbackPort {
-public:
-    explicit LoopbackPort(bool listening)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        if (listening)
-            ::listen(m_fd, 4);
-    }
-    ~LoopbackPort() { ::close(m_fd); }
-    int port() const { return m_port; }
-    std::string text() const { return std::to_string(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
-} // namespace
+using testing_support::LoopbackPort;
 
 TEST(ConnectionTest, SucceedsOnlyWhereAServerListens)
 {

@@ -8,6 +8,7 @@
 #include "data/un_Profiles.h"
 #include "platform/Errors.h"
 #include "support/Fixtures.h"
+#include "support/LoopbackPort.h"
 #include "support/gui_Widgets.h"
 
 #include <QComboBox>
@@ -17,11 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <filesystem>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace testing_support;
 using ::testing::ElementsAre;
@@ -62,6 +59,14 @@ struct ProfileDialogs : ::testing::Test {
         makeProfileDatabase(fx.dataPath(ProfileDatabaseName(name, year)));
         return con.AddProfile(ProfileDatabaseName(name, year), name, year, "red");
     }
+    // The current profile's device, host, port, transport and account.
+    static std::vector<std::string> storedConnection()
+    {
+        std::vector<std::string> values;
+        for (const char* key : {"mobiledeviceid", "host", "port", "transport", "accountid"})
+            values.push_back(GetConfigOption(key));
+        return values;
+    }
     // A script that fills the create-profile dialog completely.
     static void fillCreateProfile(QWidget* dlg)
     {
@@ -73,29 +78,6 @@ struct ProfileDialogs : ::testing::Test {
         setText(dlg, "edtHost", "office.local");
         setText(dlg, "edtPort", "8096");
     }
-};
-
-// A loopback port with a listening socket.
-class Listener {
-public:
-    Listener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        ::listen(m_fd, 4);
-    }
-    ~Listener() { ::close(m_fd); }
-    QString port() const { return QString::number(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
 };
 
 } // namespace
@@ -143,11 +125,7 @@ TEST_F(ProfileDialogs, CreateProfileMakesTheProfileCurrentWithTheTypedValues)
     EXPECT_EQ(con.Profile()->Year(), 2017);
     EXPECT_EQ(con.Profile()->Style(), "green");
     EXPECT_TRUE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
-    EXPECT_EQ(GetConfigOption("mobiledeviceid"), "17");
-    EXPECT_EQ(GetConfigOption("host"), "office.local");
-    EXPECT_EQ(GetConfigOption("port"), "8096");
-    EXPECT_EQ(GetConfigOption("transport"), "https");
-    EXPECT_EQ(GetConfigOption("accountid"), "1234");
+    EXPECT_THAT(storedConnection(), ElementsAre("17", "office.local", "8096", "https", "1234"));
 }
 
 TEST_F(ProfileDialogs, CreateProfileStaysOpenUntilEveryFieldIsFilled)
@@ -202,15 +180,15 @@ TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgramButARefusedNameDoesNot
 
 TEST_F(ProfileDialogs, ConnectionTestReportsWhetherTheHostAnswersAndStoresNothing)
 {
-    Listener server;
+    LoopbackPort server(true);
     struct Case {
         QString host, port;
         const char* message;
     };
-    const std::vector<Case> cases = {{"127.0.0.1", server.port(), "Test succesvol!"},
+    const std::vector<Case> cases = {{"127.0.0.1", QString::fromStdString(server.text()), "Test succesvol!"},
                                      {"127.0.0.1", "0", "Geen Connectie met host!"},
                                      {"127.0.0.1", "poort", "Geen Connectie met host!"},
-                                     {"", server.port(), "Geen Connectie met host!"}};
+                                     {"", QString::fromStdString(server.text()), "Geen Connectie met host!"}};
     modal.scripts.push_back([&](platform::ModalForm& form) {
         for (const Case& c : cases) {
             setText(dialogOf(form), "edtHost", c.host);
@@ -242,11 +220,7 @@ TEST_F(ProfileDialogs, YearConversionMakesTheNextYearsProfileWithTheNextAccount)
     EXPECT_TRUE(YearConversion("8096", "17", "office.local", "http", 41));
     ASSERT_EQ(con.Profile()->DatabaseName(), "Zuid2017.sqlite3");
     EXPECT_EQ(con.Profile()->Style(), "blue");
-    EXPECT_EQ(GetConfigOption("mobiledeviceid"), "17");
-    EXPECT_EQ(GetConfigOption("host"), "office.local");
-    EXPECT_EQ(GetConfigOption("port"), "8096");
-    EXPECT_EQ(GetConfigOption("transport"), "http");
-    EXPECT_EQ(GetConfigOption("accountid"), "42");
+    EXPECT_THAT(storedConnection(), ElementsAre("17", "office.local", "8096", "http", "42"));
 }
 
 TEST_F(ProfileDialogs, YearConversionWithoutNameStaysOpenAndCancelChangesNothing)
