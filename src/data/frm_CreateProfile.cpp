@@ -33,6 +33,9 @@ TfrmCreateProfile::TfrmCreateProfile(QWidget* parent)
                 .keyboardAvoidance = true,
                 .enterAsTab = true,
                 .escapePressesOk = true});
+    // The rows lie on the white panel.
+    ui->vertScrollDetails->viewport()->setAutoFillBackground(false);
+    ui->vertScrollDetailsContent->setAutoFillBackground(false);
     connect(ui->mbOk, &QPushButton::clicked, this, &TfrmCreateProfile::mbOkClick);
     connect(ui->btnTestConnection, &QPushButton::clicked, this, &TfrmCreateProfile::btnTestConnectionClick);
     ui->edtProfileName->setFocus();

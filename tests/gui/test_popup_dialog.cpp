@@ -9,13 +9,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -43,13 +43,7 @@ TEST(PopUpDialog, OverlayAndCentredPanelWithOkAndCancelHalves)
 
     QWidget* overlay = child(&dlg, "Rectangle1");
     EXPECT_EQ(overlay->geometry(), dlg.rect());
-    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
-    ASSERT_NE(dim, nullptr);
-    EXPECT_DOUBLE_EQ(dim->opacity(), 0.3);
-    const QColor dimmed = overlay->grab().toImage().pixelColor(5, 5);
-    EXPECT_EQ(dimmed.rgb() & 0xFFFFFF, 0u);
-    EXPECT_NEAR(dimmed.alphaF(), 0.3, 0.01);
-    EXPECT_EQ(dlg.panel()->grab().toImage().pixelColor(dlg.panel()->width() / 2, 60), QColor(Qt::white));
+    EXPECT_EQ(dlg.panel()->grab().toImage().pixelColor(5, 60), QColor(Qt::white));  // beside the rows
     EXPECT_NE(qobject_cast<QGraphicsDropShadowEffect*>(dlg.panel()->graphicsEffect()), nullptr);
     EXPECT_EQ(dlg.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
 
@@ -68,6 +62,36 @@ TEST(PopUpDialog, OverlayAndCentredPanelWithOkAndCancelHalves)
     // Resizing keeps the panel centred and applies the height rule again.
     dlg.resize(400, 500);
     EXPECT_EQ(dlg.panel()->geometry(), QRect(10, 12, 400 - 20, 500 - 24));
+}
+
+TEST(PopUpDialog, ShownModallyItCoversItsWindowWhichShowsThroughDimmed)
+{
+    FakeServices services;
+    QWidget window;
+    window.setGeometry(100, 100, 400, 640);
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.setAutoFillBackground(true);
+    window.show();
+
+    TfrmSelectProfile picker(&window);
+    TfrmCreateProfile create(&window);  // with the scroll box of the keyboard avoidance
+    for (PopUpDialog* dlg : {static_cast<PopUpDialog*>(&picker), static_cast<PopUpDialog*>(&create)}) {
+        SCOPED_TRACE(dlg->metaObject()->className());
+        dlg->setSlideDuration(0);
+        QRect covered;
+        QColor seen;
+        QTimer::singleShot(0, dlg, [&] {
+            covered = dlg->geometry();
+            seen = dlg->grab().toImage().pixelColor(5, 5);
+            dlg->done(platform::mrCancel);
+        });
+        EXPECT_EQ(dlg->execModal(), platform::mrCancel);
+        EXPECT_EQ(covered, window.geometry());
+        EXPECT_NEAR(seen.red(), 255 * 0.7, 2);
+        EXPECT_EQ(seen.red(), seen.blue());
+    }
 }
 
 TEST(PopUpDialog, PanelHeightRulesPerDialog)

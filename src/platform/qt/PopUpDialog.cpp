@@ -6,8 +6,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,6 +20,32 @@ namespace {
 constexpr double OverlayOpacity = 0.3;
 constexpr int DefaultWidth = 480;
 constexpr int DefaultHeight = 720;
+
+// Black at opacity 0.3 over a picture of the window beneath, so that the window shows through dimmed
+// also where the windowing system draws no translucent windows.
+class Overlay : public QWidget {
+public:
+    explicit Overlay(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("Rectangle1")); }
+    void setBackdrop(const QPixmap& backdrop)
+    {
+        m_backdrop = backdrop;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (!m_backdrop.isNull())
+            p.drawPixmap(0, 0, m_backdrop);
+        QColor dim(Qt::black);
+        dim.setAlphaF(OverlayOpacity);
+        p.fillRect(rect(), dim);
+    }
+
+private:
+    QPixmap m_backdrop;
+};
 } // namespace
 
 PopUpDialog::PopUpDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -27,13 +54,7 @@ PopUpDialog::PopUpDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     setModal(true);
     resize(DefaultWidth, DefaultHeight);
 
-    m_overlay = new QWidget(this);
-    m_overlay->setObjectName(QStringLiteral("Rectangle1"));
-    m_overlay->setAttribute(Qt::WA_StyledBackground);
-    m_overlay->setStyleSheet(QStringLiteral("#Rectangle1 { background-color: black; }"));
-    auto* dim = new QGraphicsOpacityEffect(m_overlay);
-    dim->setOpacity(OverlayOpacity);
-    m_overlay->setGraphicsEffect(dim);
+    m_overlay = new Overlay(this);
 
     m_layMain = new QWidget(this);
     m_layMain->setObjectName(QStringLiteral("layMain"));
@@ -78,6 +99,7 @@ void PopUpDialog::setUpPopUp(const Setup& setup)
         m_vertMain->viewport()->setAutoFillBackground(false);
         m_vertMain->setWidgetResizable(true);
         m_vertMain->setWidget(m_layMain);
+        m_layMain->setAutoFillBackground(false);  // the overlay shows through
         m_keyboard = new KeyboardAvoidance(this, m_vertMain, m_layMain, setup.focusChangeUpdatesKeyboard);
     }
 
@@ -133,6 +155,8 @@ void PopUpDialog::applyPanelHeight()
 int PopUpDialog::execModal()
 {
     coverParent();
+    if (QWidget* p = parentWidget())
+        static_cast<Overlay*>(m_overlay)->setBackdrop(p->window()->grab());
     return exec();
 }
 
