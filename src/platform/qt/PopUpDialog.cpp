@@ -104,7 +104,7 @@ void PopUpDialog::setUpPopUp(const Setup& setup)
     }
 
     m_panel->setParent(m_layMain);
-    // The panel's own style sheet wins over the application's colour style.
+    // The white panel.
     m_panel->setAttribute(Qt::WA_StyledBackground);
     m_panel->setStyleSheet(QStringLiteral("#%1 { background-color: white; }").arg(m_panel->objectName()));
     auto* shadow = new QGraphicsDropShadowEffect(m_panel);
