@@ -1,0 +1,254 @@
+// Making, converting and deleting profiles against real files in a temporary Data folder.
+#include "data/dm_DatabaseConnection.h"
+#include "data/un_GeneralDatabaseMethods.h"
+#include "data/un_Profiles.h"
+#include "platform/Database.h"
+#include "platform/Errors.h"
+#include "support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Profiles : ::testing::Test {
+    ProfileFixture fx;
+    TdmDatabaseConnection& con = *fx.connection;
+
+    TConfigValues connectionValues() const { return ProfileConnectionValues("17", "office.local", "8096", "https", "1234"); }
+    std::vector<std::string> dataFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fx.services.dataDir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> profileNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& p : con.Profiles())
+            names.push_back(p->Name());
+        return names;
+    }
+    // Adds a profile row with its own database file, without making it current.
+    int addProfile(const std::string& name, int year, bool withFile = true)
+    {
+        const std::string db = ProfileDatabaseName(name, year);
+        if (withFile)
+            makeProfileDatabase(fx.dataPath(db));
+        return con.AddProfile(db, name, year, "red");
+    }
+    void expectNothingMade(const std::vector<std::string>& filesBefore)
+    {
+        EXPECT_EQ(dataFiles(), filesBefore);
+        EXPECT_THAT(profileNames(), ::testing::ElementsAre("Test"));
+        ASSERT_NE(con.Profile(), nullptr);
+        EXPECT_EQ(con.Profile()->Name(), "Test");
+        EXPECT_EQ(con.DbCon.database(), fx.dataPath("Test2021.sqlite3"));
+    }
+};
+
+} // namespace
+
+TEST(ProfileNames, DatabaseFileIsTheNameAsTypedFollowedByTheYear)
+{
+    EXPECT_EQ(ProfileDatabaseName("Noord", 2017), "Noord2017.sqlite3");
+    EXPECT_EQ(ProfileDatabaseName("  ", 2018), "  2018.sqlite3");
+    EXPECT_EQ(YearConversionName("Noord2018 West2018"), "Noord West");
+    EXPECT_EQ(YearConversionName("Zuid"), "Zuid");
+    EXPECT_EQ(YearConversionAccount(41), "42");
+    EXPECT_EQ(YearConversionAccount(INT_MAX), "2147483648");
+}
+
+TEST_F(Profiles, NewProfileIsACopyOfTheTemplateMadeCurrentWithItsConnectionValuesInOrder)
+{
+    int changes = 0;
+    con.ChangeProfile = [&] { ++changes; };
+    ASSERT_TRUE(MakeProfile("Noord", 2017, "blue", connectionValues()));
+
+    ASSERT_TRUE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    ASSERT_NE(con.Profile(), nullptr);
+    EXPECT_EQ(con.Profile()->Name(), "Noord");
+    EXPECT_EQ(con.Profile()->DatabaseName(), "Noord2017.sqlite3");
+    EXPECT_EQ(con.Profile()->Year(), 2017);
+    EXPECT_EQ(con.Profile()->Style(), "blue");
+    EXPECT_EQ(changes, 1);
+    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Noord", "Test"));
+
+    // The template's rows came along; the connection values were added after them, in this order.
+    EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
+    auto qry = con.CreateQry("select conf_key, conf_value from Configurations where conf_key in "
+                             "('mobiledeviceid','host','port','transport','accountid') order by rowid",
+                             true);
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (; !qry->eof(); qry->next())
+        stored.emplace_back(qry->field("conf_key").asString(), qry->field("conf_value").asString());
+    EXPECT_EQ(stored, connectionValues());
+
+    // The profile's own database is separate from the one that was current.
+    platform::Connection old(fx.dataPath("Test2021.sqlite3"));
+    platform::Query oldHost(old, "select count(*) as n from Configurations where conf_key='host'");
+    oldHost.open();
+    EXPECT_EQ(oldHost.field("n").asInteger(), 0);
+}
+
+TEST_F(Profiles, NameOfBlanksIsAccepted)
+{
+    EXPECT_TRUE(MakeProfile("  ", 2021, "red", connectionValues()));
+    EXPECT_TRUE(fs::exists(fx.dataPath("  2021.sqlite3")));
+}
+
+TEST_F(Profiles, NameThatIsNoFileNameOfTheDataFolderIsRefusedAndNothingIsMade)
+{
+    const auto before = dataFiles();
+    const std::vector<std::string> refused = {"../Noord", "a/b", "a\\b", ".", "..", "tab\tname",
+                                              "new\nline", "del\x7f", std::string("nul\0x", 5)};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        fx.services.prompts.messages.clear();
+        EXPECT_FALSE(MakeProfile(name, 2017, "red", connectionValues()));
+        EXPECT_THAT(fx.services.prompts.messages, ::testing::ElementsAre("Ongeldige profielnaam!"));
+        expectNothingMade(before);
+    }
+    EXPECT_FALSE(fs::exists(fx.services.dataDir.path() + "/../Noord2017.sqlite3"));
+}
+
+TEST_F(Profiles, ExistingDatabaseFileIsRefusedAndKept)
+{
+    {
+        std::ofstream out(fx.dataPath("Noord2017.sqlite3"));
+        out << "not a database";
+    }
+    const auto before = dataFiles();
+    EXPECT_FALSE(MakeProfile("Noord", 2017, "red", connectionValues()));
+    EXPECT_THAT(fx.services.prompts.messages,
+                ::testing::ElementsAre("Noord2017.sqlite3 bestaat al! U kunt het profiel niet overschrijven, "
+                                       "verwijder eerst het oude profiel."));
+    EXPECT_EQ(readFile(fx.dataPath("Noord2017.sqlite3")), "not a database");
+    expectNothingMade(before);
+}
+
+TEST_F(Profiles, MissingTemplateIsAnErrorAndLeavesNoDatabase)
+{
+    fs::remove(fx.dataPath("default.sqlite3"));
+    const auto before = dataFiles();
+    EXPECT_THROW(MakeProfile("Noord", 2017, "red", connectionValues()), platform::DatabaseError);
+    expectNothingMade(before);
+
+    // Once the template is back, the same name can be made.
+    makeProfileDatabase(fx.dataPath("default.sqlite3"));
+    EXPECT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
+}
+
+TEST_F(Profiles, FailingProfileRowRemovesTheCopiedDatabase)
+{
+    con.ProfileCon.execute("alter table profiles rename to profiles_gone");
+    EXPECT_ANY_THROW(MakeProfile("Noord", 2017, "red", connectionValues()));
+    EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3-journal")));
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+
+    con.ProfileCon.execute("alter table profiles_gone rename to profiles");
+    EXPECT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
+}
+
+// Deleting a profile.
+
+TEST_F(Profiles, DeletingAskedForProfileRemovesItsFileAndRow)
+{
+    const int id = addProfile("Noord", 2017);
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    fx.services.activity = {};
+
+    EXPECT_TRUE(DeleteProfileAndDatabase(id));
+    EXPECT_THAT(fx.services.prompts.questions,
+                ::testing::ElementsAre("Weet u zeker dat u profiel Noord2017.sqlite3 wilt verwijderen"));
+    EXPECT_THAT(fx.services.prompts.messages, ::testing::ElementsAre("Database succesvol verwijderd!"));
+    EXPECT_THAT(fx.services.activity.messages, ::testing::ElementsAre("Database verwijderen"));
+    EXPECT_GE(fx.services.activity.hidden, 1);
+    EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Test"));
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+}
+
+TEST_F(Profiles, AnswerNoOrUnknownIdChangesNothing)
+{
+    const int id = addProfile("Noord", 2017);
+    EXPECT_FALSE(DeleteProfileAndDatabase(id));  // no answer queued: No
+    EXPECT_FALSE(DeleteProfileAndDatabase(id + 100));
+    EXPECT_EQ(fx.services.prompts.questions.size(), 1u);
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+    EXPECT_TRUE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Noord", "Test"));
+}
+
+TEST_F(Profiles, CurrentProfileCannotBeDeleted)
+{
+    EXPECT_FALSE(DeleteProfileAndDatabase(con.Profile()->Id()));
+    EXPECT_THAT(fx.services.prompts.messages,
+                ::testing::ElementsAre("U kunt niet het profiel verwijderen waarin u aan het werk bent"));
+    EXPECT_TRUE(fx.services.prompts.questions.empty());
+    EXPECT_TRUE(fs::exists(fx.dataPath("Test2021.sqlite3")));
+}
+
+TEST_F(Profiles, ProfileWithoutDatabaseFileKeepsItsRowQuietly)
+{
+    const int id = addProfile("Noord", 2017, false);
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    EXPECT_FALSE(DeleteProfileAndDatabase(id));
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Noord", "Test"));
+}
+
+TEST_F(Profiles, FileThatCannotBeDeletedKeepsTheRowAndNamesThePath)
+{
+    const int id = addProfile("Noord", 2017, false);
+    // A folder with content in place of the database file cannot be removed, also not by root.
+    fs::create_directories(fx.dataPath("Noord2017.sqlite3/inside"));
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    fx.services.activity = {};
+    try {
+        DeleteProfileAndDatabase(id);
+        FAIL() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "Fout tijdens verwijderen van bestand " + fx.dataPath("Noord2017.sqlite3"));
+    }
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Noord", "Test"));
+    EXPECT_EQ(fx.services.activity.hidden, 1);
+}
+
+TEST_F(Profiles, FileSharedWithAnotherProfileOrTheCurrentOneIsKept)
+{
+    struct Case {
+        const char* what;
+        std::string sharedFile;
+    };
+    for (const Case& c : {Case{"other row", "Noord2017.sqlite3"}, Case{"current profile", "Test2021.sqlite3"}}) {
+        SCOPED_TRACE(c.what);
+        if (!fs::exists(fx.dataPath(c.sharedFile)))
+            makeProfileDatabase(fx.dataPath(c.sharedFile));
+        const int keeper = con.AddProfile(c.sharedFile, "Houder", 2017, "red");
+        const int doomed = con.AddProfile(c.sharedFile, "Kopie", 2017, "red");
+        fx.services.prompts.answers.push_back(platform::mrYes);
+        fx.services.prompts.messages.clear();
+
+        EXPECT_TRUE(DeleteProfileAndDatabase(doomed));
+        EXPECT_TRUE(fs::exists(fx.dataPath(c.sharedFile)));
+        EXPECT_EQ(con.GetProfileById(doomed), nullptr);
+        EXPECT_NE(con.GetProfileById(keeper), nullptr);
+        EXPECT_TRUE(fx.services.prompts.messages.empty());
+        con.DeleteProfile(keeper);
+    }
+    // The current profile's database is still usable.
+    StoreConfigOption("x", "probe");
+    EXPECT_EQ(GetConfigOption("probe"), "x");
+}

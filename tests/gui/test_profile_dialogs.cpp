@@ -1,0 +1,359 @@
+// The profile dialogs through their drivers: filled by object name, OK or Cancel pressed, the outcome
+// checked in the temporary Data folder.
+#include "data/dm_DatabaseConnection.h"
+#include "data/frm_CreateProfile.h"
+#include "data/frm_SelectProfile.h"
+#include "data/frm_YearConversion.h"
+#include "data/un_GeneralDatabaseMethods.h"
+#include "data/un_Profiles.h"
+#include "platform/Errors.h"
+#include "support/Fixtures.h"
+#include "support/LoopbackPort.h"
+#include "support/gui_Widgets.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList comboItems(QWidget* form, const char* name)
+{
+    auto* combo = child<QComboBox>(form, name);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+void setText(QWidget* form, const char* name, const QString& text) { child<QLineEdit>(form, name)->setText(text); }
+
+void chooseYear(QWidget* form, const char* combo, const QString& year)
+{
+    auto* cb = child<QComboBox>(form, combo);
+    cb->setCurrentIndex(cb->findText(year));
+}
+
+struct ProfileDialogs : ::testing::Test {
+    ProfileFixture fx;
+    TdmDatabaseConnection& con = *fx.connection;
+    FakeModalRunner& modal = fx.services.modal;
+
+    void SetUp() override
+    {
+        con.AddHXVersion(2016, 32, 6, 87);
+        con.AddHXVersion(2017, 1, 1, 1);
+    }
+    // Adds a profile with its database file, without making it current.
+    int addProfile(const std::string& name, int year)
+    {
+        makeProfileDatabase(fx.dataPath(ProfileDatabaseName(name, year)));
+        return con.AddProfile(ProfileDatabaseName(name, year), name, year, "red");
+    }
+    // The current profile's device, host, port, transport and account.
+    static std::vector<std::string> storedConnection()
+    {
+        std::vector<std::string> values;
+        for (const char* key : {"mobiledeviceid", "host", "port", "transport", "accountid"})
+            values.push_back(GetConfigOption(key));
+        return values;
+    }
+    // A script that fills the create-profile dialog completely.
+    static void fillCreateProfile(QWidget* dlg)
+    {
+        setText(dlg, "edtProfileName", "Noord");
+        chooseYear(dlg, "cbProfileYear", "2017");
+        child<QToolButton>(dlg, "sbGreen")->click();
+        setText(dlg, "edtAccount", "1234");
+        setText(dlg, "edtDevice", "17");
+        setText(dlg, "edtHost", "office.local");
+        setText(dlg, "edtPort", "8096");
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileDialogs, CreateProfileOffersTheYearsAndPrefillsTheConnection)
+{
+    struct Case {
+        int calendarYear;
+        int selectedIndex;
+        std::string transport, shownTransport;
+    };
+    for (const Case& c : {Case{2021, 3, "https", "https"}, Case{2018, 0, "http", "http"},
+                          Case{2017, 3, "HTTPS", "http"}, Case{2016, 2, "", "http"}}) {
+        SCOPED_TRACE(c.calendarYear);
+        fx.services.clock.current = platform::DateTime::fromParts({c.calendarYear, 3, 1, 9, 0, 0, 0});
+        modal.scripts.push_back([&](platform::ModalForm& form) {
+            QWidget* dlg = dialogOf(form);
+            EXPECT_EQ(comboItems(dlg, "cbProfileYear"), QStringList({"2018", "2017", "2016", "2017"}));
+            EXPECT_EQ(child<QComboBox>(dlg, "cbProfileYear")->currentIndex(), c.selectedIndex);
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtPort")->text(), "8096");
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtDevice")->text(), "17");
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtHost")->text(), "office.local");
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtAccount")->text(), "");
+            EXPECT_EQ(child<QComboBox>(dlg, "cbTransport")->currentText().toStdString(), c.shownTransport);
+            EXPECT_TRUE(child<QToolButton>(dlg, "sbRed")->isChecked());
+            return click(form, "mbCancel");
+        });
+        EXPECT_FALSE(CreateNewProfile(false, "8096", "17", "office.local", c.transport));
+    }
+    EXPECT_EQ(fx.services.terminator.calls, 0);
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+}
+
+TEST_F(ProfileDialogs, CreateProfileMakesTheProfileCurrentWithTheTypedValues)
+{
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        fillCreateProfile(dialogOf(form));
+        child<QComboBox>(dialogOf(form), "cbTransport")->setCurrentText("https");
+        return click(form, "mbOk");
+    });
+    EXPECT_TRUE(CreateNewProfile(true));
+    EXPECT_EQ(fx.services.terminator.calls, 0);
+    ASSERT_EQ(con.Profile()->Name(), "Noord");
+    EXPECT_EQ(con.Profile()->DatabaseName(), "Noord2017.sqlite3");
+    EXPECT_EQ(con.Profile()->Year(), 2017);
+    EXPECT_EQ(con.Profile()->Style(), "green");
+    EXPECT_TRUE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    EXPECT_THAT(storedConnection(), ElementsAre("17", "office.local", "8096", "https", "1234"));
+}
+
+TEST_F(ProfileDialogs, CreateProfileStaysOpenUntilEveryFieldIsFilled)
+{
+    for (const char* empty : {"edtProfileName", "edtAccount", "edtDevice", "edtHost", "edtPort"}) {
+        SCOPED_TRACE(empty);
+        fx.services.prompts.messages.clear();
+        modal.scripts.push_back([&](platform::ModalForm& form) {
+            fillCreateProfile(dialogOf(form));
+            setText(dialogOf(form), empty, "");
+            EXPECT_EQ(click(form, "mbOk"), 0);
+            return click(form, "mbCancel");
+        });
+        EXPECT_FALSE(CreateNewProfile(false));
+        EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Niet alle velden zijn ingevuld!"));
+    }
+    modal.scripts.push_back([&](platform::ModalForm& form) {
+        fillCreateProfile(dialogOf(form));
+        setText(dialogOf(form), "edtHost", " ");  // blanks count as filled in
+        return click(form, "mbOk");
+    });
+    EXPECT_TRUE(CreateNewProfile(false));
+    EXPECT_EQ(GetConfigOption("host"), " ");
+}
+
+TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgramButARefusedNameDoesNot)
+{
+    modal.scripts.push_back([](platform::ModalForm& form) { return click(form, "mbCancel"); });
+    EXPECT_FALSE(CreateNewProfile(true));
+    EXPECT_EQ(fx.services.terminator.calls, 1);
+
+    makeProfileDatabase(fx.dataPath("Noord2017.sqlite3"));
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        fillCreateProfile(dialogOf(form));
+        return click(form, "mbOk");
+    });
+    EXPECT_FALSE(CreateNewProfile(true));
+    EXPECT_EQ(fx.services.terminator.calls, 1);
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre(::testing::StartsWith("Noord2017.sqlite3 bestaat al!")));
+
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        fillCreateProfile(dialogOf(form));
+        setText(dialogOf(form), "edtProfileName", "../Noord");
+        return click(form, "mbOk");
+    });
+    EXPECT_FALSE(CreateNewProfile(true));
+    EXPECT_EQ(fx.services.terminator.calls, 1);
+    EXPECT_EQ(fx.services.prompts.messages.back(), "Ongeldige profielnaam!");
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+    EXPECT_EQ(con.Profiles().size(), 1u);
+}
+
+TEST_F(ProfileDialogs, ConnectionTestReportsWhetherTheHostAnswersAndStoresNothing)
+{
+    LoopbackPort server(true);
+    struct Case {
+        QString host, port;
+        const char* message;
+    };
+    const std::vector<Case> cases = {{"127.0.0.1", QString::fromStdString(server.text()), "Test succesvol!"},
+                                     {"127.0.0.1", "0", "Geen Connectie met host!"},
+                                     {"127.0.0.1", "poort", "Geen Connectie met host!"},
+                                     {"", QString::fromStdString(server.text()), "Geen Connectie met host!"}};
+    modal.scripts.push_back([&](platform::ModalForm& form) {
+        for (const Case& c : cases) {
+            setText(dialogOf(form), "edtHost", c.host);
+            setText(dialogOf(form), "edtPort", c.port);
+            EXPECT_EQ(click(form, "btnTestConnection"), 0);
+            EXPECT_EQ(fx.services.prompts.messages.back(), c.message) << c.port.toStdString();
+        }
+        return click(form, "mbCancel");
+    });
+    CreateNewProfile(false);
+    EXPECT_EQ(fx.services.prompts.messages.size(), cases.size());
+    EXPECT_EQ(GetConfigOption("host"), "");
+}
+
+TEST_F(ProfileDialogs, YearConversionMakesTheNextYearsProfileWithTheNextAccount)
+{
+    const int id = addProfile("Zuid2018 2018", 2017);
+    con.SetProfile(con.GetProfileById(id));
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        QWidget* dlg = dialogOf(form);
+        EXPECT_EQ(comboItems(dlg, "cbbProfileYear"), QStringList({"2016", "2017"}));
+        EXPECT_EQ(child<QComboBox>(dlg, "cbbProfileYear")->currentText(), "2017");
+        EXPECT_EQ(child<QLineEdit>(dlg, "edtProfileName")->text(), "Zuid ");
+        EXPECT_TRUE(child<QToolButton>(dlg, "btnRed")->isChecked());
+        setText(dlg, "edtProfileName", "Zuid");
+        child<QToolButton>(dlg, "btnBlue")->click();
+        return click(form, "btnOk");
+    });
+    EXPECT_TRUE(YearConversion("8096", "17", "office.local", "http", 41));
+    ASSERT_EQ(con.Profile()->DatabaseName(), "Zuid2017.sqlite3");
+    EXPECT_EQ(con.Profile()->Style(), "blue");
+    EXPECT_THAT(storedConnection(), ElementsAre("17", "office.local", "8096", "http", "42"));
+}
+
+TEST_F(ProfileDialogs, YearConversionWithoutNameStaysOpenAndCancelChangesNothing)
+{
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        setText(dialogOf(form), "edtProfileName", "");
+        EXPECT_EQ(click(form, "btnOk"), 0);
+        return click(form, "btnCancel");
+    });
+    EXPECT_FALSE(YearConversion("8096", "17", "office.local", "http", 41));
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Niet alle velden zijn ingevuld!"));
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+    EXPECT_EQ(con.Profiles().size(), 1u);
+    EXPECT_EQ(fx.services.terminator.calls, 0);
+}
+
+TEST_F(ProfileDialogs, PickerListsTheProfilesAndMakesThePickedOneCurrent)
+{
+    addProfile("Noord", 2017);
+    addProfile("Alfa", 2016);
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        QWidget* dlg = dialogOf(form);
+        auto* list = child<QListWidget>(dlg, "lstProfiles");
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        EXPECT_EQ(texts, QStringList({"2016: Alfa", "2017: Noord", "2021: Test"}));
+        EXPECT_EQ(list->item(0)->sizeHint().height(), 48);
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        return click(form, "mbOk");
+    });
+    EXPECT_TRUE(SelectProfile(false));
+    EXPECT_EQ(con.Profile()->Name(), "Noord");
+    EXPECT_EQ(con.DbCon.database(), fx.dataPath("Noord2017.sqlite3"));
+
+    // At start-up OK at once takes the first profile; Cancel ends the program.
+    modal.scripts.push_back([](platform::ModalForm& form) { return click(form, "mbOk"); });
+    EXPECT_TRUE(SelectProfile(true));
+    EXPECT_EQ(con.Profile()->Name(), "Alfa");
+    modal.scripts.push_back([](platform::ModalForm& form) { return click(form, "mbCancel"); });
+    EXPECT_FALSE(SelectProfile(true));
+    EXPECT_EQ(fx.services.terminator.calls, 1);
+    EXPECT_EQ(con.Profile()->Name(), "Alfa");
+    modal.scripts.push_back([](platform::ModalForm& form) { return click(form, "mbCancel"); });
+    EXPECT_FALSE(SelectProfile(false));
+    EXPECT_EQ(fx.services.terminator.calls, 1);
+}
+
+TEST_F(ProfileDialogs, PickerPanelGrowsWithTheProfilesUpToTheClientHeight)
+{
+    addProfile("Noord", 2017);
+    addProfile("Alfa", 2016);
+    TfrmSelectProfile picker;
+    picker.resize(480, 720);
+    picker.CreateProfileList();
+    EXPECT_EQ(picker.panel()->height(), 3 * 48 + 132);
+    EXPECT_EQ(picker.panel()->y(), -(3 * 48 + 132));
+    for (int i = 0; i < 17; ++i)
+        addProfile("P" + std::to_string(i), 2017);
+    picker.CreateProfileList();
+    EXPECT_EQ(picker.panel()->height(), 720 - 24);
+    picker.setSlideDuration(0);
+    picker.show();
+    picker.resize(480, 2000);
+    EXPECT_EQ(picker.panel()->height(), 20 * 48 + 132);
+    EXPECT_EQ(picker.panel()->y(), (2000 - (20 * 48 + 132)) / 2);
+}
+
+TEST_F(ProfileDialogs, PickerRefusesOkWithoutSelectionAndAnUnknownProfileKeepsTheCurrentOne)
+{
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        auto* list = child<QListWidget>(dialogOf(form), "lstProfiles");
+        list->clearSelection();
+        EXPECT_EQ(click(form, "mbOk"), 0);
+        list->setCurrentRow(0);
+        list->item(0)->setData(Qt::UserRole, 999);
+        return click(form, "mbOk");
+    });
+    EXPECT_THROW(SelectProfile(false), platform::Error);
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Geen profiel geselecteerd!"));
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+}
+
+TEST_F(ProfileDialogs, DeletePickerStartsWithoutSelectionAndDeletesThePickedProfile)
+{
+    addProfile("Noord", 2017);
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        auto* list = child<QListWidget>(dialogOf(form), "lstProfiles");
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        list->setCurrentRow(0);  // 2017: Noord
+        return click(form, "mbOk");
+    });
+    EXPECT_TRUE(SelectProfileToDelete());
+    EXPECT_THAT(fx.services.prompts.questions,
+                ElementsAre("Weet u zeker dat u profiel Noord2017.sqlite3 wilt verwijderen"));
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Database succesvol verwijderd!"));
+    EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    EXPECT_EQ(con.Profiles().size(), 1u);
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+}
+
+TEST_F(ProfileDialogs, DeletingTheCurrentProfileOrAFileThatStaysIsRefused)
+{
+    const int id = addProfile("Noord", 2017);
+    auto pick = [this](const char* text) {
+        modal.scripts.push_back([text](platform::ModalForm& form) {
+            auto* list = child<QListWidget>(dialogOf(form), "lstProfiles");
+            list->setCurrentItem(list->findItems(text, Qt::MatchExactly).value(0));
+            return click(form, "mbOk");
+        });
+    };
+    pick("2021: Test");
+    EXPECT_FALSE(SelectProfileToDelete());
+    EXPECT_THAT(fx.services.prompts.messages,
+                ElementsAre("U kunt niet het profiel verwijderen waarin u aan het werk bent"));
+    EXPECT_TRUE(fx.services.prompts.questions.empty());
+
+    fs::remove(fx.dataPath("Noord2017.sqlite3"));
+    fs::create_directories(fx.dataPath("Noord2017.sqlite3/inside"));
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    pick("2017: Noord");
+    EXPECT_THROW(
+        {
+            try {
+                SelectProfileToDelete();
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.message(), "Fout tijdens verwijderen van bestand " + fx.dataPath("Noord2017.sqlite3"));
+                throw;
+            }
+        },
+        platform::Error);
+    EXPECT_NE(con.GetProfileById(id), nullptr);
+    EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+}
