@@ -2,10 +2,13 @@
 #include "app/dm_Language.h"
 #include "app/frm_Splash.h"
 #include "app/qt_Translator.h"
+#include "platform/qt/ColourStyles.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/ScreenStack.h"
 #include "screens/frm_VisitReportList.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -18,10 +21,20 @@ int main(int argc, char** argv)
     TLangTranslator translator;
     QApplication::installTranslator(&translator);
 
+    // Until a profile is current, screens and dialogs take the red style.
+    qtplatform::applyColourStyle(qtplatform::ColourStyle::Red);
     auto* splash = new TfrmSplash([] {
-        auto* main = new TFrmVisitReportList();
-        main->setAttribute(Qt::WA_DeleteOnClose);
-        main->show();
+        // The main window: 600 x 800, or the available screen when that is smaller.
+        QSize size(600, 800);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableSize());
+        auto* main = new TFrmVisitReportList(nullptr, size);
+        auto* window = new qtplatform::ScreenStack();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Bezoekverslagen"));
+        window->resize(size);
+        window->push(main);
+        window->show();
     });
     splash->show();
     return app.exec();

@@ -242,12 +242,14 @@ DateTime Field::asDateTime() const
 void Query::setSql(const std::string& sql)
 {
     close();
+    m_prepared.reset();
     m_sql = sql;
 }
 
 void Query::addSql(const std::string& line)
 {
     close();
+    m_prepared.reset();
     if (!m_sql.empty())
         m_sql += "\n";
     m_sql += line;
@@ -282,39 +284,70 @@ void Query::bindAll(void* statement) const
     }
 }
 
+void Query::prepare()
+{
+    close();
+    sqlite3* h = m_con->handle().getHandle();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &stmt, &tail) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raiseSqlite(h);
+    }
+    if (!stmt)
+        throw DatabaseError("Empty statement");
+    m_prepared.reset(stmt, [](sqlite3_stmt* s) { sqlite3_finalize(s); });
+}
+
 void Query::open()
 {
     close();
     sqlite3* h = m_con->handle().getHandle();
-    Statement st;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &st.stmt, &tail) != SQLITE_OK)
-        raiseSqlite(h);
-    if (!st.stmt)
-        throw DatabaseError("Empty statement");
-    bindAll(st.stmt);
-    const int cols = sqlite3_column_count(st.stmt);
+    Statement own;  // compiled for this open only when the query keeps no statement
+    sqlite3_stmt* stmt = m_prepared.get();
+    if (stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else {
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &own.stmt, &tail) != SQLITE_OK)
+            raiseSqlite(h);
+        if (!own.stmt)
+            throw DatabaseError("Empty statement");
+        stmt = own.stmt;
+    }
+    // A kept statement is reset after use, so that it holds no read lock between opens.
+    struct ResetKept {
+        sqlite3_stmt* s;
+        ~ResetKept()
+        {
+            if (s)
+                sqlite3_reset(s);
+        }
+    } resetKept{m_prepared.get()};
+    bindAll(stmt);
+    const int cols = sqlite3_column_count(stmt);
     m_columns.clear();
     for (int c = 0; c < cols; ++c)
-        m_columns.emplace_back(sqlite3_column_name(st.stmt, c));
+        m_columns.emplace_back(sqlite3_column_name(stmt, c));
     int rc;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<Value> row;
         row.reserve(cols);
         for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st.stmt, c)) {
+            switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
-                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st.stmt, c)));
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
                 break;
             case SQLITE_FLOAT:
-                row.emplace_back(sqlite3_column_double(st.stmt, c));
+                row.emplace_back(sqlite3_column_double(stmt, c));
                 break;
             case SQLITE_NULL:
                 row.emplace_back(Null{});
                 break;
             default: {
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(st.stmt, c));
-                const int n = sqlite3_column_bytes(st.stmt, c);
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                const int n = sqlite3_column_bytes(stmt, c);
                 row.emplace_back(std::string(p ? p : "", static_cast<size_t>(n)));
             }
             }

@@ -17,6 +17,7 @@
 namespace SQLite {
 class Database;
 }
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -142,6 +143,10 @@ public:
     Query& param(const std::string& name, const DateTime& value) { return param(name, Value(value.toDbText())); }
     void clearParams() { m_params.clear(); }
 
+    // Compiles the statement once and keeps it, so that later opens with other parameter values skip
+    // the compilation. The query must be freed or its SQL changed before its connection closes.
+    void prepare();
+    bool prepared() const { return m_prepared != nullptr; }
     // Runs a select and reads all its rows; positions on the first row.
     void open();
     void close();
@@ -175,6 +180,7 @@ private:
     Connection* m_con;
     std::string m_sql;
     std::map<std::string, Value> m_params;
+    std::shared_ptr<sqlite3_stmt> m_prepared;
     std::vector<std::string> m_columns;
     std::vector<std::vector<Value>> m_rows;
     size_t m_row = 0;

@@ -116,3 +116,96 @@ TEST_F(DatabaseLayer, SchemaNamesAndQuoting)
     EXPECT_EQ(con.columnNames("t"), (std::vector<std::string>{"id", "name", "amount", "d"}));
     EXPECT_EQ(quoteIdentifier("a\"b"), "\"a\"\"b\"");
 }
+
+TEST_F(DatabaseLayer, APreparedQueryReadsTheRowsOfEachParameterValue)
+{
+    Query q(con, "select id, name from t where id >= :from and (:name is null or name = :name) order by id");
+    q.prepare();
+    ASSERT_TRUE(q.prepared());
+    struct Case {
+        Value from;
+        Value name;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {std::int64_t(1), Null{}, {1, 2, 3}},
+        {std::int64_t(3), Null{}, {3}},
+        {std::int64_t(1), std::string("een"), {1}},
+        {std::int64_t(9), Null{}, {}},
+        {std::int64_t(2), Null{}, {2, 3}},
+        {std::int64_t(1), std::string("42"), {3}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        q.param("from", c.from).param("name", c.name);
+        q.open();
+        std::vector<std::int64_t> ids;
+        for (; !q.eof(); q.next())
+            ids.push_back(q.field("id").asInteger());
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_TRUE(q.prepared());
+    }
+    // A parameter that is no longer given reads as null, not as the value of the previous open.
+    q.clearParams();
+    q.param("from", 0);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3u);
+}
+
+TEST_F(DatabaseLayer, PrepareRaisesForBadSql)
+{
+    const char* cases[] = {"select * from nosuchtable where id=:id", "selec id from t", ""};
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        Query q(con, sql);
+        EXPECT_THROW(q.prepare(), DatabaseError);
+        EXPECT_FALSE(q.prepared());
+    }
+}
+
+TEST_F(DatabaseLayer, APreparedQueryKeepsNoLockBetweenOpens)
+{
+    Query q(con, "select * from t where id >= :id");
+    q.prepare();
+    q.param("id", 1);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 3u);
+
+    Connection other(dir.file("t.sqlite3"));
+    other.open();
+    other.execute("PRAGMA busy_timeout=0");  // a held lock fails at once instead of after a wait
+    EXPECT_NO_THROW(other.execute("insert into t (id, name) values (10, 'tien')"));
+    EXPECT_NO_THROW(other.execute("delete from t where id = 2"));
+
+    q.param("id", 3);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2u);  // 3 and 10
+    EXPECT_NO_THROW(other.execute("delete from t where id = 10"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1u);
+}
+
+TEST_F(DatabaseLayer, ChangingTheSqlDropsTheKeptStatement)
+{
+    Query q(con, "select id from t where id = :id");
+    q.prepare();
+    q.param("id", 1);
+    q.setSql("select name from t where id = :id");
+    EXPECT_FALSE(q.prepared());
+    q.open();
+    ASSERT_EQ(q.columns(), (std::vector<std::string>{"name"}));
+    EXPECT_EQ(q.field("name").asString(), "een");
+
+    q.prepare();
+    q.addSql("and name is not null");
+    EXPECT_FALSE(q.prepared());
+    q.param("id", 2);
+    q.open();
+    EXPECT_TRUE(q.isEmpty());
+
+    // SQL that no longer compiles raises at the next open instead of running the old statement.
+    q.prepare();
+    q.setSql("select nosuchcolumn from t");
+    EXPECT_THROW(q.open(), DatabaseError);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The program's icons, drawn at any size so that no image files need to be installed.
+#include <QColor>
+#include <QIcon>
+
+namespace qtplatform {
+
+enum class Glyph { Menu, Sync, Sort, Exit, Add, ArrowRight, Profile, Info, Connection, Settings, Support, Update };
+
+QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size);
+QIcon glyphIcon(Glyph glyph, const QColor& colour = Qt::white, int size = 32);
+
+} // namespace qtplatform
