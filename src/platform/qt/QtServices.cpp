@@ -104,10 +104,17 @@ void QtActivity::hideActivity()
 
 void QtActivity::progress(const std::string& message, int value, int max)
 {
+    // Long work reports every step; the dialog is redrawn only when the percentage moves, so that
+    // reporting costs nothing next to the work.
+    QProgressDialog*& dlg = progressDialog();
+    const int percent = max > 0 ? static_cast<int>(static_cast<long long>(value) * 100 / max) : 0;
+    if (dlg && dlg->maximum() == max && dlg->value() >= 0 && percent == dlg->property("percent").toInt() &&
+        value != max)
+        return;
     showActivity(message);
-    QProgressDialog* dlg = progressDialog();
     dlg->setRange(0, max);
     dlg->setValue(value);
+    dlg->setProperty("percent", percent);
 }
 
 std::string QtPaths::dataDir() const
