@@ -47,7 +47,10 @@ public:
         p->setFont(opt.font);
         p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width()));
         QFont small = opt.font;
-        small.setPointSizeF(small.pointSizeF() * 0.8);
+        if (small.pixelSize() > 0)
+            small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.8)));
+        else
+            small.setPointSizeF(small.pointSizeF() * 0.8);
         p->setFont(small);
         p->setPen(QColor(0x60, 0x60, 0x60));
         p->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -133,7 +136,8 @@ void TframeMenu::SetProfileInfo()
 
 void TframeMenu::SizeFiller()
 {
-    const int listHeight = ui->lstMenuItems->viewport()->height();
+    // The list fills the frame from top to bottom (its layout has no top or bottom margin).
+    const int listHeight = height();
     const int filler = static_cast<int>(FillerHeight(listHeight, ui->lstMenuItems->count(), kItemHeight));
     item("lbiEmpty")->setSizeHint(QSize(0, filler));
     ui->lstMenuItems->doItemsLayout();
