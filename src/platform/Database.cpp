@@ -403,7 +403,7 @@ int Query::execute()
 int Query::columnIndex(const std::string& name) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i)
-        if (strcasecmp(m_columns[i].c_str(), name.c_str()) == 0)
+        if (m_columns[i].size() == name.size() && strcasecmp(m_columns[i].c_str(), name.c_str()) == 0)
             return static_cast<int>(i);
     return -1;
 }

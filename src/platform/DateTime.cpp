@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 namespace platform {
 
@@ -181,34 +180,97 @@ std::string DateTime::toDbText() const
     return format("yyyy/mm/dd hh:nn:ss", fs);
 }
 
+namespace {
+
+// A small scanner for the stored date forms; reads without backtracking, which the forms never need.
+struct DateScanner {
+    const std::string& text;
+    size_t pos = 0;
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+    void skipSpace()
+    {
+        while (pos < text.size() && isSpace(text[pos]))
+            ++pos;
+    }
+    // 1 to maxDigits digits; false when there are none or more than maxDigits.
+    bool number(int maxDigits, int& value, int* digits = nullptr)
+    {
+        int n = 0;
+        value = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            if (++n > maxDigits)
+                return false;
+            value = value * 10 + (text[pos] - '0');
+            ++pos;
+        }
+        if (digits)
+            *digits = n;
+        return n > 0;
+    }
+    bool take(char c)
+    {
+        if (pos < text.size() && text[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return pos == text.size();
+    }
+};
+
+// "hh:nn[:ss]" at the scanner's position.
+bool scanTime(DateScanner& s, DateParts& p, bool withFraction)
+{
+    if (!s.number(2, p.hour) || !s.take(':') || !s.number(2, p.minute))
+        return false;
+    if (s.take(':')) {
+        if (!s.number(2, p.second))
+            return false;
+        if (withFraction && s.take('.')) {
+            int digits = 0;
+            if (!s.number(3, p.msec, &digits))
+                return false;
+            for (; digits < 3; ++digits)
+                p.msec *= 10;
+        }
+    }
+    return true;
+}
+
+bool scanDbDateTime(const std::string& text, DateParts& p)
+{
+    DateScanner s{text};
+    s.skipSpace();
+    const size_t start = s.pos;
+    // "yyyy-mm-dd" with an optional time after a blank or "T".
+    if (s.number(4, p.year) && s.take('-') && s.number(2, p.month) && s.take('-') && s.number(2, p.day)) {
+        const size_t afterDate = s.pos;
+        if (s.atEnd())
+            return true;
+        s.pos = afterDate;
+        if (!(s.take(' ') || s.take('T')))
+            return false;
+        return scanTime(s, p, true) && s.atEnd();
+    }
+    // A bare time.
+    p = DateParts();
+    s.pos = start;
+    return scanTime(s, p, false) && s.atEnd();
+}
+
+} // namespace
+
 DateTime parseDbDateTime(const std::string& text)
 {
-    static const std::regex full(R"(^\s*(\d{1,4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?)?\s*$)");
-    static const std::regex timeOnly(R"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*$)");
-    std::smatch m;
+    DateParts p;
     try {
-        if (std::regex_match(text, m, full)) {
-            DateParts p;
-            p.year = std::stoi(m[1]);
-            p.month = std::stoi(m[2]);
-            p.day = std::stoi(m[3]);
-            p.hour = m[4].matched ? std::stoi(m[4]) : 0;
-            p.minute = m[5].matched ? std::stoi(m[5]) : 0;
-            p.second = m[6].matched ? std::stoi(m[6]) : 0;
-            if (m[7].matched) {
-                std::string z = m[7];
-                z.resize(3, '0');
-                p.msec = std::stoi(z);
-            }
+        if (scanDbDateTime(text, p))
             return DateTime::fromParts(p);
-        }
-        if (std::regex_match(text, m, timeOnly)) {
-            DateParts p;
-            p.hour = std::stoi(m[1]);
-            p.minute = std::stoi(m[2]);
-            p.second = m[3].matched ? std::stoi(m[3]) : 0;
-            return DateTime::fromParts(p);
-        }
     } catch (const ConversionError&) {
     }
     throw ConversionError("'" + text + "' is not a valid date and time");

@@ -70,7 +70,6 @@ public:
         for (; !m_query->eof(); m_query->next())
             m_rows.emplace(m_query->field(idColumn).asInteger(), m_query->recNo());
     }
-    bool has(std::int64_t id) const { return m_rows.count(id) != 0; }
     // The query positioned on the row with this id; null when the select did not return it.
     const platform::Query* find(std::int64_t id)
     {
@@ -86,36 +85,49 @@ private:
     std::unordered_map<std::int64_t, std::size_t> m_rows;
 };
 
-// The relations and document kinds of all reports, so that a build does not look them up per report.
-// An id that is not among them (a missing relation, or a stored value that only reads as that id) is
-// looked up on its own by the caller, as a single row would be.
+// The relations and document kinds of a whole build, so that it does not look them up per report.
+// The relations that the reports refer to are read with one select per relation table. A relation id that
+// is not among them (a missing relation, or a stored value that only reads as that id) is left to the
+// caller's own lookup, as is every relation when these selects fail: the rows then fail one by one as
+// before. Document kinds, of which there are few, are read once per kind id.
 class TReportLookups {
 public:
     TReportLookups()
     {
-        for (const char* table : kRelationTables)
-            m_relations.emplace_back(std::string("select * from ") + table +
-                                         " where rel_id in (select vrs_relation from tbl_visitreport_sendque)",
-                                     "rel_id");
-        m_documentKinds = std::make_unique<TReferencedRows>(
-            "select * from tbl_app_document_kinds where adk_id in (select vrs_document_kind from "
-            "tbl_visitreport_sendque)",
-            "adk_id");
+        try {
+            for (const char* table : kRelationTables)
+                m_relations.emplace_back(std::string("select * from ") + table +
+                                             " where rel_id in (select vrs_relation from tbl_visitreport_sendque)",
+                                         "rel_id");
+        } catch (const std::exception&) {
+            m_relations.clear();
+        }
     }
     // The relation from the first table that has the id. Every table was read for the same ids, so the
     // first table that returned the id is the first table that holds it.
     const platform::Query* relation(std::int64_t id)
     {
         for (auto& table : m_relations)
-            if (table.has(id))
-                return table.find(id);
+            if (const platform::Query* found = table.find(id))
+                return found;
         return nullptr;
     }
-    const platform::Query* documentKind(std::int64_t id) { return m_documentKinds->find(id); }
+    // The document kind with this id; an empty query when there is none.
+    const platform::Query& documentKind(std::int64_t id)
+    {
+        auto it = m_documentKinds.find(id);
+        if (it == m_documentKinds.end()) {
+            auto kind = dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
+            kind->param("id", static_cast<long long>(id));
+            kind->open();
+            it = m_documentKinds.emplace(id, std::move(kind)).first;
+        }
+        return *it->second;
+    }
 
 private:
     std::vector<TReferencedRows> m_relations;
-    std::unique_ptr<TReferencedRows> m_documentKinds;
+    std::unordered_map<std::int64_t, std::unique_ptr<platform::Query>> m_documentKinds;
 };
 
 } // namespace
@@ -182,12 +194,15 @@ const char* TVisitReportRows::StyleName() const
 const platform::Query* TVisitReportRows::FindRelation(std::int64_t id)
 {
     if (m_relationQueries.empty()) {
+        // All four or none: a lookup must never skip a table whose statement failed to compile.
+        std::vector<std::unique_ptr<platform::Query>> queries;
         for (const char* table : kRelationTables) {
             auto q = dmDatabaseConnection->CreateQry(std::string("select * from ") + table + " where rel_id=:id",
                                                      false);
             q->prepare();
-            m_relationQueries.push_back(std::move(q));
+            queries.push_back(std::move(q));
         }
+        m_relationQueries = std::move(queries);
     }
     for (auto& q : m_relationQueries) {
         q->param("id", static_cast<long long>(id));
@@ -361,9 +376,8 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
             const platform::Query* Relation = lookups.relation(relationId);
             if (!Relation)
                 Relation = FindRelation(relationId);
-            const std::int64_t documentKindId = VisitReports->field("vrs_document_kind").asInteger();
-            const platform::Query* preloadedKind = lookups.documentKind(documentKindId);
-            const platform::Query& DocumentKind = preloadedKind ? *preloadedKind : FindDocumentKind(documentKindId);
+            const platform::Query& DocumentKind =
+                lookups.documentKind(VisitReports->field("vrs_document_kind").asInteger());
             if (Relation)
                 row.DetailText = SearchText(*VisitReports, *Relation, DocumentKind);
             row.StyleLookup = StyleName();

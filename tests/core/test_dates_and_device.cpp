@@ -54,6 +54,14 @@ TEST(StoredDates, UTCStringToDateTimeReadsTheStoredForm)
         {"2019-02-30", std::nullopt},
         {"2019-05-17 25:00:00", std::nullopt},
         {"gisteren", std::nullopt},
+        {" 2019-05-17T14:30:05 ", at(2019, 5, 17, 14, 30, 5)},
+        {"2019-5-7 9:05", at(2019, 5, 7, 9, 5)},
+        {"2019-05-17 14:30:", std::nullopt},
+        {"2019-05-17T", std::nullopt},
+        {"2019-05-17X", std::nullopt},
+        {"12345-01-01", std::nullopt},
+        {"2019-05-17 14:30:05.1234", std::nullopt},
+        {"2019-05-17 14:300", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

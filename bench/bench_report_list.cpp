@@ -1,0 +1,370 @@
+// The build of the main screen's report list (TVisitReportRows::BuildAll) against one joined select that
+// reads the same columns, for 1,000 and 10,000 reports. The reports point at relations of all four kinds.
+// After the runs the program prints "ratio <reports>: <build time / baseline time>" per size.
+#include "data/dm_DatabaseConnection.h"
+#include "platform/Database.h"
+#include "platform/DateTime.h"
+#include "platform/Services.h"
+#include "reports/dm_Data.h"
+#include "screens/VisitReportRows.h"
+
+#include <SQLiteCpp/Database.h>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSizes[] = {1000, 10000};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string dbSql(const std::string& name) { return readFile(std::string(FIELD_DB_DIR) + "/" + name); }
+
+// A fresh folder under /tmp, removed with its content at the end of its scope.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_report_list_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+class BenchPaths : public platform::Paths {
+public:
+    explicit BenchPaths(std::string dir) : m_dir(std::move(dir)) {}
+    std::string dataDir() const override { return m_dir; }
+    std::string tempDir() const override { return m_dir; }
+
+private:
+    std::string m_dir;
+};
+
+// Relation ids per kind lie in separate ranges, so that every id is found in one table only.
+struct RelationKind {
+    const char* table;
+    int kind;
+    std::int64_t firstId;
+    const char* description;
+};
+constexpr RelationKind kKinds[] = {{"tbl_projects", 1, 100000, "Project"},
+                                   {"tbl_debtors", 11, 200000, "Debiteur"},
+                                   {"tbl_employees", 13, 300000, "Medewerker"},
+                                   {"tbl_prospects", 23, 400000, "Prospect"}};
+constexpr int kDocumentKinds = 8;
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string stamp(int i, int hourOffset)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "2021-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, (8 + hourOffset + i) % 24,
+                  i % 60, (i * 7) % 60);
+    return buf;
+}
+
+// The master data and reports of a profile with the given number of reports: relations of all four kinds
+// (a tenth of the report count per kind), the reports spread over them in turn, a work order on every third
+// report, device-made reports (negative ids) among them and some reports that are not ready yet.
+std::string reportData(int reports)
+{
+    std::string sql = "BEGIN;\n";
+    for (const auto& k : kKinds)
+        sql += "insert into tbl_relation_kinds (rtk_id, rtk_description) values (" + std::to_string(k.kind) + ", " +
+               quoted(k.description) + ");\n";
+    for (int d = 1; d <= kDocumentKinds; ++d)
+        sql += "insert into tbl_app_document_kinds (adk_id, adk_description, adk_start_date) values (" +
+               std::to_string(d) + ", 'Inspectie type " + std::to_string(d) + "', '2020-01-01');\n";
+    const int perKind = std::max(10, reports / 10);
+    for (const auto& k : kKinds) {
+        for (int i = 0; i < perKind; ++i) {
+            const std::string id = std::to_string(k.firstId + i);
+            const std::string number = quoted(std::to_string(k.kind) + "-" + std::to_string(10000 + i));
+            const std::string name = quoted(std::string(k.description) + " Achternaam " + std::to_string(i));
+            if (k.kind == 13)
+                sql += "insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_lastname, cn_firstname, "
+                       "pe_voorvoegsels, cn_searchname) values (" +
+                       id + ", 13, " + number + ", " + name + ", 'Voornaam" + std::to_string(i) + "', " +
+                       (i % 3 == 0 ? "'van der'" : "''") + ", 'ZOEK" + std::to_string(i) + "');\n";
+            else
+                sql += std::string("insert into ") + k.table + " (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (" +
+                       id + ", " + std::to_string(k.kind) + ", " + number + ", " + name + ");\n";
+        }
+    }
+    for (int i = 1; i <= reports; ++i) {
+        const auto& k = kKinds[i % 4];
+        const std::int64_t id = i % 10 == 0 ? -i : i;
+        const std::int64_t relation = k.firstId + (i / 4) % perKind;
+        const int state = i % 4;
+        const std::string ready = state == 0 ? "NULL" : quoted(stamp(i, 3));
+        const std::string workOrder = i % 3 == 0 ? quoted("WO" + std::to_string(500000 + i)) : "NULL";
+        sql += "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+               "vrs_plan_date, vrs_week, vrs_state, vrs_datetime_ready, vrs_workorder_id, vrs_contact) values (" +
+               std::to_string(id) + ", " + std::to_string(1 + i % kDocumentKinds) + ", " + std::to_string(relation) +
+               ", " + (id < 0 ? "1" : "0") + ", " + quoted(stamp(i, 0)) + ", " + std::to_string(202100 + 1 + i % 52) +
+               ", " + std::to_string(state) + ", " + ready + ", " + workOrder + ", 'Contactpersoon');\n";
+    }
+    sql += "COMMIT;\n";
+    return sql;
+}
+
+// The Data folder with the installed databases, one profile database per size, the connection module and
+// the report data module. Made once, removed at exit.
+class BenchEnvironment {
+public:
+    BenchEnvironment() : m_paths(m_folder.path())
+    {
+        platform::services().paths = &m_paths;
+        platform::formatSettings().shortDateFormat = "dd/mm/yyyy";
+        const std::string profilesSql = dbSql("profiles.sql");
+        const std::string defaultSql = dbSql("default.sql");
+        platform::runScript(file("profiles.sqlite3"), profilesSql);
+        platform::runScript(file("default.sqlite3"), defaultSql);
+
+        m_connection = std::make_unique<TdmDatabaseConnection>();
+        dmDatabaseConnection = m_connection.get();
+        m_connection->OpenProfileDB();
+        for (const int size : kSizes) {
+            const std::string name = "Bench" + std::to_string(size) + ".sqlite3";
+            platform::runScript(file(name), defaultSql);
+            platform::runScript(file(name), reportData(size));
+            m_profileIds[size] = m_connection->AddProfile(name, "Bench " + std::to_string(size), 2021, "red");
+        }
+        dmData = new TdmData();
+    }
+
+    ~BenchEnvironment()
+    {
+        delete dmData;
+        dmData = nullptr;
+        m_connection.reset();
+        dmDatabaseConnection = nullptr;
+        platform::services().paths = nullptr;
+    }
+
+    // Makes the profile with this many reports current (reopening the profile database only on a change).
+    void use(int reports)
+    {
+        const int id = m_profileIds.at(reports);
+        if (m_connection->Profile() && m_connection->Profile()->Id() == id)
+            return;
+        m_connection->SetProfile(m_connection->GetProfileById(id));
+    }
+
+private:
+    std::string file(const std::string& name) const { return platform::joinPath(m_folder.path(), name); }
+
+    TempFolder m_folder;
+    BenchPaths m_paths;
+    std::unique_ptr<TdmDatabaseConnection> m_connection;
+    std::map<int, int> m_profileIds;
+};
+
+BenchEnvironment* environment = nullptr;
+
+// The joined select: every column the list rows are made of, read into text.
+constexpr const char* kBaselineSql =
+    "select r.vrs_id, r.vrs_relation, r.vrs_document_kind, r.vrs_workorder_id, r.vrs_plan_date, r.vrs_state, "
+    "r.vrs_datetime_ready, r.vrs_week, "
+    "coalesce(p.rel_kind_id, d.rel_kind_id, e.rel_kind_id, s.rel_kind_id) as rel_kind_id, "
+    "coalesce(p.cn_more_id, d.cn_more_id, e.cn_more_id, s.cn_more_id) as cn_more_id, "
+    "coalesce(p.cn_lastname, d.cn_lastname, e.cn_lastname, s.cn_lastname) as cn_lastname, "
+    "e.cn_firstname, e.pe_voorvoegsels, e.cn_searchname, k.adk_description, t.rtk_description "
+    "from tbl_visitreport_sendque r "
+    "left join tbl_projects p on p.rel_id = r.vrs_relation "
+    "left join tbl_debtors d on d.rel_id = r.vrs_relation "
+    "left join tbl_employees e on e.rel_id = r.vrs_relation "
+    "left join tbl_prospects s on s.rel_id = r.vrs_relation "
+    "left join tbl_app_document_kinds k on k.adk_id = r.vrs_document_kind "
+    "left join tbl_relation_kinds t on t.rtk_id = coalesce(p.rel_kind_id, d.rel_kind_id, e.rel_kind_id, s.rel_kind_id) "
+    "order by r.vrs_id desc";
+
+std::vector<std::vector<std::string>> runBaseline()
+{
+    sqlite3* db = dmDatabaseConnection->DbCon.handle().getHandle();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, kBaselineSql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    const int cols = sqlite3_column_count(stmt);
+    std::vector<std::vector<std::string>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        row.reserve(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            row.emplace_back(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return rows;
+}
+
+std::vector<TVisitReportView> runBuild()
+{
+    std::vector<TVisitReportView> rows;
+    TVisitReportRows builder(*dmData, false);
+    builder.BuildAll("vrs_id", "desc", rows);
+    return rows;
+}
+
+void BM_BuildAll(benchmark::State& state)
+{
+    const int reports = static_cast<int>(state.range(0));
+    try {
+        environment->use(reports);
+        if (runBuild().size() != static_cast<size_t>(reports)) {
+            state.SkipWithError("the build left reports out");
+            return;
+        }
+        for (auto _ : state) {
+            auto rows = runBuild();
+            benchmark::DoNotOptimize(rows.data());
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetItemsProcessed(state.iterations() * reports);
+}
+
+void BM_JoinedSelect(benchmark::State& state)
+{
+    const int reports = static_cast<int>(state.range(0));
+    try {
+        environment->use(reports);
+        if (runBaseline().size() != static_cast<size_t>(reports)) {
+            state.SkipWithError("the select missed reports");
+            return;
+        }
+        for (auto _ : state) {
+            auto rows = runBaseline();
+            benchmark::DoNotOptimize(rows.data());
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetItemsProcessed(state.iterations() * reports);
+}
+
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// Three short repetitions each; the ratios use the fastest repetition, which is the least disturbed by
+// other work on the machine.
+void sizes(benchmark::internal::Benchmark* b)
+{
+    for (const int size : kSizes)
+        b->Arg(size);
+    b->Unit(benchmark::kMillisecond)
+        ->MinTime(0.2)
+        ->Repetitions(3)
+        ->ComputeStatistics("min", fastest)
+        ->DisplayAggregatesOnly(true);
+}
+
+BENCHMARK(BM_BuildAll)->Apply(sizes);
+BENCHMARK(BM_JoinedSelect)->Apply(sizes);
+
+// The console output, keeping the best CPU time per iteration of every benchmark for the ratios: the
+// "min" statistic of its repetitions, or its fastest single run when only those are reported.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            const bool single = run.run_type == Run::RT_Iteration;
+            const bool fastestOfRepetitions = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!(single || fastestOfRepetitions) || run.error_occurred || run.iterations == 0)
+                continue;
+            const double perIteration = run.GetAdjustedCPUTime();
+            auto& best = m_best[run.run_name.function_name][run.run_name.args];
+            if (best == 0.0 || perIteration < best)
+                best = perIteration;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        const auto build = m_best.find("BM_BuildAll");
+        const auto baseline = m_best.find("BM_JoinedSelect");
+        if (build == m_best.end() || baseline == m_best.end())
+            return;
+        for (const int size : kSizes) {
+            const std::string arg = std::to_string(size);
+            const auto b = build->second.find(arg);
+            const auto s = baseline->second.find(arg);
+            if (b == build->second.end() || s == baseline->second.end() || s->second <= 0.0)
+                continue;
+            std::printf("ratio %d: %.2f\n", size, b->second / s->second);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_best;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    try {
+        BenchEnvironment env;
+        environment = &env;
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        reporter.printRatios();
+        environment = nullptr;
+    } catch (const std::exception& e) {
+        environment = nullptr;
+        std::fprintf(stderr, "bench_report_list: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
