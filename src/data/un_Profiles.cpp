@@ -101,7 +101,16 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
         removeMadeFile(path);
         throw;
     }
-    con.SetProfile(con.GetProfileById(id));
+    try {
+        con.SetProfile(con.GetProfileById(id));
+    } catch (...) {
+        // When the new profile is current and only the screens' refresh after the switch failed, its
+        // connection values are stored all the same: the error must not lose them.
+        if (con.Profile() && con.Profile()->Id() == id && con.DbCon.connected())
+            for (const auto& [name, value] : config)
+                StoreConfigOption(value, name);
+        throw;
+    }
     for (const auto& [name, value] : config)
         StoreConfigOption(value, name);
     return true;

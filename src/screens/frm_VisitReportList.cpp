@@ -106,6 +106,9 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     shadow->setBlurRadius(6);
     shadow->setColor(QColor(0, 0, 0, 153));
     fAddButton->setGraphicsEffect(shadow);
+    // While the add button is held, pans do not move the side menu.
+    connect(fAddButton, &QToolButton::pressed, this, [this] { fButtonPressed = true; });
+    connect(fAddButton, &QToolButton::released, this, [this] { fButtonPressed = false; });
 
     // The dimming layer lies above the list and the add button; the menu above the layer.
     fMenuHelper = new TMenuHelperLayer(this);
@@ -188,14 +191,17 @@ void TFrmVisitReportList::FormActivate()
         fStartUp = false;
         ConnectProfileFromStartUp();
     }
-    if (!dmDatabaseConnection || !dmDatabaseConnection->Profile())
+    // Nothing more without a current profile, or when its database did not open (its error was
+    // reported when the profile was chosen).
+    if (!dmDatabaseConnection || !dmDatabaseConnection->Profile() || !dmDatabaseConnection->DbCon.connected())
         return;
     loadProfileStyle();
     if (fOpenedDocument) {
         UpdateListBoxItem(*fOpenedDocument);
     } else if (fNewDocument) {
-        CreateMainList();
+        // Cleared first, so that a rebuild that fails is reported once.
         fNewDocument = false;
+        CreateMainList();
     } else if (GetConfigOption("SettingsChanged") == "true") {
         StoreConfigOption("false", "SettingsChanged");
         CreateMainList();

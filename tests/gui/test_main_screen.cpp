@@ -1,0 +1,674 @@
+// The main screen: connecting a profile at its first activation, the profile's colour style, the
+// report list per layout and home-screen switches, the search, the refresh on later activations and
+// the screen stack that activates it. The form builds its own data modules on the temporary Data
+// folder of the fake services.
+#include "app/dm_Language.h"
+#include "data/dm_DatabaseConnection.h"
+#include "data/un_GeneralDatabaseMethods.h"
+#include "platform/Database.h"
+#include "platform/qt/ColourStyles.h"
+#include "platform/qt/ScreenStack.h"
+#include "reports/dm_Data.h"
+#include "screens/frame_Menu.h"
+#include "screens/frm_VisitReportList.h"
+#include "screens/qt_VisitReportModel.h"
+#include "support/Fixtures.h"
+#include "support/gui_Widgets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using E = TVisitReportElement;
+using Tags = std::vector<std::int64_t>;
+
+namespace {
+
+// Unambiguous client sizes in either orientation of the offscreen screen.
+const QSize kPhone(400, 700);
+const QSize kTablet(1200, 1200);
+
+const char* const kTestDb = "Test2021.sqlite3";
+
+const char* const kMasterData = R"(
+insert into tbl_relation_kinds (rtk_id, rtk_description) values (1, 'Project'), (11, 'Debiteur'), (13, 'Medewerker'),
+    (23, 'Prospect');
+insert into tbl_app_document_kinds (adk_id, adk_description, adk_start_date) values (7, 'Onderhoud', '2020-01-01'),
+    (8, 'Controle', '2020-01-01');
+insert into tbl_projects (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (100, 1, 'P-100', 'Bouwproject');
+insert into tbl_debtors (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (200, 11, 'D-200', 'Jansen BV');
+insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_lastname, cn_firstname, pe_voorvoegsels, cn_searchname)
+    values (300, 13, 'M-300', 'Vries', 'Piet', 'de', 'PDV');
+)";
+
+std::string reportSql(std::int64_t id, int relation, int documentKind, int state, const std::string& workorder = "NULL")
+{
+    return "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_state, vrs_plan_date, "
+           "vrs_datetime_ready, vrs_week, vrs_workorder_id) values (" +
+           std::to_string(id) + ", " + std::to_string(relation) + ", " + std::to_string(documentKind) + ", " +
+           std::to_string(state) + ", '2021-06-14 09:15:00', '2021-06-20 16:00:00', 202124, " + workorder + ");";
+}
+
+// Four reports, stored out of id order: a locally made one (negative id) and one per status.
+const std::string kFourReports = reportSql(3, 300, 8, 3) + reportSql(1, 100, 7, 1) + reportSql(-2, 200, 7, 0) +
+                                 reportSql(2, 200, 8, 2, "'WO-7'");
+
+void setText(QWidget* form, const char* name, const QString& text) { child<QLineEdit>(form, name)->setText(text); }
+
+// Fills the create-profile dialog completely: "Noord", 2017, green.
+void fillCreateProfile(QWidget* dlg)
+{
+    setText(dlg, "edtProfileName", "Noord");
+    auto* year = child<QComboBox>(dlg, "cbProfileYear");
+    year->setCurrentIndex(year->findText("2017"));
+    child<QToolButton>(dlg, "sbGreen")->click();
+    setText(dlg, "edtAccount", "1234");
+    setText(dlg, "edtDevice", "17");
+    setText(dlg, "edtHost", "office.local");
+    setText(dlg, "edtPort", "8096");
+}
+
+// Runs the event loop until the condition holds or two seconds passed.
+bool waitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i)
+        QTest::qWait(10);
+    return condition();
+}
+
+struct MainScreen : ::testing::Test {
+    FakeServices services;
+    std::unique_ptr<TFrmVisitReportList> form;
+
+    MainScreen()
+    {
+        resettranslationstrings();
+        installDatabases(services.dataDir.path());
+    }
+    ~MainScreen() override
+    {
+        form.reset();
+        qtplatform::applyColourStyle(qtplatform::ColourStyle::Red);
+    }
+
+    std::string dataPath(const std::string& name) const { return services.dataDir.file(name); }
+
+    // A row of the profiles database; its database is made from the template unless garbage is asked for.
+    void addProfile(int id, const std::string& name, int year, const std::string& style,
+                    const std::string& databaseName, bool garbage = false)
+    {
+        TdmDatabaseConnection con;  // brings the profiles database to the program's schema (the style column)
+        con.OpenProfileDB();
+        platform::Query q(con.ProfileCon, "insert into profiles (id, name, year, databasename, style) values (:id, "
+                                          ":name, :year, :db, :style)");
+        q.param("id", id).param("name", name).param("year", year).param("db", databaseName).param("style", style);
+        q.execute();
+        if (garbage)
+            writeGarbage(dataPath(databaseName));
+        else
+            makeProfileDatabase(dataPath(databaseName));
+    }
+    // The one profile "Test" 2021 with master data and the four reports.
+    void addTestProfile(const std::string& style = "red")
+    {
+        addProfile(1, "Test", 2021, style, kTestDb);
+        exec(kTestDb, kMasterData + kFourReports);
+    }
+    void exec(const std::string& databaseName, const std::string& sql) { platform::runScript(dataPath(databaseName), sql); }
+
+    TFrmVisitReportList& open(QSize size = kPhone)
+    {
+        form.reset();  // one main screen at a time: closing one frees the data modules
+        form = std::make_unique<TFrmVisitReportList>(nullptr, size);
+        return *form;
+    }
+    // Opens the form and runs its first activation.
+    TFrmVisitReportList& start(QSize size = kPhone)
+    {
+        open(size).screenActivated();
+        return *form;
+    }
+
+    TVisitReportListModel& model() const { return *form->Model(); }
+    Tags tags() const
+    {
+        Tags out;
+        for (int i = 0; i < model().rowCount(); ++i)
+            out.push_back(model().row(i).Tag);
+        return out;
+    }
+    Tags visibleTags() const
+    {
+        Tags out;
+        for (int i = 0; i < form->Filter()->rowCount(); ++i)
+            out.push_back(form->Filter()->index(i, 0).data(TVisitReportListModel::TagRole).toLongLong());
+        return out;
+    }
+    const TVisitReportView& rowOf(std::int64_t tag) const
+    {
+        const auto i = model().rowOfTag(tag);
+        if (!i)
+            throw std::runtime_error("no row for report " + std::to_string(tag));
+        return model().row(*i);
+    }
+};
+
+} // namespace
+
+// ---- Start-up ----
+
+TEST_F(MainScreen, TheTestSizesGiveThePhoneAndTheTabletLayout)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    for (bool portrait : {true, false}) {
+        EXPECT_TRUE(TFrmVisitReportList::IsPhoneLayout(portrait, kPhone.width(), kPhone.height()));
+        EXPECT_FALSE(TFrmVisitReportList::IsPhoneLayout(portrait, kTablet.width(), kTablet.height()));
+    }
+    EXPECT_TRUE(open(kPhone).Phone()) << "orientation " << int(screen->orientation());
+    EXPECT_FALSE(open(kTablet).Phone());
+}
+
+TEST_F(MainScreen, WithoutProfilesTheFirstActivationCreatesOneAndListsItsReports)
+{
+    // The new profile is copied from the template: what the template holds is listed.
+    exec("default.sqlite3", kMasterData + reportSql(1, 100, 7, 1));
+    services.modal.scripts.push_back([](platform::ModalForm& dlg) {
+        fillCreateProfile(dialogOf(dlg));
+        return click(dlg, "mbOk");
+    });
+    TFrmVisitReportList& f = start();
+
+    EXPECT_EQ(services.modal.shown, 1);
+    EXPECT_EQ(services.terminator.calls, 0);
+    EXPECT_TRUE(services.prompts.messages.empty());
+    EXPECT_FALSE(f.StartUp());
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(dmDatabaseConnection->Profile()->DatabaseName(), "Noord2017.sqlite3");
+    EXPECT_EQ(f.StyleBook(), "StyleGreen");
+    EXPECT_EQ(tags(), Tags({1}));
+    EXPECT_EQ(f.frameMenu1()->itemText("lbiProfile"), "2017: Noord");
+    EXPECT_EQ(f.frameMenu1()->itemDetail("lbiProfile"), "Noord2017.sqlite3");
+    EXPECT_EQ(GetConfigOption("host"), "office.local");
+
+    f.screenActivated();
+    EXPECT_EQ(services.modal.shown, 1);
+}
+
+TEST_F(MainScreen, CancellingTheFirstProfileEndsTheProgramAndLeavesAnEmptyList)
+{
+    TFrmVisitReportList& f = start();
+    EXPECT_EQ(services.modal.shown, 1);
+    EXPECT_EQ(services.terminator.calls, 1);
+    EXPECT_EQ(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_FALSE(f.StartUp());
+
+    f.screenActivated();
+    f.CreateMainList();
+    EXPECT_EQ(services.modal.shown, 1);
+    EXPECT_EQ(services.terminator.calls, 1);
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_TRUE(services.prompts.messages.empty());
+}
+
+TEST_F(MainScreen, OneProfileIsConnectedWithoutADialog)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+    EXPECT_EQ(services.modal.shown, 0);
+    EXPECT_THAT(services.prompts.messages, ElementsAre());
+    EXPECT_FALSE(f.StartUp());
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Test");
+    EXPECT_EQ(tags(), Tags({-2, 1, 2, 3}));
+    EXPECT_EQ(f.frameMenu1()->itemText("lbiProfile"), "2021: Test");
+    EXPECT_EQ(f.frameMenu1()->itemDetail("lbiProfile"), kTestDb);
+    EXPECT_THAT(services.activity.messages, testing::Contains("Hoofdlijst"));
+
+    // Closing frees the program's data modules.
+    form.reset();
+    EXPECT_EQ(dmDatabaseConnection, nullptr);
+    EXPECT_EQ(dmData, nullptr);
+}
+
+TEST_F(MainScreen, SeveralProfilesAreOfferedInThePicker)
+{
+    addProfile(1, "Noord", 2021, "blue", "Noord2021.sqlite3");
+    addProfile(2, "Alfa", 2020, "red", "Alfa2020.sqlite3");
+    exec("Noord2021.sqlite3", kMasterData + reportSql(5, 100, 7, 1));
+
+    services.modal.scripts.push_back([](platform::ModalForm& dlg) {
+        auto* list = child<QListWidget>(dialogOf(dlg), "lstProfiles");
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), "2020: Alfa");
+        list->setCurrentRow(1);
+        return click(dlg, "mbOk");
+    });
+    TFrmVisitReportList& f = start();
+    EXPECT_EQ(services.modal.shown, 1);
+    EXPECT_EQ(services.terminator.calls, 0);
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
+    EXPECT_EQ(f.StyleBook(), "StyleBlue");
+    EXPECT_EQ(tags(), Tags({5}));
+    EXPECT_EQ(f.frameMenu1()->itemText("lbiProfile"), "2021: Noord");
+}
+
+TEST_F(MainScreen, CancellingThePickerEndsTheProgram)
+{
+    addProfile(1, "Noord", 2021, "blue", "Noord2021.sqlite3");
+    addProfile(2, "Alfa", 2020, "red", "Alfa2020.sqlite3");
+    TFrmVisitReportList& f = start();
+    EXPECT_EQ(services.modal.shown, 1);
+    EXPECT_EQ(services.terminator.calls, 1);
+    EXPECT_EQ(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(model().rowCount(), 0);
+    f.screenActivated();
+    EXPECT_EQ(services.modal.shown, 1);
+    EXPECT_TRUE(services.prompts.messages.empty());
+}
+
+TEST_F(MainScreen, AProfileThatFailsToOpenIsReportedOnce)
+{
+    addProfile(1, "Kapot", 2021, "red", "Kapot2021.sqlite3", true);
+    TFrmVisitReportList& f = start();
+    EXPECT_FALSE(f.StartUp());
+    ASSERT_EQ(services.prompts.messages.size(), 1u);
+    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile"));
+    EXPECT_EQ(model().rowCount(), 0);
+
+    f.screenActivated();
+    EXPECT_EQ(services.prompts.messages.size(), 1u) << services.prompts.messages.back();
+    EXPECT_EQ(services.modal.shown, 0);
+}
+
+// ---- Colour style ----
+
+TEST_F(MainScreen, TheProfileStyleChoosesTheStyleBookAndTheAddButtonColour)
+{
+    struct Case {
+        std::string style;
+        const char* book;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {{"red", "StyleRed", 0xFF008000},    {"blue", "StyleBlue", 0xFFFFA500},
+                          {"green", "StyleGreen", 0xFFFF0000}, {"Blue", "StyleRed", 0xFF008000},
+                          {"", "StyleRed", 0xFF008000}};
+    addProfile(1, "P", 2021, "red", kTestDb);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("style '" + c.style + "'");
+        form.reset();
+        exec("profiles.sqlite3", "update profiles set style = '" + c.style + "';");
+        TFrmVisitReportList& f = start();
+        ASSERT_TRUE(services.prompts.messages.empty());
+        EXPECT_EQ(f.StyleBook(), c.book);
+        EXPECT_EQ(qtplatform::styleBookName(qtplatform::currentColourStyle()), c.book);
+        EXPECT_EQ(f.AddButtonColour(), c.colour);
+        EXPECT_THAT(f.Selection1()->styleSheet().toStdString(),
+                    HasSubstr(QColor::fromRgba(c.colour).name().toStdString()));
+    }
+}
+
+// ---- The list ----
+
+TEST_F(MainScreen, RowsFollowTheLayoutAndTheProfilesHomeScreenSwitches)
+{
+    addTestProfile();
+    struct Case {
+        const char* name;
+        QSize size;
+        std::string switchesOff;  // ids of tbl_homescreen_settings
+        const char* style;
+        int height;
+        std::set<E> hidden;
+        std::map<E, std::string> texts;  // of report 1
+    };
+    const std::map<E, std::string> phoneTexts = {{E::number, "Nummer: 1"},
+                                                 {E::documentnumber, "Bon: N.V.T."},
+                                                 {E::startdate, "Begin: 14/06/2021"},
+                                                 {E::finishdate, "Einde: 20/06/2021"},
+                                                 {E::document, "Onderhoud"},
+                                                 {E::relation, "Bouwproject"},
+                                                 {E::relationnumber, "Project: P-100"},
+                                                 {E::week, "Week: 202124"}};
+    const std::map<E, std::string> tabletTexts = {{E::number, "Nummer: 1"},
+                                                  {E::documentnumber, "Bon: N.V.T."},
+                                                  {E::startdate, "14/06/2021"},
+                                                  {E::finishdate, "20/06/2021"},
+                                                  {E::document, "Onderhoud"},
+                                                  {E::relation, "Bouwproject"},
+                                                  {E::relationnumber, "Project: P-100"},
+                                                  {E::week, "Week: 202124"}};
+    const Case cases[] = {
+        {"phone, all on", kPhone, "", "customitemvrphone", 192, {}, phoneTexts},
+        {"phone, no relation name or number", kPhone, "1,8", "customitemvrphone", 120,
+         {E::relation, E::relationnumber}, {{E::week, "Week: 202124"}}},
+        {"phone, all off", kPhone, "1,4,5,7,8", "customitemvrphone", 48,
+         {E::relation, E::relationnumber, E::week, E::finishdate, E::document}, {{E::number, "Nummer: 1"}}},
+        {"tablet, all on", kTablet, "", "customitemvr", 96, {}, tabletTexts},
+        {"tablet, no week or relation number", kTablet, "4,8", "customitemvr", 72, {E::layrelnumbweek},
+         {{E::finishdate, "20/06/2021"}}},
+        {"tablet, all off", kTablet, "1,4,5,7,8", "customitemvr", 48,
+         {E::laydocfinishdate, E::relation, E::layrelnumbweek}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        exec(kTestDb, "update tbl_homescreen_settings set enabled = 1; update tbl_homescreen_settings set enabled = 0 "
+                      "where id in (" + (c.switchesOff.empty() ? std::string("0") : c.switchesOff) + ");");
+        start(c.size);
+        ASSERT_EQ(model().rowCount(), 4);
+        const TVisitReportView& row = rowOf(1);
+        EXPECT_EQ(row.StyleLookup, c.style);
+        EXPECT_EQ(row.Height, c.height);
+        for (int e = 0; e < int(kVisitReportElementCount); ++e)
+            EXPECT_EQ(row.Visible(E(e)), c.hidden.count(E(e)) == 0) << ElementName(E(e));
+        for (const auto& [element, text] : c.texts)
+            EXPECT_EQ(row.Text(element), text) << ElementName(element);
+        // The view takes the row height from the delegate.
+        const QModelIndex index = form->Filter()->index(*model().rowOfTag(1), 0);
+        EXPECT_EQ(form->lstVisitReports()->sizeHintForIndex(index).height(), c.height);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), "Nummer: 1");
+    }
+}
+
+TEST_F(MainScreen, RowsAreInIdOrderAndColouredByStatus)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start(kTablet);
+    EXPECT_EQ(f.MainOrder(), "vrs_id");
+    EXPECT_EQ(f.AscDesc(), "asc");
+    ASSERT_EQ(tags(), Tags({-2, 1, 2, 3}));
+    EXPECT_EQ(rowOf(-2).Text(E::number), "Nummer: (2)");
+    EXPECT_EQ(rowOf(2).Text(E::documentnumber), "Bon: WO-7");
+
+    f.show();
+    QListView* view = f.lstVisitReports();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QImage painted = view->viewport()->grab().toImage();
+    const std::map<std::int64_t, std::uint32_t> colours = {
+        {-2, 0xFFFFFFFF}, {1, 0xFFFFA500}, {2, 0xFF9ACD32}, {3, 0xFFFF0000}};
+    for (const auto& [tag, colour] : colours) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(rowOf(tag).BackgroundColor(), colour);
+        const QRect r = view->visualRect(f.Filter()->index(*model().rowOfTag(tag), 0));
+        ASSERT_EQ(r.height(), 96);
+        EXPECT_EQ(painted.pixelColor(r.left() + 3, r.top() + 3).rgba(), colour);
+    }
+}
+
+TEST_F(MainScreen, AReportWithAMissingRelationIsLeftOutAndReportedOnce)
+{
+    addTestProfile();
+    exec(kTestDb, reportSql(5, 999, 7, 1));
+    TFrmVisitReportList& f = start();
+    EXPECT_EQ(tags(), Tags({-2, 1, 2, 3}));
+    // The list is built by the profile switch, which wraps the error once more.
+    ASSERT_EQ(services.prompts.messages.size(), 1u);
+    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile Error creating documentview"));
+    EXPECT_THAT(services.prompts.messages[0], HasSubstr("999"));
+
+    f.screenActivated();
+    EXPECT_EQ(services.prompts.messages.size(), 1u);
+}
+
+TEST_F(MainScreen, AReportWithAMissingRelationInANewProfileKeepsTheProfilesConnectionValues)
+{
+    exec("default.sqlite3", kMasterData + reportSql(1, 100, 7, 1) + reportSql(5, 999, 7, 1));
+    services.modal.scripts.push_back([](platform::ModalForm& dlg) {
+        fillCreateProfile(dialogOf(dlg));
+        return click(dlg, "mbOk");
+    });
+    start();
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(dmDatabaseConnection->Profile()->DatabaseName(), "Noord2017.sqlite3");
+    EXPECT_EQ(tags(), Tags({1}));
+    ASSERT_EQ(services.prompts.messages.size(), 1u);
+    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile Error creating documentview"));
+    for (const auto& [key, value] : {std::pair{"host", "office.local"}, {"port", "8096"}, {"mobiledeviceid", "17"},
+                                     {"accountid", "1234"}})
+        EXPECT_EQ(GetConfigOption(key), value) << key;
+}
+
+TEST_F(MainScreen, AFailingRebuildAfterANewReportIsReportedOnce)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+    ASSERT_TRUE(services.prompts.messages.empty());
+
+    exec(kTestDb, reportSql(5, 999, 7, 1) + reportSql(6, 100, 7, 1));
+    f.setNewDocument(true);
+    f.screenActivated();
+    EXPECT_EQ(tags(), Tags({-2, 1, 2, 3, 6}));
+    ASSERT_EQ(services.prompts.messages.size(), 1u);
+    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error creating documentview"));
+    EXPECT_FALSE(f.NewDocument());
+
+    // Returning to the screen without a change neither rebuilds nor repeats the message.
+    f.screenActivated();
+    EXPECT_EQ(services.prompts.messages.size(), 1u);
+}
+
+// ---- Search ----
+
+TEST_F(MainScreen, TheSearchBoxFiltersOnTheSearchTextIgnoringCase)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+    auto* box = child<QLineEdit>(&f, "SearchBox2");
+    EXPECT_EQ(f.lstVisitReports()->model(), f.Filter());
+    struct Case {
+        const char* typed;
+        Tags shown;
+    };
+    const Case cases[] = {
+        {"bouwPROJECT", {1}}, {"jansen", {-2, 2}}, {"pdv", {3}},           {"wo-7", {2}},
+        {"(2)", {-2}},        {"CONTROLE", {2, 3}}, {"202124", {-2, 1, 2, 3}}, {"nergens", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->clear();
+        QTest::keyClicks(box, c.typed);
+        ASSERT_EQ(box->text(), c.typed);
+        EXPECT_EQ(visibleTags(), c.shown);
+        EXPECT_EQ(f.Filter()->rowCount(), int(c.shown.size()));
+    }
+    box->clear();
+    EXPECT_EQ(visibleTags(), Tags({-2, 1, 2, 3}));
+    EXPECT_EQ(model().rowCount(), 4);
+
+    // The search stays on through a refreshed row and a rebuild.
+    QTest::keyClicks(box, "jansen");
+    exec(kTestDb, "update tbl_visitreport_sendque set vrs_relation = 100 where vrs_id = -2;" + reportSql(10, 200, 7, 1));
+    f.setOpenedDocument(-2);
+    f.FormActivate();
+    EXPECT_EQ(visibleTags(), Tags({2}));
+    f.setNewDocument(true);
+    f.FormActivate();
+    EXPECT_EQ(visibleTags(), Tags({2, 10}));
+}
+
+// ---- Refresh on later activations ----
+
+TEST_F(MainScreen, TheOpenedReportsRowAloneIsRefreshed)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+    EXPECT_THAT(rowOf(-2).DetailText, HasSubstr("(2)"));
+    const std::string otherBefore = rowOf(1).DetailText;
+
+    // The opened report got another relation, kind and status; report 1 changed as well.
+    exec(kTestDb, "update tbl_visitreport_sendque set vrs_relation = 100, vrs_document_kind = 8, vrs_state = 2 "
+                  "where vrs_id = -2; update tbl_visitreport_sendque set vrs_state = 3 where vrs_id = 1;");
+    QSignalSpy changed(f.Model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(f.Model(), &QAbstractItemModel::modelReset);
+    f.setOpenedDocument(-2);
+    f.FormActivate();
+
+    EXPECT_FALSE(f.OpenedDocument().has_value());
+    EXPECT_EQ(tags(), Tags({-2, 1, 2, 3}));
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), *model().rowOfTag(-2));
+    const TVisitReportView& opened = rowOf(-2);
+    EXPECT_EQ(opened.Text(E::relation), "Bouwproject");
+    EXPECT_EQ(opened.Text(E::relationnumber), "Project: P-100");
+    EXPECT_EQ(opened.Text(E::document), "Controle");
+    EXPECT_EQ(opened.Status(), 2);
+    EXPECT_EQ(opened.BackgroundColor(), 0xFF9ACD32u);
+    EXPECT_THAT(opened.DetailText, HasSubstr(" 2 "));
+    EXPECT_THAT(opened.DetailText, Not(HasSubstr("(2)")));
+    EXPECT_EQ(opened.Text(E::number), "Nummer: (2)");
+    EXPECT_EQ(rowOf(1).Status(), 1);
+    EXPECT_EQ(rowOf(1).DetailText, otherBefore);
+}
+
+TEST_F(MainScreen, ANewReportOrChangedSettingsRebuildTheListAtTheNextActivation)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+    ASSERT_EQ(model().rowCount(), 4);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool rebuilt;
+        std::string settingAfter;
+    };
+    const Case cases[] = {
+        {"new document", [&] { f.setNewDocument(true); }, true, ""},
+        {"settings changed", [] { StoreConfigOption("true", "SettingsChanged"); }, true, "false"},
+        {"settings changed in capitals", [] { StoreConfigOption("TRUE", "SettingsChanged"); }, false, "TRUE"},
+        {"settings not changed", [] { StoreConfigOption("false", "SettingsChanged"); }, false, "false"},
+        {"nothing", [] {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(kTestDb, "delete from tbl_visitreport_sendque where vrs_id = 10; delete from Configurations where "
+                      "conf_key = 'SettingsChanged';");
+        f.CreateMainList();
+        ASSERT_EQ(model().rowCount(), 4);
+        exec(kTestDb, reportSql(10, 100, 7, 1));
+        c.prepare();
+        f.FormActivate();
+        EXPECT_EQ(model().rowCount(), c.rebuilt ? 5 : 4);
+        EXPECT_FALSE(f.NewDocument());
+        EXPECT_EQ(GetConfigOption("SettingsChanged"), c.settingAfter);
+    }
+    EXPECT_TRUE(services.prompts.messages.empty());
+}
+
+TEST_F(MainScreen, TheOpenedReportIsRememberedByIdAcrossARebuild)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+
+    f.setOpenedDocument(1);
+    f.CreateMainList();
+    exec(kTestDb, "update tbl_visitreport_sendque set vrs_state = 3 where vrs_id = 1;");
+    f.FormActivate();
+    EXPECT_EQ(rowOf(1).Status(), 3);
+    EXPECT_FALSE(f.OpenedDocument().has_value());
+
+    // A report that is no longer listed is left alone.
+    QSignalSpy changed(f.Model(), &QAbstractItemModel::dataChanged);
+    f.setOpenedDocument(999);
+    f.screenActivated();
+    EXPECT_FALSE(f.OpenedDocument().has_value());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(tags(), Tags({-2, 1, 2, 3}));
+    EXPECT_TRUE(services.prompts.messages.empty());
+}
+
+// ---- Screen stack ----
+
+namespace {
+
+class CountingScreen : public qtplatform::Screen {
+public:
+    void screenActivated() override { ++activations; }
+    void screenClosing() override { ++closings; }
+    int activations = 0;
+    int closings = 0;
+};
+
+} // namespace
+
+TEST(ScreenStack, PoppingAScreenActivatesTheOneBelowOnceAndPoppingTheLastClosesTheWindow)
+{
+    qtplatform::ScreenStack stack;
+    stack.resize(400, 700);
+    QPointer<CountingScreen> first = new CountingScreen;
+    QPointer<CountingScreen> second = new CountingScreen;
+    stack.push(first);
+    stack.show();
+    ASSERT_TRUE(waitFor([&] { return first->activations == 1; }));
+
+    stack.push(second);
+    ASSERT_TRUE(waitFor([&] { return second->activations == 1; }));
+    EXPECT_EQ(stack.top(), second);
+
+    stack.pop(second);
+    EXPECT_EQ(second->closings, 1);
+    ASSERT_TRUE(waitFor([&] { return first->activations == 2; }));
+    QTest::qWait(20);
+    EXPECT_EQ(first->activations, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+
+    stack.pop(first);
+    EXPECT_EQ(first->closings, 1);
+    EXPECT_FALSE(stack.isVisible());
+    EXPECT_EQ(stack.count(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(MainScreen, ReturningFromAnotherScreenRefreshesTheList)
+{
+    addTestProfile();
+    qtplatform::ScreenStack stack;
+    stack.resize(kPhone);
+    auto* main = new TFrmVisitReportList(nullptr, kPhone);
+    stack.push(main);
+    stack.show();
+    ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
+    ASSERT_EQ(main->Model()->rowCount(), 4);
+
+    auto* report = new CountingScreen;
+    stack.push(report);
+    ASSERT_TRUE(waitFor([&] { return report->activations == 1; }));
+    exec(kTestDb, reportSql(10, 100, 7, 1));
+    main->setNewDocument(true);
+    stack.pop(report);
+    EXPECT_TRUE(waitFor([&] { return main->Model()->rowCount() == 5; }));
+    EXPECT_FALSE(main->NewDocument());
+
+    // Closing the window closes the main screen, which frees the data modules.
+    stack.close();
+    EXPECT_EQ(dmDatabaseConnection, nullptr);
+    EXPECT_EQ(dmData, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(services.prompts.messages.empty());
+}
