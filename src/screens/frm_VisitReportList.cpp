@@ -137,6 +137,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     dmData = new TdmData();
 
     CreateSwipeMenu();
+    loadProfileStyle();  // the design style (red) until a profile is current
     fMenuHelper->setGeometry(0, kToolBarHeight, width(), std::max(0, height() - kToolBarHeight));
     FormResize();
     fPan = new qtplatform::PanRecognizer(this, [this](const qtplatform::PanEvent& e) {
