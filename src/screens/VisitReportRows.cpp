@@ -85,14 +85,13 @@ private:
     std::unordered_map<std::int64_t, std::size_t> m_rows;
 };
 
-// The relations and document kinds of a whole build, so that it does not look them up per report.
-// The relations that the reports refer to are read with one select per relation table. A relation id that
-// is not among them (a missing relation, or a stored value that only reads as that id) is left to the
-// caller's own lookup, as is every relation when these selects fail: the rows then fail one by one as
-// before. Document kinds, of which there are few, are read once per kind id.
-class TReportLookups {
+// The relations of a whole build, so that it does not look them up per report: the relations that the
+// reports refer to are read with one select per relation table. A relation id that is not among them (a
+// missing relation, or a stored value that only reads as that id) is left to the caller's own lookup, as
+// is every relation when these selects fail: the rows then fail one by one as before.
+class TReportRelations {
 public:
-    TReportLookups()
+    TReportRelations()
     {
         try {
             for (const char* table : kRelationTables)
@@ -112,22 +111,9 @@ public:
                 return found;
         return nullptr;
     }
-    // The document kind with this id; an empty query when there is none.
-    const platform::Query& documentKind(std::int64_t id)
-    {
-        auto it = m_documentKinds.find(id);
-        if (it == m_documentKinds.end()) {
-            auto kind = dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
-            kind->param("id", static_cast<long long>(id));
-            kind->open();
-            it = m_documentKinds.emplace(id, std::move(kind)).first;
-        }
-        return *it->second;
-    }
 
 private:
     std::vector<TReferencedRows> m_relations;
-    std::unordered_map<std::int64_t, std::unique_ptr<platform::Query>> m_documentKinds;
 };
 
 } // namespace
@@ -215,14 +201,15 @@ const platform::Query* TVisitReportRows::FindRelation(std::int64_t id)
 
 const platform::Query& TVisitReportRows::FindDocumentKind(std::int64_t id)
 {
-    if (!m_documentKindQuery) {
-        m_documentKindQuery =
-            dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
-        m_documentKindQuery->prepare();
+    // There are few document kinds: each is read once per builder.
+    auto it = m_documentKinds.find(id);
+    if (it == m_documentKinds.end()) {
+        auto kind = dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
+        kind->param("id", static_cast<long long>(id));
+        kind->open();
+        it = m_documentKinds.emplace(id, std::move(kind)).first;
     }
-    m_documentKindQuery->param("id", static_cast<long long>(id));
-    m_documentKindQuery->open();
-    return *m_documentKindQuery;
+    return *it->second;
 }
 
 const std::string& TVisitReportRows::RelationKindDescription(std::int64_t kind)
@@ -363,7 +350,7 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
     auto VisitReports = m_data.LoadVisitReports(order, ascDesc);
     const auto total = static_cast<int>(CountRecords("tbl_visitreport_sendque"));
     rows.reserve(rows.size() + VisitReports->recordCount());
-    TReportLookups lookups;
+    TReportRelations relations;
     std::string firstError;
     int done = 0;
     for (VisitReports->first(); !VisitReports->eof(); VisitReports->next()) {
@@ -373,11 +360,11 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
             id = VisitReports->field("vrs_id").asInteger();
             row.Tag = id;
             const std::int64_t relationId = VisitReports->field("vrs_relation").asInteger();
-            const platform::Query* Relation = lookups.relation(relationId);
+            const platform::Query* Relation = relations.relation(relationId);
             if (!Relation)
                 Relation = FindRelation(relationId);
             const platform::Query& DocumentKind =
-                lookups.documentKind(VisitReports->field("vrs_document_kind").asInteger());
+                FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
             if (Relation)
                 row.DetailText = SearchText(*VisitReports, *Relation, DocumentKind);
             row.StyleLookup = StyleName();

@@ -116,6 +116,7 @@ public:
     // The relation with this id from projects, debtors, employees, prospects (first that has it); null
     // when none has it. The returned query stays owned by the builder until the next lookup.
     const platform::Query* FindRelation(std::int64_t id);
+    // The document kind with this id, read once per builder; an empty query when there is none.
     const platform::Query& FindDocumentKind(std::int64_t id);
     const std::string& RelationKindDescription(std::int64_t kind);
 
@@ -128,7 +129,7 @@ private:
     bool fPhone;
     THomeScreenSwitches m_switches;
     std::vector<std::unique_ptr<platform::Query>> m_relationQueries;
-    std::unique_ptr<platform::Query> m_documentKindQuery;
+    std::map<std::int64_t, std::unique_ptr<platform::Query>> m_documentKinds;
     std::map<std::int64_t, std::string> m_kindDescriptions;
 };
 

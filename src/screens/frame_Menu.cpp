@@ -3,10 +3,10 @@
 #include "app/dm_Language.h"
 #include "data/dm_DatabaseConnection.h"
 #include "data/un_GeneralDatabaseMethods.h"
+#include "platform/qt/ColourStyles.h"
 #include "platform/qt/Icons.h"
 #include "ui_frame_Menu.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,11 +64,7 @@ public:
 TframeMenu::TframeMenu(QWidget* parent) : QFrame(parent), ui(std::make_unique<Ui::TframeMenu>())
 {
     ui->setupUi(this);
-    auto* shadow = new QGraphicsDropShadowEffect(ui->Rectangle2);
-    shadow->setOffset(3 * 0.7071, 3 * 0.7071);  // distance 3 at 45 degrees
-    shadow->setBlurRadius(6);
-    shadow->setColor(QColor(0, 0, 0, 153));
-    ui->Rectangle2->setGraphicsEffect(shadow);
+    qtplatform::addDropShadow(ui->Rectangle2, 6);
     ui->lstMenuItems->setItemDelegate(new MenuItemDelegate(ui->lstMenuItems));
 
     addItem("lbiProfile", "Profiel", true, int(Glyph::Profile), false);

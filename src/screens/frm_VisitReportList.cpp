@@ -16,7 +16,6 @@
 #include "screens/qt_VisitReportModel.h"
 #include "ui_frm_VisitReportList.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -101,11 +100,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     fAddButton->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Add, white));
     fAddButton->setIconSize(QSize(32, 32));
     fAddButton->setFocusPolicy(Qt::NoFocus);
-    auto* shadow = new QGraphicsDropShadowEffect(fAddButton);
-    shadow->setOffset(3 * 0.7071, 3 * 0.7071);
-    shadow->setBlurRadius(6);
-    shadow->setColor(QColor(0, 0, 0, 153));
-    fAddButton->setGraphicsEffect(shadow);
+    qtplatform::addDropShadow(fAddButton, 6);
     // While the add button is held, pans do not move the side menu.
     connect(fAddButton, &QToolButton::pressed, this, [this] { fButtonPressed = true; });
     connect(fAddButton, &QToolButton::released, this, [this] { fButtonPressed = false; });

@@ -1,6 +1,9 @@
 #include "platform/qt/ColourStyles.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QWidget>
+#include <QtMath>
 
 namespace qtplatform {
 
@@ -60,5 +63,16 @@ void applyColourStyle(ColourStyle style)
 }
 
 ColourStyle currentColourStyle() { return g_current; }
+
+QGraphicsDropShadowEffect* addDropShadow(QWidget* widget, qreal blurRadius)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    const double distance = 3, direction = qDegreesToRadians(45.0);
+    shadow->setOffset(distance * qCos(direction), distance * qSin(direction));
+    shadow->setBlurRadius(blurRadius);
+    shadow->setColor(QColor(0, 0, 0, qRound(0.6 * 255)));
+    widget->setGraphicsEffect(shadow);
+    return shadow;
+}
 
 } // namespace qtplatform

@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QString>
 
+class QGraphicsDropShadowEffect;
+class QWidget;
+
 namespace qtplatform {
 
 enum class ColourStyle { Red, Blue, Green };
@@ -17,5 +20,9 @@ void applyColourStyle(ColourStyle style);
 ColourStyle currentColourStyle();
 // The sheet of a style.
 QString colourStyleSheet(ColourStyle style);
+
+// Gives a widget the program's drop shadow: black at opacity 0.6, 3 pixels towards the lower right
+// (direction 45 degrees), softened over blurRadius pixels.
+QGraphicsDropShadowEffect* addDropShadow(QWidget* widget, qreal blurRadius);
 
 } // namespace qtplatform

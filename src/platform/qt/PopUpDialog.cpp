@@ -1,5 +1,6 @@
 #include "platform/qt/PopUpDialog.h"
 
+#include "platform/qt/ColourStyles.h"
 #include "platform/qt/KeyboardAvoidance.h"
 
 #include <QAbstractButton>
@@ -12,7 +13,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QtMath>
 
 namespace qtplatform {
 
@@ -107,13 +107,7 @@ void PopUpDialog::setUpPopUp(const Setup& setup)
     // The white panel.
     m_panel->setAttribute(Qt::WA_StyledBackground);
     m_panel->setStyleSheet(QStringLiteral("#%1 { background-color: white; }").arg(m_panel->objectName()));
-    auto* shadow = new QGraphicsDropShadowEffect(m_panel);
-    shadow->setObjectName(QStringLiteral("ShadowEffect1"));
-    const double distance = 3, direction = qDegreesToRadians(45.0);
-    shadow->setOffset(distance * qCos(direction), distance * qSin(direction));
-    shadow->setBlurRadius(8);
-    shadow->setColor(QColor(0, 0, 0, qRound(0.6 * 255)));
-    m_panel->setGraphicsEffect(shadow);
+    addDropShadow(m_panel, 8)->setObjectName(QStringLiteral("ShadowEffect1"));
     m_panel->show();
 
     m_animation = new QPropertyAnimation(m_panel, "pos", this);

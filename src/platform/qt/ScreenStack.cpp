@@ -20,12 +20,7 @@ ScreenStack::ScreenStack(QWidget* parent) : QWidget(parent), m_layout(new QStack
 
 ScreenStack::~ScreenStack()
 {
-    // Screens close from the top down, so that each can still reach the ones below.
-    while (Screen* s = top()) {
-        m_layout->removeWidget(s);
-        s->screenClosing();
-        delete s;
-    }
+    closeAll();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -94,12 +89,19 @@ void ScreenStack::showEvent(QShowEvent* event)
 void ScreenStack::closeEvent(QCloseEvent* event)
 {
     // Closing the window closes every screen; the main screen frees the program's data modules.
+    closeAll();
+    event->accept();
+}
+
+void ScreenStack::closeAll()
+{
+    // Screens close from the top down, so that each can still reach the ones below. They are deleted
+    // later (or with the window), as a screen may be what asked to close.
     while (Screen* s = top()) {
         m_layout->removeWidget(s);
         s->screenClosing();
         s->deleteLater();
     }
-    event->accept();
 }
 
 } // namespace qtplatform

@@ -46,6 +46,7 @@ protected:
 
 private:
     void activateLater();
+    void closeAll();
 
     QStackedLayout* m_layout;
     bool m_activationQueued = false;
