@@ -1,12 +1,12 @@
 // The build of the main screen's report list (TVisitReportRows::BuildAll) against one joined select that
 // reads the same columns, for 1,000 and 10,000 reports. The reports point at relations of all four kinds.
 // After the runs the program prints "ratio <reports>: <build time / baseline time>" per size.
-#include "data/dm_DatabaseConnection.h"
-#include "platform/Database.h"
-#include "platform/DateTime.h"
-#include "platform/Services.h"
-#include "reports/dm_Data.h"
-#include "screens/VisitReportRows.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/platform/Database.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/Services.h"
+#include "core/reports/dm_Data.h"
+#include "core/reports/VisitReportRows.h"
 
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>

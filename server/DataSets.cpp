@@ -3,8 +3,8 @@
 #include "OfficeSchema.h"
 #include "RequestError.h"
 
-#include "platform/DateTime.h"
-#include "platform/Errors.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/Errors.h"
 
 #include <cctype>
 

@@ -3,7 +3,7 @@
 // the account; with a last download time the set holds only the rows changed (or, for a deletion
 // set, the keys deleted) since then.
 #include "OfficeStore.h"
-#include "sync/un_TableReader.h"
+#include "core/sync/un_TableReader.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "OfficeSchema.h"
 
-#include "platform/Database.h"
+#include "core/platform/Database.h"
 
 #include <strings.h>
 

@@ -1,6 +1,6 @@
 #include "OfficeServer.h"
 
-#include "platform/Errors.h"
+#include "core/platform/Errors.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

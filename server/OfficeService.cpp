@@ -3,7 +3,7 @@
 #include "DataSets.h"
 #include "RequestError.h"
 
-#include "platform/Base64.h"
+#include "core/platform/Base64.h"
 
 #include <charconv>
 #include <chrono>

@@ -2,7 +2,7 @@
 // The office server's storage: one SQLite database "office.sqlite3" in the data folder (accounts,
 // registered devices, key generators, master data with change times and deleted keys, the uploaded
 // reports, acknowledgements and received backups) and the folder "backups" beside it.
-#include "platform/Database.h"
+#include "core/platform/Database.h"
 
 #include <cstdint>
 #include <string>

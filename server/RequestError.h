@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Errors.h"
+#include "core/platform/Errors.h"
 
 namespace office {
 

@@ -1,11 +1,11 @@
 // The program's entry: application object, language module, translation list, splash, event loop.
-#include "app/dm_Language.h"
-#include "app/frm_Splash.h"
-#include "app/qt_Translator.h"
-#include "platform/qt/ColourStyles.h"
-#include "platform/qt/QtServices.h"
-#include "platform/qt/ScreenStack.h"
-#include "screens/frm_VisitReportList.h"
+#include "core/language/dm_Language.h"
+#include "gui/start/frm_Splash.h"
+#include "gui/start/qt_Translator.h"
+#include "gui/platform/ColourStyles.h"
+#include "gui/platform/QtServices.h"
+#include "gui/platform/ScreenStack.h"
+#include "gui/main/frm_VisitReportList.h"
 
 #include <QApplication>
 #include <QScreen>

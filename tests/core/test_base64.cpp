@@ -1,5 +1,5 @@
-#include "platform/Base64.h"
-#include "platform/Errors.h"
+#include "core/platform/Base64.h"
+#include "core/platform/Errors.h"
 
 #include <gtest/gtest.h>
 

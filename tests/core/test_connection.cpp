@@ -1,7 +1,7 @@
 // The connection module: the profile list, making a profile current, and the profiles database.
-#include "data/dm_DatabaseConnection.h"
-#include "data/un_GeneralDatabaseMethods.h"
-#include "platform/Errors.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

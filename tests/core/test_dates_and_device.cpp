@@ -1,9 +1,9 @@
 // Stored date texts, date-time values and formatting, the version text, the service code and the
 // device services.
-#include "data/CommonFunctions.h"
-#include "data/un_GeneralMethods.h"
-#include "platform/DateTime.h"
-#include "platform/Errors.h"
+#include "core/data/CommonFunctions.h"
+#include "core/data/un_GeneralMethods.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/Errors.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The configuration store and the small database functions over the current profile database.
-#include "data/un_GeneralDatabaseMethods.h"
-#include "platform/Errors.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/dm_Language.h"
+#include "core/language/dm_Language.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>

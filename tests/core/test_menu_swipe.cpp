@@ -1,7 +1,7 @@
 // The side menu's swipe controller, driven by pan gestures as the main screen passes them on: flicks
 // and slow drags that open or close the menu, the direction decision, the dimming layer and the slide
 // animation.
-#include "screens/CommonInterface.h"
+#include "core/screens/CommonInterface.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>

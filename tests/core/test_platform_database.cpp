@@ -1,5 +1,5 @@
-#include "platform/Database.h"
-#include "platform/Errors.h"
+#include "core/platform/Database.h"
+#include "core/platform/Errors.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Making, converting and deleting profiles against real files in a temporary Data folder.
-#include "data/dm_DatabaseConnection.h"
-#include "data/un_GeneralDatabaseMethods.h"
-#include "data/un_Profiles.h"
-#include "platform/Database.h"
-#include "platform/Errors.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/data/un_Profiles.h"
+#include "core/platform/Database.h"
+#include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>

@@ -1,10 +1,10 @@
 // The rows of the main screen's report list: texts, hidden elements and heights per layout and
 // home-screen switches, the relation lookup, search texts, the full build and the update of one row.
-#include "app/dm_Language.h"
-#include "core/ReportDataFixture.h"
-#include "platform/DateTime.h"
-#include "platform/Errors.h"
-#include "screens/VisitReportRows.h"
+#include "core/language/dm_Language.h"
+#include "support/ReportDataFixture.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/Errors.h"
+#include "core/reports/VisitReportRows.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 // Schema versions of the profiles database (target 2) and of profile databases (target 0).
-#include "data/dm_DatabaseConnection.h"
-#include "platform/Errors.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

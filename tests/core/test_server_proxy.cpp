@@ -1,7 +1,7 @@
 // The office-server proxy and its REST command: the requests each method sends and the reading of
 // replies and failures, over a transport that records requests and plays back scripted replies.
-#include "platform/RestCommand.h"
-#include "sync/ds_ServerHadromClient.h"
+#include "core/platform/RestCommand.h"
+#include "core/sync/ds_ServerHadromClient.h"
 
 #include <gtest/gtest.h>
 

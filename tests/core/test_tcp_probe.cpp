@@ -1,7 +1,7 @@
 // The connection test of the office server against sockets on the loopback interface.
-#include "data/un_Profiles.h"
-#include "platform/Errors.h"
-#include "platform/TcpProbe.h"
+#include "core/data/un_Profiles.h"
+#include "core/platform/Errors.h"
+#include "core/platform/TcpProbe.h"
 #include "support/LoopbackPort.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Every proxy method against a real office-server process on a loopback port.
 #include "DemoData.h"
 #include "OfficeStore.h"
-#include "platform/Base64.h"
+#include "core/platform/Base64.h"
 #include "support/Fixtures.h"
 #include "support/OfficeServerProcess.h"
-#include "sync/ds_ServerHadromClient.h"
+#include "core/sync/ds_ServerHadromClient.h"
 
 #include <gtest/gtest.h>
 

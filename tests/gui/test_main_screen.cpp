@@ -2,16 +2,16 @@
 // report list per layout and home-screen switches, the search, the refresh on later activations and
 // the screen stack that activates it. The form builds its own data modules on the temporary Data
 // folder of the fake services.
-#include "app/dm_Language.h"
-#include "data/dm_DatabaseConnection.h"
-#include "data/un_GeneralDatabaseMethods.h"
-#include "platform/Database.h"
-#include "platform/qt/ColourStyles.h"
-#include "platform/qt/ScreenStack.h"
-#include "reports/dm_Data.h"
-#include "screens/frame_Menu.h"
-#include "screens/frm_VisitReportList.h"
-#include "screens/qt_VisitReportModel.h"
+#include "core/language/dm_Language.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Database.h"
+#include "gui/platform/ColourStyles.h"
+#include "gui/platform/ScreenStack.h"
+#include "core/reports/dm_Data.h"
+#include "gui/main/frame_Menu.h"
+#include "gui/main/frm_VisitReportList.h"
+#include "gui/main/qt_VisitReportModel.h"
 #include "support/Fixtures.h"
 #include "support/gui_Widgets.h"
 

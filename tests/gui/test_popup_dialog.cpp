@@ -1,8 +1,8 @@
 // The shared pop-up layout, its keys and the keyboard avoidance, in the real profile dialogs.
-#include "data/frm_CreateProfile.h"
-#include "data/frm_SelectProfile.h"
-#include "data/frm_YearConversion.h"
-#include "platform/qt/KeyboardAvoidance.h"
+#include "gui/profiles/frm_CreateProfile.h"
+#include "gui/profiles/frm_SelectProfile.h"
+#include "gui/profiles/frm_YearConversion.h"
+#include "gui/platform/KeyboardAvoidance.h"
 #include "support/Fixtures.h"
 #include "support/gui_Widgets.h"
 

@@ -1,10 +1,10 @@
 // The main screen's side menu: its size and closed position, the menu button, the dimming layer, a
 // drag over the screen with a held mouse button, the filler item and the profile and sync lines.
-#include "app/dm_Language.h"
-#include "data/dm_DatabaseConnection.h"
-#include "platform/Database.h"
-#include "screens/frame_Menu.h"
-#include "screens/frm_VisitReportList.h"
+#include "core/language/dm_Language.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/platform/Database.h"
+#include "gui/main/frame_Menu.h"
+#include "gui/main/frm_VisitReportList.h"
 #include "support/Fixtures.h"
 #include "support/gui_Widgets.h"
 

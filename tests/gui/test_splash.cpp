@@ -1,9 +1,9 @@
 // The splash form: logo size, the one-shot timer that creates the main screen, and the error line
 // for a failing load of the profile list.
-#include "app/frm_Splash.h"
-#include "data/dm_DatabaseConnection.h"
-#include "platform/Errors.h"
-#include "screens/frm_VisitReportList.h"
+#include "gui/start/frm_Splash.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/platform/Errors.h"
+#include "gui/main/frm_VisitReportList.h"
 #include "support/Fixtures.h"
 
 #include <QApplication>

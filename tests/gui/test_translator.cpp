@@ -1,5 +1,5 @@
-#include "app/dm_Language.h"
-#include "app/qt_Translator.h"
+#include "core/language/dm_Language.h"
+#include "gui/start/qt_Translator.h"
 #include "support/FakeServices.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The office server's HTTP side on a loopback port, called through the program's proxy.
 #include "OfficeServer.h"
 #include "ServerFixture.h"
-#include "sync/ds_ServerHadromClient.h"
+#include "core/sync/ds_ServerHadromClient.h"
 
 #include <thread>
 

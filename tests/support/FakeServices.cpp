@@ -1,6 +1,6 @@
 #include "support/FakeServices.h"
 
-#include "platform/Errors.h"
+#include "core/platform/Errors.h"
 
 #include <atomic>
 #include <filesystem>

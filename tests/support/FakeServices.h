@@ -1,6 +1,6 @@
 #pragma once
 // Scripted stand-ins for the program's services, and a scope that installs them for one test.
-#include "platform/Services.h"
+#include "core/platform/Services.h"
 
 #include <deque>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "support/Fixtures.h"
 
-#include "platform/Database.h"
-#include "platform/Errors.h"
+#include "core/platform/Database.h"
+#include "core/platform/Errors.h"
 
 #include <fstream>
 #include <map>

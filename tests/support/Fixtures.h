@@ -1,6 +1,6 @@
 #pragma once
 // Databases for tests, made from the same SQL the build installs.
-#include "data/dm_DatabaseConnection.h"
+#include "core/data/dm_DatabaseConnection.h"
 #include "support/FakeServices.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "support/MasterData.h"
 
-#include "platform/Errors.h"
+#include "core/platform/Errors.h"
 
 namespace testing_support {
 

@@ -1,6 +1,6 @@
 #include "support/OfficeServerProcess.h"
 
-#include "platform/Errors.h"
+#include "core/platform/Errors.h"
 
 #include <csignal>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Finding and working the widgets of a form by object name in GUI tests.
-#include "platform/Services.h"
+#include "core/platform/Services.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,0 +1,231 @@
+#include "core/data/dm_DatabaseConnection.h"
+
+#include "core/data/dm_DatabaseVersionCheck.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Errors.h"
+#include "core/platform/Services.h"
+
+#include <filesystem>
+
+TdmDatabaseConnection* dmDatabaseConnection = nullptr;
+
+namespace {
+std::function<void(const std::string&)>& profileListErrorSink()
+{
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+
+void reportProfileListError(const std::string& message)
+{
+    if (profileListErrorSink())
+        profileListErrorSink()(message);
+}
+} // namespace
+
+void TdmDatabaseConnection::setProfileListErrorSink(std::function<void(const std::string&)> sink)
+{
+    profileListErrorSink() = std::move(sink);
+}
+
+std::string TProfile::GetDbPathName() const { return platform::joinPath(platform::paths().dataDir(), fDatabaseName); }
+
+TdmDatabaseConnection::TdmDatabaseConnection()
+{
+    ProfileCon.setDatabase(GetProfileDBPath());
+    fdmDatabaseVersionCheck = std::make_unique<TdmDatabaseVersionCheck>(*this);
+    DbCon.setAfterConnect([this](platform::Connection&) { dbConAfterConnect(); });
+    ProfileCon.setAfterConnect([this](platform::Connection&) { profileConAfterConnect(); });
+}
+
+TdmDatabaseConnection::~TdmDatabaseConnection()
+{
+    DbCon.close();
+    ProfileCon.close();
+    if (dmDatabaseConnection == this)
+        dmDatabaseConnection = nullptr;
+}
+
+void TdmDatabaseConnection::dbConAfterConnect() { fdmDatabaseVersionCheck->CheckForUpdates(false); }
+
+void TdmDatabaseConnection::profileConAfterConnect() { fdmDatabaseVersionCheck->CheckForUpdates(true); }
+
+std::unique_ptr<platform::Query> TdmDatabaseConnection::CreateQry(const std::string& SqlString, bool aActive,
+                                                                  bool aProfileConnection)
+{
+    platform::Connection& con = aProfileConnection ? ProfileCon : DbCon;
+    auto qry = std::make_unique<platform::Query>(con, SqlString);
+    if (!con.connected())
+        con.open();
+    if (aActive)
+        qry->open();
+    return qry;
+}
+
+std::string TdmDatabaseConnection::GetProfileDBPath()
+{
+    return platform::joinPath(platform::paths().dataDir(), "profiles.sqlite3");
+}
+
+void TdmDatabaseConnection::OpenProfileDB()
+{
+    ProfileCon.open();
+    LoadProfiles();
+}
+
+void TdmDatabaseConnection::LoadProfiles()
+{
+    std::unique_ptr<platform::Query> qry;
+    try {
+        qry = CreateQry("select * from profiles order by name asc", true, true);
+    } catch (const std::exception& e) {
+        reportProfileListError(e.what());
+    }
+    // The current profile object survives the reload apart from the list.
+    fProfiles = ProfileList();
+    if (!qry)
+        return;
+    try {
+        for (; !qry->eof(); qry->next()) {
+            fProfiles.push_back(std::make_shared<TProfile>(
+                static_cast<int>(qry->field("id").asInteger()), qry->field("name").asString(),
+                qry->field("databasename").asString(), static_cast<int>(qry->field("year").asInteger()),
+                qry->hasField("style") ? qry->field("style").asString() : std::string()));
+        }
+    } catch (const std::exception& e) {
+        reportProfileListError(e.what());
+    }
+}
+
+void TdmDatabaseConnection::SetProfile(TProfile* Value)
+{
+    if (!Value)
+        throw platform::Error("Error selecting profile Geen profiel gevonden");
+    try {
+        DbCon.close();
+        std::shared_ptr<TProfile> chosen;
+        for (const auto& p : fProfiles)
+            if (p.get() == Value)
+                chosen = p;
+        if (!chosen && fProfile.get() == Value)
+            chosen = fProfile;
+        if (!chosen)  // not an entry of the list: keep a copy of it
+            chosen = std::make_shared<TProfile>(*Value);
+        fProfile = chosen;
+        DbCon.setDatabase(fProfile->GetDbPathName());
+        DbCon.open();
+        if (ChangeProfile)
+            ChangeProfile();
+    } catch (const std::exception& e) {
+        throw platform::Error(std::string("Error selecting profile ") + e.what());
+    }
+}
+
+int TdmDatabaseConnection::AddProfile(const std::string& DatabaseName, const std::string& profileName, int Year,
+                                      const std::string& Style)
+{
+    const int Id = static_cast<int>(GetMaxColumn("profiles", "id", true)) + 1;
+    try {
+        auto qry = CreateQry("insert into profiles (databasename, id, name, year, style) values (:databasename, "
+                             ":id, :name, :year, :style);",
+                             false, true);
+        qry->param("databasename", DatabaseName).param("id", Id).param("name", profileName).param("year", Year);
+        qry->param("style", Style);
+        qry->execute();
+    } catch (...) {
+        LoadProfiles();
+        throw;
+    }
+    LoadProfiles();
+    return Id;
+}
+
+void TdmDatabaseConnection::DeleteProfile(int Id)
+{
+    try {
+        auto qry = CreateQry("delete from profiles where id=:id;", false, true);
+        qry->param("id", Id);
+        qry->execute();
+    } catch (...) {
+        LoadProfiles();
+        throw;
+    }
+    LoadProfiles();
+}
+
+void TdmDatabaseConnection::UpdateProfileStyle(const std::string& Style)
+{
+    if (!fProfile)
+        return;
+    auto qry = CreateQry("update profiles set style=:style where id=:id;", false, true);
+    qry->param("style", Style).param("id", fProfile->Id());
+    qry->execute();
+    fProfile->setStyle(Style);
+    LoadProfiles();
+}
+
+namespace {
+template <typename Pred> TProfile* findLast(const TdmDatabaseConnection::ProfileList& list, Pred pred)
+{
+    TProfile* found = nullptr;
+    for (const auto& p : list)
+        if (pred(*p))
+            found = p.get();
+    return found;
+}
+} // namespace
+
+TProfile* TdmDatabaseConnection::GetProfileById(int Id) const
+{
+    return findLast(fProfiles, [Id](const TProfile& p) { return p.Id() == Id; });
+}
+
+TProfile* TdmDatabaseConnection::GetProfileByName(const std::string& aName) const
+{
+    return findLast(fProfiles, [&](const TProfile& p) { return p.Name() == aName; });
+}
+
+TProfile* TdmDatabaseConnection::GetProfileByDatabase(const std::string& aDatabase) const
+{
+    return findLast(fProfiles, [&](const TProfile& p) { return p.DatabaseName() == aDatabase; });
+}
+
+void TdmDatabaseConnection::AddHXVersion(int Major, int Minor, int Release, int Build)
+{
+    if (!fHXVersions)
+        fHXVersions = std::make_unique<std::vector<THXVersion>>();
+    fHXVersions->emplace_back(Major, Minor, Release, Build);
+}
+
+void TdmDatabaseConnection::AddEditHxVersion(int Year, int version, int subversion, int build)
+{
+    auto sel = CreateQry("select * from tbl_hx_version_compatibilty_check where hvc_year=:hvc_year", false, true);
+    sel->param("hvc_year", Year);
+    sel->open();
+    const bool exists = !sel->isEmpty();
+    auto qry = CreateQry(exists ? "update tbl_hx_version_compatibilty_check set hvc_version=:hvc_version, "
+                                  "hvc_subversion=:hvc_subversion, hvc_build=:hvc_build where hvc_year=:hvc_year"
+                                : "insert into tbl_hx_version_compatibilty_check (hvc_year, hvc_version, "
+                                  "hvc_subversion, hvc_build) values (:hvc_year, :hvc_version, :hvc_subversion, "
+                                  ":hvc_build)",
+                         false, true);
+    qry->param("hvc_year", Year).param("hvc_version", version).param("hvc_subversion", subversion);
+    qry->param("hvc_build", build);
+    qry->execute();
+}
+
+void TdmDatabaseConnection::DeleteAllDatabases()
+{
+    DbCon.close();
+    fProfile.reset();
+    LoadProfiles();
+    const ProfileList snapshot = fProfiles;
+    for (const auto& p : snapshot) {
+        std::error_code ec;
+        const std::string path = p->GetDbPathName();
+        if (std::filesystem::exists(path, ec)) {
+            std::filesystem::remove(path, ec);
+            DeleteProfile(p->Id());
+        }
+    }
+}

@@ -1,0 +1,161 @@
+#include "core/data/dm_DatabaseVersionCheck.h"
+
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralMethods.h"
+#include "core/platform/Errors.h"
+#include "core/platform/Services.h"
+
+using platform::Error;
+
+TdmUpdateQueriesBase::TdmUpdateQueriesBase(TdmDatabaseConnection& con, bool profileDb, int newVersionNr,
+                                           std::string activityText)
+    : fCon(con), fProfileDb(profileDb), fNewVersionNr(newVersionNr), fActivityText(std::move(activityText))
+{
+}
+
+void TdmUpdateQueriesBase::registerStep(int version, std::function<void()> step)
+{
+    fSteps["UpdateToVersion" + std::to_string(version)] = std::move(step);
+}
+
+platform::Connection& TdmUpdateQueriesBase::connection() { return fProfileDb ? fCon.ProfileCon : fCon.DbCon; }
+
+void TdmUpdateQueriesBase::execute(const std::string& sql) { fCon.CreateQry(sql, false, fProfileDb)->execute(); }
+
+void TdmUpdateQueriesBase::UpdateToVersion(int version)
+{
+    platform::activity().showActivity(fActivityText + std::to_string(version));
+    try {
+        connection().startTransaction();
+        try {
+            const auto it = fSteps.find("UpdateToVersion" + std::to_string(version));
+            if (it == fSteps.end())
+                throw Error("Geen stap voor versie " + std::to_string(version));
+            it->second();
+            connection().commit();
+        } catch (const std::exception& e) {
+            connection().rollback();
+            throw Error("Error updaten versie " + std::to_string(version) + "! " + e.what());
+        }
+    } catch (...) {
+        platform::activity().hideActivity();
+        throw;
+    }
+    platform::activity().hideActivity();
+}
+
+void TdmUpdateQueriesBase::InsertNewDatabaseVersion(int number, const std::string& name)
+{
+    try {
+        auto qry = fCon.CreateQry("insert into tbl_databaseVersion(vs_number,vs_name,vs_appVersion) "
+                                  "values(:vs_number,:vs_name,:vs_appVersion);",
+                                  false, fProfileDb);
+        qry->param("vs_number", number).param("vs_name", name).param("vs_appVersion", GetAppVersion());
+        qry->execute();
+    } catch (const std::exception& e) {
+        throw Error(std::string("Error inserten new databaseVersion ") + e.what());
+    }
+}
+
+TdmProfileUpdateQueries::TdmProfileUpdateQueries(TdmDatabaseConnection& con)
+    : TdmUpdateQueriesBase(con, true, 2, "Profiel Database updaten naar versie ")
+{
+    registerStep(1, [this] { UpdateToVersion1(); });
+    registerStep(2, [this] { UpdateToVersion2(); });
+}
+
+void TdmProfileUpdateQueries::UpdateToVersion1()
+{
+    // creates, inserts, alters, updates
+    execute("CREATE TABLE tbl_hx_version_compatibilty_check (hvc_id INTEGER PRIMARY KEY, hvc_year INTEGER, "
+            "hvc_version INTEGER, hvc_subversion INTEGER, hvc_build INTEGER);");
+    auto upd = fCon.CreateQry("UPDATE profiles set year=:year where year is null;", false, true);
+    upd->param("year", 2016);
+    upd->execute();
+    InsertNewDatabaseVersion(1, "HX version update");
+}
+
+void TdmProfileUpdateQueries::UpdateToVersion2()
+{
+    execute("ALTER TABLE profiles add style TEXT;");
+    auto upd = fCon.CreateQry("UPDATE profiles set style=:style where style is null;", false, true);
+    upd->param("style", "red");
+    upd->execute();
+    InsertNewDatabaseVersion(2, "profiel style update");
+}
+
+TdmDatabaseUpdateQueries::TdmDatabaseUpdateQueries(TdmDatabaseConnection& con)
+    : TdmUpdateQueriesBase(con, false, 0, "Database updaten naar versie ")
+{
+}
+
+void TdmDatabaseUpdateQueries::deletegreaterversions()
+{
+    const std::string target = std::to_string(NewVersionNr());
+    auto qry = fCon.CreateQry("select count(*) aant from tbl_databaseVersion where vs_number>" + target, true, false);
+    if (qry->field("aant").asInteger() > 0)
+        execute("delete from tbl_databaseVersion where vs_number>" + target);
+}
+
+TdmDatabaseVersionCheck::TdmDatabaseVersionCheck(TdmDatabaseConnection& con)
+    : fCon(con), fdmDatabaseUpdateQueries(std::make_unique<TdmDatabaseUpdateQueries>(con)),
+      fdmProfileUpdateQueries(std::make_unique<TdmProfileUpdateQueries>(con))
+{
+}
+
+TdmDatabaseVersionCheck::~TdmDatabaseVersionCheck() = default;
+
+TdmUpdateQueriesBase& TdmDatabaseVersionCheck::module(bool ProfileDB)
+{
+    if (ProfileDB)
+        return *fdmProfileUpdateQueries;
+    return *fdmDatabaseUpdateQueries;
+}
+
+void TdmDatabaseVersionCheck::CheckForUpdates(bool ProfileDB)
+{
+    TdmUpdateQueriesBase& m = module(ProfileDB);
+    const int target = m.NewVersionNr();
+    int v = GetDatabaseVersion(ProfileDB);
+    if (!ProfileDB && v > target) {
+        fdmDatabaseUpdateQueries->deletegreaterversions();
+        v = GetDatabaseVersion(ProfileDB);
+    }
+    for (int n = v + 1; n <= target; ++n)
+        m.UpdateToVersion(n);
+}
+
+int TdmDatabaseVersionCheck::GetDatabaseVersion(bool ProfileDB)
+{
+    auto qry = fCon.CreateQry(
+        "SELECT name FROM sqlite_master WHERE type=\"table\" AND name=\"tbl_databaseVersion\";", true, ProfileDB);
+    if (qry->isEmpty()) {
+        platform::Connection& con = ProfileDB ? fCon.ProfileCon : fCon.DbCon;
+        try {
+            con.startTransaction();
+            CreateVersionTable(ProfileDB);
+            module(ProfileDB).InsertNewDatabaseVersion(0, "Version tabel update");
+            con.commit();
+        } catch (const std::exception& e) {
+            con.rollback();
+            throw Error(std::string("Error updaten versie 0! ") + e.what());
+        }
+        return 0;
+    }
+    auto ver = fCon.CreateQry("select MAX(vs_number) version from tbl_databaseVersion;", true, ProfileDB);
+    if (ver->eof())
+        return 0;
+    try {
+        return static_cast<int>(ver->field("version").asInteger());
+    } catch (const platform::ConversionError&) {
+        return 0;
+    }
+}
+
+void TdmDatabaseVersionCheck::CreateVersionTable(bool ProfileDB)
+{
+    fCon.CreateQry("CREATE TABLE tbl_databaseVersion (vs_id\tINTEGER,vs_number\tINTEGER,vs_name\tTEXT,"
+                   "vs_appVersion\tTEXT,PRIMARY KEY(vs_id));",
+                   false, ProfileDB)
+        ->execute();
+}

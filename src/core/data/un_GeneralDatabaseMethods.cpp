@@ -1,0 +1,139 @@
+#include "core/data/un_GeneralDatabaseMethods.h"
+
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/platform/Errors.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace {
+
+TdmDatabaseConnection& con()
+{
+    if (!dmDatabaseConnection)
+        throw platform::Error("Geen databaseverbinding");
+    return *dmDatabaseConnection;
+}
+
+// Reads an id column as an integer; null, empty or unreadable values give nothing.
+bool readId(platform::Query& qry, const std::string& column, std::int64_t& out)
+{
+    if (qry.eof())
+        return false;
+    try {
+        const platform::Field f = qry.field(column);
+        if (f.isNull() || f.asString().empty())
+            return false;
+        out = f.asInteger();
+        return true;
+    } catch (const platform::ConversionError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string GetConfigOption(const std::string& name)
+{
+    auto qry = con().CreateQry("select * from configurations where conf_key=:conf_key", false);
+    qry->param("conf_key", name);
+    qry->open();
+    if (qry->eof())
+        return {};
+    return qry->field("conf_value").asString();
+}
+
+void StoreConfigOption(const std::string& value, const std::string& name)
+{
+    auto sel = con().CreateQry("select * from Configurations where conf_key=:conf_key", false);
+    sel->param("conf_key", name);
+    sel->open();
+    auto qry = con().CreateQry(sel->isEmpty()
+                                   ? "insert into Configurations (conf_value,conf_key) values (:conf_value, :conf_key)"
+                                   : "update Configurations set conf_value=:conf_value where conf_key=:conf_key",
+                               false);
+    qry->param("conf_value", value).param("conf_key", name);
+    qry->execute();
+}
+
+std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname, bool aProfileConnection)
+{
+    auto qry = con().CreateQry("select max(" + columnname + ") maxid from " + tablename, true, aProfileConnection);
+    std::int64_t v = 0;
+    return readId(*qry, "maxid", v) ? v : 0;
+}
+
+std::int64_t GetMinColumn(const std::string& tablename, const std::string& columnname, bool aProfileConnection)
+{
+    auto qry = con().CreateQry("select min(" + columnname + ") minid from " + tablename, true, aProfileConnection);
+    std::int64_t v = 0;
+    if (!readId(*qry, "minid", v))
+        return 0;
+    return v <= 0 ? v : 0;
+}
+
+std::int64_t CountRecords(const std::string& tablename)
+{
+    auto qry = con().CreateQry("select count() as aantal from " + tablename, true);
+    return qry->field("aantal").asInteger();
+}
+
+void ChangeHomescreenSetting(int id, int enabled)
+{
+    auto qry = con().CreateQry("UPDATE tbl_homescreen_settings SET enabled=:enabled WHERE id=:id", false);
+    qry->param("enabled", enabled).param("id", id);
+    qry->execute();
+}
+
+bool CheckHomeScreenSettingEnabled(int id)
+{
+    auto qry = con().CreateQry("select * from tbl_homescreen_settings where id=:id;", false);
+    qry->param("id", id);
+    qry->open();
+    if (qry->eof())
+        return false;
+    try {
+        return qry->field("enabled").asInteger() == 1;
+    } catch (const platform::ConversionError&) {
+        return false;
+    }
+}
+
+std::unique_ptr<platform::Query> LoadHomescreenSettings()
+{
+    return con().CreateQry("select * from tbl_homescreen_settings order by description asc;", true);
+}
+
+std::string GetLastSync()
+{
+    auto qry = con().CreateQry("select * from syncevents", true);
+    if (qry->eof())
+        return {};
+    return qry->field("eventtime_ins").asString();
+}
+
+std::unique_ptr<platform::Query> LoadSyncEvents()
+{
+    return con().CreateQry("select * from syncevents order by dataset asc;", true);
+}
+
+void DeleteSyncEventData(int id, const std::string& databasename)
+{
+    TdmDatabaseConnection& c = con();
+    if (!c.DbCon.connected())
+        c.DbCon.open();
+    // Only one of the database's own tables may be emptied.
+    const auto tables = c.DbCon.tableNames();
+    const auto it = std::find_if(tables.begin(), tables.end(), [&](const std::string& t) {
+        return strcasecmp(t.c_str(), databasename.c_str()) == 0;
+    });
+    if (it == tables.end())
+        throw platform::DatabaseError("no such table: " + databasename);
+    platform::Transaction tx(c.DbCon);
+    c.CreateQry("DELETE FROM " + platform::quoteIdentifier(*it), false)->execute();
+    auto upd = c.CreateQry(
+        "UPDATE  syncevents SET eventtime_ins=NULL, eventtime_upd=NULL, eventtime_del=NULL where id=:id", false);
+    upd->param("id", id);
+    upd->execute();
+    tx.commit();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Small database functions shared by many modules: the per-profile configuration store, the largest
+// and smallest id of a table, a row count, the home-screen switches and the synchronisation
+// bookkeeping. They work on the current profile database unless a flag selects the profiles database.
+#include "core/platform/Database.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+std::string GetConfigOption(const std::string& name);
+void StoreConfigOption(const std::string& value, const std::string& name);
+
+// The largest id, or 0 for an empty table or an unreadable value; a failing statement raises.
+std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname,
+                          bool aProfileConnection = false);
+// The smallest id when it is 0 or below, else 0 (also for an empty table or an unreadable value).
+std::int64_t GetMinColumn(const std::string& tablename, const std::string& columnname,
+                          bool aProfileConnection = false);
+std::int64_t CountRecords(const std::string& tablename);
+
+void ChangeHomescreenSetting(int id, int enabled);
+bool CheckHomeScreenSettingEnabled(int id);
+std::unique_ptr<platform::Query> LoadHomescreenSettings();
+
+std::string GetLastSync();
+std::unique_ptr<platform::Query> LoadSyncEvents();
+// Empties the local table and clears the three times of its syncevents row, in one transaction.
+void DeleteSyncEventData(int id, const std::string& databasename);

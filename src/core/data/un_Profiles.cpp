@@ -1,0 +1,185 @@
+#include "core/data/un_Profiles.h"
+
+#include "core/language/dm_Language.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Database.h"
+#include "core/platform/Errors.h"
+#include "core/platform/Services.h"
+#include "core/platform/TcpProbe.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TdmDatabaseConnection& connection()
+{
+    if (!dmDatabaseConnection)
+        throw platform::Error("Geen databaseverbinding");
+    return *dmDatabaseConnection;
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+// Removes a database file made by a failed attempt, with the journal SQLite may have left beside it.
+void removeMadeFile(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(path + "-journal", ec);
+}
+
+// Whether the database file of a profile is also in use by another profile or by the current one.
+bool fileInUseElsewhere(const TdmDatabaseConnection& con, int Id, const std::string& path)
+{
+    for (const auto& other : con.Profiles())
+        if (other->Id() != Id && sameFile(other->GetDbPathName(), path))
+            return true;
+    const TProfile* current = con.Profile();
+    return current && sameFile(current->GetDbPathName(), path);
+}
+
+std::string replaceAll(std::string text, const std::string& what, const std::string& with)
+{
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
+        text.replace(pos, what.size(), with);
+    return text;
+}
+
+} // namespace
+
+std::string ProfileDatabaseName(const std::string& profileName, int year)
+{
+    return profileName + std::to_string(year) + ".sqlite3";
+}
+
+bool IsValidProfileFileName(const std::string& name)
+{
+    if (name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool MakeProfile(const std::string& profileName, int year, const std::string& style, const TConfigValues& config)
+{
+    TdmDatabaseConnection& con = connection();
+    if (!IsValidProfileFileName(profileName)) {
+        platform::prompts().showMessage("Ongeldige profielnaam!");
+        return false;
+    }
+    const std::string databaseName = ProfileDatabaseName(profileName, year);
+    const std::string dataDir = platform::paths().dataDir();
+    const std::string path = platform::joinPath(dataDir, databaseName);
+    if (fileExists(path)) {
+        platform::prompts().showMessage(
+            databaseName + " bestaat al! U kunt het profiel niet overschrijven, verwijder eerst het oude profiel.");
+        return false;
+    }
+
+    int id = 0;
+    try {
+        platform::backupDatabase(platform::joinPath(dataDir, "default.sqlite3"), path);
+        id = con.AddProfile(databaseName, profileName, year, style);
+    } catch (...) {
+        removeMadeFile(path);
+        throw;
+    }
+    try {
+        con.SetProfile(con.GetProfileById(id));
+    } catch (...) {
+        // When the new profile is current and only the screens' refresh after the switch failed, its
+        // connection values are stored all the same: the error must not lose them.
+        if (con.Profile() && con.Profile()->Id() == id && con.DbCon.connected())
+            for (const auto& [name, value] : config)
+                StoreConfigOption(value, name);
+        throw;
+    }
+    for (const auto& [name, value] : config)
+        StoreConfigOption(value, name);
+    return true;
+}
+
+TConfigValues ProfileConnectionValues(const std::string& device, const std::string& host, const std::string& port,
+                                      const std::string& transport, const std::string& account)
+{
+    return {{"mobiledeviceid", device}, {"host", host}, {"port", port}, {"transport", transport}, {"accountid", account}};
+}
+
+std::string YearConversionName(const std::string& currentName) { return replaceAll(currentName, "2018", ""); }
+
+std::string YearConversionAccount(int account) { return std::to_string(static_cast<long long>(account) + 1); }
+
+bool DeleteProfileAndDatabase(int Id)
+{
+    TdmDatabaseConnection& con = connection();
+    const TProfile* chosen = con.GetProfileById(Id);
+    if (!chosen)
+        return false;
+    if (con.Profile() && con.Profile()->Id() == Id) {
+        platform::prompts().showMessage("U kunt niet het profiel verwijderen waarin u aan het werk bent");
+        return false;
+    }
+    const std::string databaseName = chosen->DatabaseName();
+    const std::string path = chosen->GetDbPathName();
+
+    bool confirmed = false;
+    platform::prompts().question(
+        replaceAll(translatestr("Weet u zeker dat u profiel %s wilt verwijderen"), "%s", databaseName),
+        platform::Buttons::YesNo, [&](int answer) { confirmed = answer == platform::mrYes; });
+    if (!confirmed)
+        return false;
+
+    bool deleted = false;
+    platform::Activity& activity = platform::activity();
+    activity.showActivity("Database verwijderen");
+    try {
+        if (fileExists(path)) {
+            const bool shared = fileInUseElsewhere(con, Id, path);
+            if (!shared) {
+                if (databaseName.empty() || !IsValidProfileFileName(databaseName))
+                    throw platform::Error("not a file of the Data folder");
+                std::error_code ec;
+                if (!fs::remove(path, ec) || ec)
+                    throw platform::Error(ec ? ec.message() : "not removed");
+            }
+            con.DeleteProfile(Id);
+            deleted = true;
+            activity.hideActivity();
+            if (!shared)
+                platform::prompts().showMessage("Database succesvol verwijderd!");
+        }
+        con.LoadProfiles();
+    } catch (const std::exception&) {
+        activity.hideActivity();
+        throw platform::Error("Fout tijdens verwijderen van bestand " + path);
+    }
+    activity.hideActivity();
+    return deleted;
+}
+
+bool TestConnection(const std::string& host, const std::string& port)
+{
+    try {
+        platform::probeTcp(host, platform::portFromText(port), ConnectionTestTimeoutMs, ConnectionTestTimeoutMs);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

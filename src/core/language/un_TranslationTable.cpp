@@ -1,0 +1,186 @@
+// The program's translation table: the Dutch source texts and the lists for "nl", "fr" and "en".
+//
+// Each key is a text exactly as a control shows it or as the code passes it to translatestr, with its
+// colon, blank or punctuation. An empty translation means the list has no row for that text, so the
+// text stays Dutch in that language.
+//
+// The "en" list also serves every system whose language has no list of its own. It translates the
+// control captions, but of the texts that the code passes to translatestr only a few: the others
+// (connection and upload messages, list-row texts, the "Fout bij" messages) stay Dutch there.
+#include "core/language/dm_Language.h"
+
+namespace {
+
+struct Row {
+    const char* source;
+    const char* nl;
+    const char* fr;
+    const char* en;
+};
+
+constexpr const char* no = "";
+
+// clang-format off
+constexpr Row kRows[] = {
+    // source                                   nl             fr                                        en
+    {"Elementen",                               no,            "Éléments",                               "Elements"},
+    {"Opmerkingen",                             no,            "Remarques",                              "Remarks"},
+    {"Opmerkingen:",                            no,            "Remarques:",                             "Remarks:"},
+    {"Ok",                                      "OK",          "OK",                                     "OK"},
+    {"Cancel",                                  "Cancel",      "Annuler",                                "Cancel"},
+    {"Details",                                 "Details",     "Détails",                                "Details"},
+    {"Contactpersoon:",                         no,            "Contact:",                               "Contact person:"},
+    {"Status",                                  "Status",      "Statut",                                 "State"},
+    {"Status:",                                 no,            "Statut:",                                "State:"},
+    {"Concept",                                 no,            "Brouillon",                              "Draft"},
+    {"Gereed",                                  no,            "Terminé",                                "Ready"},
+    {"Niet uitvoerbaar",                        no,            "Non réalisable",                         "Not feasible"},
+    {"Gereed:",                                 no,            "Terminé:",                               "Ready:"},
+    {"Handtekening klant",                      no,            "Signature client",                       "Signature customer"},
+    {"Handtekening controleur",                 no,            "Signature contrôleur",                   "Signature controller"},
+    {"Handtekening wissen",                     no,            "Effacer la signature",                   "Clear signature"},
+    {"Profiel",                                 no,            "Profil",                                 "Profile"},
+    {"Info",                                    "Info",        "Info",                                   "Info"},
+    {"Connectie",                               no,            "Connexion",                              "Connection"},
+    {"Instellingen",                            no,            "Paramètres",                             "Settings"},
+    {"Support",                                 "Support",     "Support",                                "Support"},
+    {"Update app",                              no,            "Mettre à jour l'application",            "Update app"},
+    {"Laatste synchronisatie:",                 no,            "Dernière synchronisation:",              "Last synchronisation:"},
+    {"Contactpersoon",                          no,            "Contact",                                "Contact person"},
+    {"Account:",                                no,            "Compte:",                                "Account:"},
+    {"Transport:",                              no,            "Transport:",                             "Transport:"},
+    {"http",                                    no,            "http",                                   "http"},
+    {"https",                                   no,            "https",                                  "https"},
+    {"Poort:",                                  no,            "Port:",                                  "Port:"},
+    {"Host:",                                   no,            "Hôte:",                                  "Host:"},
+    {"Device:",                                 no,            "Appareil:",                              "Device:"},
+    {"Account",                                 no,            "Compte",                                 "Account"},
+    {"Poort",                                   no,            "Port",                                   "Port"},
+    {"Host",                                    no,            "Hôte",                                   "Host"},
+    {"Device",                                  no,            "Appareil",                               "Device"},
+    {"Nieuw Profiel",                           no,            "Nouveau profil",                         "New profile"},
+    {"Profiel jaar:",                           no,            "Année du profil:",                       "Profile year:"},
+    {"Stijl:",                                  no,            "Style:",                                 "Style:"},
+    {"Rood",                                    no,            "Rouge",                                  "Red"},
+    {"Blauw",                                   no,            "Bleu",                                   "Blue"},
+    {"Groen",                                   no,            "Vert",                                   "Green"},
+    {"Profiel naam:",                           no,            "Nom du profil:",                         "Profile name:"},
+    {"Connectie instellingen:",                 no,            "Paramètres de connexion:",               "Connection settings:"},
+    {"Test connectie",                          no,            "Tester la connexion",                    "Test connection"},
+    {"Profiel naam",                            no,            "Nom du profil",                          "Profile name"},
+    {"App:",                                    no,            "Application:",                           "App:"},
+    {"Unique device id:",                       no,            "Identifiant unique de l'appareil:",      "Unique device id:"},
+    {"Geschikt vanaf MV versie:",               no,            "Compatible à partir de la version MV:",  "Suitable from MV version:"},
+    {"Versie:",                                 no,            "Version:",                               "Version:"},
+    {"Wachtwoord",                              no,            "Mot de passe",                           "Password"},
+    {"Profielnaam:",                            no,            "Nom du profil:",                         "Profile name:"},
+    {"Profieljaar:",                            no,            "Année du profil:",                       "Profile year:"},
+    {"Verwijder profiel",                       no,            "Supprimer le profil",                    "Delete profile"},
+    {"Databasenaam:",                           no,            "Nom de la base de données:",             "Database name:"},
+    {"Stijl kleur:",                            no,            "Couleur du style:",                      "Style colour:"},
+    {"Jaar conversie",                          no,            "Conversion d'année",                     "Year conversion"},
+    {"Selecteer een profiel",                   no,            "Sélectionnez un profil",                 "Select a profile"},
+    {"Document instellingen:",                  no,            "Paramètres du document:",                "Document settings:"},
+    {"Foto grootte %:",                         no,            "Taille de la photo %:",                  "Photo size %:"},
+    {"Homescreen instellingen:",                no,            "Paramètres de l'écran d'accueil:",       "Home screen settings:"},
+    {"Handtekening controleur/uitvoerder",      no,            "Signature contrôleur/exécutant",         "Signature controller/executor"},
+    {"Percentage",                              no,            "Pourcentage",                            "Percentage"},
+    {"Verwijderen",                             no,            "Supprimer",                              "Delete"},
+    {"Handtekening",                            no,            "Signature",                              "Signature"},
+    {"Sorteren op:",                            no,            "Trier par:",                             "Sort by:"},
+    {"Oplopend",                                no,            "Croissant",                              "Ascending"},
+    {"Aflopend",                                no,            "Décroissant",                            "Descending"},
+    {"Email:",                                  no,            "E-mail:",                                "Email:"},
+    {"Backup lokaal",                           no,            "Sauvegarde locale",                      "Local backup"},
+    {"Backup naar kantoor",                     no,            "Sauvegarde vers le bureau",              "Backup to office"},
+    {"Telefoon:",                               no,            "Téléphone:",                             "Phone:"},
+    {"TeamViewer:",                             no,            "TeamViewer:",                            "TeamViewer:"},
+    {"Website:",                                no,            "Site web:",                              "Website:"},
+    {"App afsluiten?",                          no,            "Fermer l'application?",                  "Close application?"},
+    {"Nog niet gesynchroniseerd!",              no,            "Pas encore synchronisé!",                "Synchronisation needed!"},
+    {"Geen Connectie met host!",                no,            "Pas de connexion avec l'hôte!",          no},
+    {"Niet alle velden zijn ingevuld!",         no,            "Tous les champs ne sont pas remplis!",   "Not all fields are filled!"},
+    {"Error status kleur zetten",               no,            "Erreur lors du réglage de la couleur du statut", "Error state when setting color"},
+    {"Bezoekverslagen",                         no,            "Visites",                                no},
+    {"Zoek",                                    no,            "Rechercher",                             "Search"},
+    {"Relatie:",                                no,            "Relation:",                              "Relation:"},
+    {"Document:",                               no,            "Document:",                              "Document:"},
+    {"Gespreksverslag:",                        no,            "Compte rendu:",                          "Conversation report:"},
+    {"Groepen",                                 no,            "Groupes",                                no},
+    {"Groepen:",                                no,            "Groupes:",                               "Groups:"},
+    {"Naam",                                    no,            "Nom",                                    "Name"},
+    {"Groep",                                   no,            "Groupe",                                 "Group"},
+    {"Afspraken",                               no,            "Rendez-vous",                            no},
+    {"Afspraken:",                              no,            "Rendez-vous:",                           "Appointments:"},
+    {"Bezoekverslag :",                         no,            "Rapport de visite :",                    "Visit report :"},
+    {"Selecteer een type document",             no,            "Sélectionnez un type de document",       "Select a document type"},
+    {"Relatie type:",                           no,            "Type de relation:",                      "Relation type:"},
+    {"Selecteer een relatie",                   no,            "Sélectionnez une relation",              "Select a relation"},
+    {"Groep:",                                  no,            "Groupe:",                                no},
+    {"Vragenlijst",                             no,            "Questionnaire",                          "Questionnaire"},
+    {"Groepnaam:",                              no,            "Nom du groupe:",                         "Group name:"},
+    {"Groepsoort:",                             no,            "Type de groupe:",                        "Group kind:"},
+    {"Groep aanmaken",                          no,            "Créer un groupe",                        "Create group"},
+    {"Groepsoorten:",                           no,            "Types de groupe:",                       "Group kinds:"},
+    {"Beschrijving:",                           no,            "Description:",                           "Description:"},
+    {"Met wie:",                                no,            "Avec qui:",                              "With whom:"},
+    {"Datum:",                                  no,            "Date:",                                  "Date:"},
+    {"Tijd:",                                   no,            "Heure:",                                 "Time:"},
+    {"Afspraak",                                no,            "Rendez-vous",                            "Appointment"},
+    {"Fout bij synchronisatie",                 no,            "Erreur lors de la synchronisation",      no},
+    {"Verwijderen verzonden data",              no,            "Suppression des données envoyées",       no},
+    {"Fout bij verwijderen records",            no,            "Erreur lors de la suppression des enregistrements", no},
+    {"Selecteer een groepsoort",                no,            "Sélectionnez un type de groupe",         no},
+    {"Upload",                                  "Upload",      "Chargement",                             no},
+    {"Bon: N.V.T.",                             no,            "Bon: N/A",                               no},
+    {"Bezoekverslag",                           no,            "Rapport de visite",                      no},
+    {"Weet u zeker dat u het antwoord wilt verwijderen?", no,  "Voulez-vous vraiment supprimer la réponse?", no},
+    {"Nummer:",                                 no,            "No:",                                    no},
+    {"Week:",                                   no,            "Semaine:",                               no},
+    {"Begin:",                                  no,            "Début:",                                 no},
+    {"Einde:",                                  no,            "Fin:",                                   no},
+    {"Kies een datum!",                         no,            "Choisissez une date!",                   no},
+    {"Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en opnieuw aangemaakt voor het nieuwe documenttype!",
+                                                no,            "Si vous modifiez le type de document, tous les groupes créés seront supprimés et recréés pour le nouveau type de document!",
+                                                                                                         no},
+    {"Afspraak aanmaken",                       no,            "Créer un rendez-vous",                   no},
+    {"Selecteer een afspraak om te wijzigen!",  no,            "Sélectionnez un rendez-vous à modifier!", no},
+    {"Afspraak wijzigen",                       no,            "Modifier le rendez-vous",                no},
+    // The key ends with a blank, so the message prefix without it is not found and stays Dutch.
+    {"Fout bij terugsturen data ",              no,            "Erreur lors du renvoi des données ",     no},
+
+    // Descriptions of the home-screen switches in tbl_homescreen_settings. "Documenttype" is also a
+    // sort caption that stays Dutch in English, so it has no "en" row.
+    {"Relatienaam",                             no,            "Nom de la relation",                     "Relation name"},
+    {"Weeknummer",                              no,            "Numéro de semaine",                      "Week number"},
+    {"Datum gereed",                            no,            "Date de fin",                            "Date ready"},
+    {"Documenttype",                            no,            "Type de document",                       no},
+    {"Relatiesoort en relatienummer",           no,            "Type et numéro de relation",             "Relation kind and number"},
+};
+// clang-format on
+
+std::vector<std::string> listOf(const char* Row::*column)
+{
+    std::vector<std::string> lines;
+    for (const Row& row : kRows)
+        if (*(row.*column) != '\0')
+            lines.push_back(std::string(row.source) + "=" + (row.*column));
+    return lines;
+}
+
+TranslationTable buildTable()
+{
+    TranslationTable table;
+    for (const Row& row : kRows)
+        table.source.emplace_back(row.source);
+    table.languages = {{"nl", listOf(&Row::nl)}, {"fr", listOf(&Row::fr)}, {"en", listOf(&Row::en)}};
+    return table;
+}
+
+} // namespace
+
+const TranslationTable& translationTable()
+{
+    static const TranslationTable table = buildTable();
+    return table;
+}

@@ -1,0 +1,454 @@
+#include "core/platform/Database.h"
+
+#include "core/platform/Errors.h"
+
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <strings.h>
+
+namespace platform {
+
+namespace {
+
+std::string lowerText(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+[[noreturn]] void raiseSqlite(sqlite3* db, const std::string& context = {})
+{
+    std::string msg = db ? sqlite3_errmsg(db) : "database error";
+    throw DatabaseError(context.empty() ? msg : context + ": " + msg);
+}
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+} // namespace
+
+Connection::Connection() = default;
+
+Connection::Connection(std::string path) : m_path(std::move(path)) {}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Connection::open()
+{
+    if (m_db)
+        return;
+    if (m_path.empty())
+        throw DatabaseError("No database file set");
+    try {
+        const int flags = m_readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        m_db = std::make_unique<SQLite::Database>(m_path, flags);
+    } catch (const std::exception& e) {
+        throw DatabaseError(std::string("Unable to open database \"") + m_path + "\": " + e.what());
+    }
+    sqlite3* h = m_db->getHandle();
+    // The program's statements write text literals in double quotes.
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    sqlite3_busy_timeout(h, 5000);
+    m_transactionDepth = 0;
+    if (m_afterConnect) {
+        try {
+            m_afterConnect(*this);
+        } catch (...) {
+            m_db.reset();
+            m_transactionDepth = 0;
+            throw;
+        }
+    }
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    if (!sqlite3_get_autocommit(m_db->getHandle()))
+        sqlite3_exec(m_db->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    m_db.reset();
+    m_transactionDepth = 0;
+}
+
+SQLite::Database& Connection::handle()
+{
+    open();
+    return *m_db;
+}
+
+void Connection::execute(const std::string& sql)
+{
+    sqlite3* h = handle().getHandle();
+    char* err = nullptr;
+    if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(h);
+        sqlite3_free(err);
+        throw DatabaseError(msg);
+    }
+}
+
+void Connection::startTransaction()
+{
+    if (m_transactionDepth == 0)
+        execute("BEGIN");
+    else
+        execute("SAVEPOINT sp" + std::to_string(m_transactionDepth));
+    ++m_transactionDepth;
+}
+
+void Connection::commit()
+{
+    if (m_transactionDepth <= 0)
+        throw DatabaseError("No transaction active");
+    --m_transactionDepth;
+    if (m_transactionDepth == 0)
+        execute("COMMIT");
+    else
+        execute("RELEASE sp" + std::to_string(m_transactionDepth));
+}
+
+void Connection::rollback()
+{
+    if (m_transactionDepth <= 0 || !m_db)
+        return;
+    --m_transactionDepth;
+    if (m_transactionDepth == 0) {
+        if (!sqlite3_get_autocommit(m_db->getHandle()))
+            execute("ROLLBACK");
+    } else {
+        const std::string sp = "sp" + std::to_string(m_transactionDepth);
+        execute("ROLLBACK TO " + sp + "; RELEASE " + sp);
+    }
+}
+
+bool Connection::tableExists(const std::string& table)
+{
+    const auto names = tableNames();
+    const std::string want = lowerText(table);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lowerText(n) == want; });
+}
+
+std::vector<std::string> Connection::tableNames()
+{
+    Query q(*this, "select name from sqlite_master where type='table' order by name");
+    q.open();
+    std::vector<std::string> out;
+    for (; !q.eof(); q.next())
+        out.push_back(q.field("name").asString());
+    return out;
+}
+
+std::vector<std::string> Connection::columnNames(const std::string& table)
+{
+    Query q(*this, "select name from pragma_table_info(:t)");
+    q.param("t", table);
+    q.open();
+    std::vector<std::string> out;
+    for (; !q.eof(); q.next())
+        out.push_back(q.field("name").asString());
+    return out;
+}
+
+// ---- Field ----
+
+std::int64_t Field::asInteger() const
+{
+    if (auto i = std::get_if<std::int64_t>(&m_value))
+        return *i;
+    if (auto d = std::get_if<double>(&m_value)) {
+        if (!std::isfinite(*d) || std::fabs(*d) > 9.2e18)
+            throw ConversionError("'" + std::to_string(*d) + "' is not a valid integer value");
+        return static_cast<std::int64_t>(std::llround(*d));
+    }
+    if (auto s = std::get_if<std::string>(&m_value)) {
+        size_t b = s->find_first_not_of(" \t");
+        size_t e = s->find_last_not_of(" \t");
+        if (b == std::string::npos)
+            throw ConversionError("'" + *s + "' is not a valid integer value");
+        std::string t = s->substr(b, e - b + 1);
+        if (!t.empty() && t[0] == '+')
+            t.erase(0, 1);
+        std::int64_t v = 0;
+        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec != std::errc() || ptr != t.data() + t.size())
+            throw ConversionError("'" + *s + "' is not a valid integer value");
+        return v;
+    }
+    return 0;
+}
+
+double Field::asFloat() const
+{
+    if (auto i = std::get_if<std::int64_t>(&m_value))
+        return static_cast<double>(*i);
+    if (auto d = std::get_if<double>(&m_value))
+        return *d;
+    if (auto s = std::get_if<std::string>(&m_value)) {
+        try {
+            size_t used = 0;
+            double v = std::stod(*s, &used);
+            if (s->find_first_not_of(" \t", used) == std::string::npos)
+                return v;
+        } catch (...) {
+        }
+        throw ConversionError("'" + *s + "' is not a valid floating point value");
+    }
+    return 0.0;
+}
+
+std::string Field::asString() const
+{
+    if (auto s = std::get_if<std::string>(&m_value))
+        return *s;
+    if (auto i = std::get_if<std::int64_t>(&m_value))
+        return std::to_string(*i);
+    if (auto d = std::get_if<double>(&m_value)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", *d);
+        return buf;
+    }
+    return {};
+}
+
+DateTime Field::asDateTime() const
+{
+    if (isNull())
+        return DateTime();
+    if (auto d = std::get_if<double>(&m_value))
+        return DateTime(*d);
+    const std::string s = asString();
+    if (s.empty())
+        return DateTime();
+    return parseDbDateTime(s);
+}
+
+// ---- Query ----
+
+void Query::setSql(const std::string& sql)
+{
+    close();
+    m_prepared.reset();
+    m_sql = sql;
+}
+
+void Query::addSql(const std::string& line)
+{
+    close();
+    m_prepared.reset();
+    if (!m_sql.empty())
+        m_sql += "\n";
+    m_sql += line;
+}
+
+Query& Query::param(const std::string& name, Value value)
+{
+    m_params[lowerText(name)] = std::move(value);
+    return *this;
+}
+
+void Query::bindAll(void* statement) const
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(stmt, i);
+        if (!raw)
+            continue;
+        const auto it = m_params.find(lowerText(raw + 1));
+        int rc = SQLITE_OK;
+        if (it == m_params.end() || std::holds_alternative<Null>(it->second))
+            rc = sqlite3_bind_null(stmt, i);
+        else if (auto iv = std::get_if<std::int64_t>(&it->second))
+            rc = sqlite3_bind_int64(stmt, i, *iv);
+        else if (auto dv = std::get_if<double>(&it->second))
+            rc = sqlite3_bind_double(stmt, i, *dv);
+        else if (auto sv = std::get_if<std::string>(&it->second))
+            rc = sqlite3_bind_text(stmt, i, sv->data(), static_cast<int>(sv->size()), SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            raiseSqlite(sqlite3_db_handle(stmt));
+    }
+}
+
+void Query::prepare()
+{
+    close();
+    sqlite3* h = m_con->handle().getHandle();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &stmt, &tail) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raiseSqlite(h);
+    }
+    if (!stmt)
+        throw DatabaseError("Empty statement");
+    m_prepared.reset(stmt, [](sqlite3_stmt* s) { sqlite3_finalize(s); });
+}
+
+void Query::open()
+{
+    close();
+    sqlite3* h = m_con->handle().getHandle();
+    Statement own;  // compiled for this open only when the query keeps no statement
+    sqlite3_stmt* stmt = m_prepared.get();
+    if (stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else {
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &own.stmt, &tail) != SQLITE_OK)
+            raiseSqlite(h);
+        if (!own.stmt)
+            throw DatabaseError("Empty statement");
+        stmt = own.stmt;
+    }
+    // A kept statement is reset after use, so that it holds no read lock between opens.
+    struct ResetKept {
+        sqlite3_stmt* s;
+        ~ResetKept()
+        {
+            if (s)
+                sqlite3_reset(s);
+        }
+    } resetKept{m_prepared.get()};
+    bindAll(stmt);
+    const int cols = sqlite3_column_count(stmt);
+    m_columns.clear();
+    for (int c = 0; c < cols; ++c)
+        m_columns.emplace_back(sqlite3_column_name(stmt, c));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(cols);
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_NULL:
+                row.emplace_back(Null{});
+                break;
+            default: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                const int n = sqlite3_column_bytes(stmt, c);
+                row.emplace_back(std::string(p ? p : "", static_cast<size_t>(n)));
+            }
+            }
+        }
+        m_rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        m_rows.clear();
+        raiseSqlite(h);
+    }
+    m_row = 0;
+    m_active = true;
+}
+
+void Query::close()
+{
+    m_active = false;
+    m_rows.clear();
+    m_columns.clear();
+    m_row = 0;
+}
+
+int Query::execute()
+{
+    close();
+    sqlite3* h = m_con->handle().getHandle();
+    const char* sql = m_sql.c_str();
+    const char* end = sql + m_sql.size();
+    int changed = 0;
+    bool any = false;
+    while (sql < end) {
+        Statement st;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, sql, static_cast<int>(end - sql), &st.stmt, &tail) != SQLITE_OK)
+            raiseSqlite(h);
+        sql = tail;
+        if (!st.stmt)
+            continue;
+        any = true;
+        bindAll(st.stmt);
+        int rc;
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            raiseSqlite(h);
+        changed += sqlite3_changes(h);
+    }
+    if (!any)
+        throw DatabaseError("Empty statement");
+    return changed;
+}
+
+int Query::columnIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].size() == name.size() && strcasecmp(m_columns[i].c_str(), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Field Query::field(const std::string& name) const
+{
+    const int idx = columnIndex(name);
+    if (idx < 0)
+        throw DatabaseError("Field '" + name + "' not found");
+    if (eof())
+        throw DatabaseError("No current record for field '" + name + "'");
+    return Field(m_columns[static_cast<size_t>(idx)], m_rows[m_row][static_cast<size_t>(idx)]);
+}
+
+// ---- helpers ----
+
+void backupDatabase(const std::string& sourcePath, const std::string& destinationPath)
+{
+    try {
+        SQLite::Database src(sourcePath, SQLite::OPEN_READONLY);
+        SQLite::Database dst(destinationPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Backup backup(dst, "main", src, "main");
+        backup.executeStep(-1);
+    } catch (const std::exception& e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+void runScript(const std::string& databasePath, const std::string& sql)
+{
+    Connection con(databasePath);
+    con.open();
+    con.execute(sql);
+}
+
+std::string quoteIdentifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace platform

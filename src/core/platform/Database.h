@@ -1,0 +1,198 @@
+#pragma once
+// The program's database layer over SQLiteCpp: a connection that can be pointed at a file and
+// (re)opened with an after-connect hook, queries with ":name" parameters whose rows are read into
+// memory on open, fields read by name (null reads as 0 or empty text), transactions and the
+// online backup.
+#include "core/platform/DateTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+struct sqlite3_stmt;
+
+namespace platform {
+
+struct Null {
+    bool operator==(const Null&) const = default;
+};
+// A value read from or bound to a statement.
+using Value = std::variant<Null, std::int64_t, double, std::string>;
+
+class Connection {
+public:
+    using AfterConnect = std::function<void(Connection&)>;
+
+    Connection();
+    explicit Connection(std::string path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setDatabase(const std::string& path) { m_path = path; }
+    const std::string& database() const { return m_path; }
+    // Opens read-only; a missing file is then an error instead of a new empty database.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    void setAfterConnect(AfterConnect hook) { m_afterConnect = std::move(hook); }
+
+    // Opens the database (a missing file is created empty unless read-only), then runs the
+    // after-connect hook. When the hook raises, the connection is closed again and the error passes on.
+    void open();
+    void close();
+    bool connected() const { return m_db != nullptr; }
+
+    // Runs one or more statements without parameters or results.
+    void execute(const std::string& sql);
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    bool tableExists(const std::string& table);
+    std::vector<std::string> tableNames();
+    std::vector<std::string> columnNames(const std::string& table);
+
+    SQLite::Database& handle();  // opens on demand
+
+private:
+    std::string m_path;
+    bool m_readOnly = false;
+    AfterConnect m_afterConnect;
+    std::unique_ptr<SQLite::Database> m_db;
+    int m_transactionDepth = 0;
+};
+
+// Begins a transaction and rolls it back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& con) : m_con(con) { m_con.startTransaction(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_con.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        m_con.commit();
+        m_done = true;
+    }
+    void rollback()
+    {
+        m_done = true;
+        m_con.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& m_con;
+    bool m_done = false;
+};
+
+class Field {
+public:
+    Field(const std::string& name, const Value& value) : m_name(name), m_value(value) {}
+    bool isNull() const { return std::holds_alternative<Null>(m_value); }
+    // Null reads as 0 or empty text. Text that is no number raises ConversionError.
+    std::int64_t asInteger() const;
+    double asFloat() const;
+    bool asBoolean() const { return asInteger() != 0; }
+    std::string asString() const;
+    // Reads a stored date text; null or empty text gives day 0.
+    DateTime asDateTime() const;
+    const Value& value() const { return m_value; }
+    const std::string& name() const { return m_name; }
+
+private:
+    const std::string& m_name;
+    const Value& m_value;
+};
+
+class Query {
+public:
+    explicit Query(Connection& con, std::string sql = {}) : m_con(&con), m_sql(std::move(sql)) {}
+
+    void setSql(const std::string& sql);
+    const std::string& sql() const { return m_sql; }
+    void addSql(const std::string& line);
+    Connection& connection() const { return *m_con; }
+
+    // Parameters by name, without the colon.
+    Query& param(const std::string& name, Value value);
+    Query& param(const std::string& name, int value) { return param(name, Value(std::int64_t(value))); }
+    Query& param(const std::string& name, long value) { return param(name, Value(std::int64_t(value))); }
+    Query& param(const std::string& name, long long value) { return param(name, Value(std::int64_t(value))); }
+    Query& param(const std::string& name, const char* value) { return param(name, Value(std::string(value))); }
+    Query& param(const std::string& name, const std::string& value) { return param(name, Value(value)); }
+    Query& param(const std::string& name, double value) { return param(name, Value(value)); }
+    Query& param(const std::string& name, bool value) { return param(name, Value(std::int64_t(value ? 1 : 0))); }
+    // Date-time parameters are stored as "yyyy-mm-dd hh:nn:ss".
+    Query& param(const std::string& name, const DateTime& value) { return param(name, Value(value.toDbText())); }
+    void clearParams() { m_params.clear(); }
+
+    // Compiles the statement once and keeps it, so that later opens with other parameter values skip
+    // the compilation. The query must be freed or its SQL changed before its connection closes.
+    void prepare();
+    bool prepared() const { return m_prepared != nullptr; }
+    // Runs a select and reads all its rows; positions on the first row.
+    void open();
+    void close();
+    bool active() const { return m_active; }
+    // Runs a write statement; returns the number of changed rows.
+    int execute();
+
+    bool eof() const { return !m_active || m_row >= m_rows.size(); }
+    bool isEmpty() const { return m_rows.empty(); }
+    void first() { m_row = 0; }
+    void next()
+    {
+        if (m_row < m_rows.size())
+            ++m_row;
+    }
+    size_t recordCount() const { return m_rows.size(); }
+    size_t recNo() const { return m_row; }
+    void moveTo(size_t row) { m_row = row; }
+
+    bool hasField(const std::string& name) const { return columnIndex(name) >= 0; }
+    // The named column of the current row; raises DatabaseError for an unknown column or no row.
+    Field field(const std::string& name) const;
+    Field fieldByName(const std::string& name) const { return field(name); }
+    const std::vector<std::string>& columns() const { return m_columns; }
+    const Value& value(size_t row, size_t column) const { return m_rows[row][column]; }
+
+private:
+    int columnIndex(const std::string& name) const;
+    void bindAll(void* statement) const;
+
+    Connection* m_con;
+    std::string m_sql;
+    std::map<std::string, Value> m_params;
+    std::shared_ptr<sqlite3_stmt> m_prepared;
+    std::vector<std::string> m_columns;
+    std::vector<std::vector<Value>> m_rows;
+    size_t m_row = 0;
+    bool m_active = false;
+};
+
+// Copies the whole "main" database of one file into another through SQLite's online backup.
+// The source is opened read-only: a missing source is an error.
+void backupDatabase(const std::string& sourcePath, const std::string& destinationPath);
+// Runs an SQL script (statements separated by semicolons) in a new or existing database file.
+void runScript(const std::string& databasePath, const std::string& sql);
+// Quotes an identifier for SQL text.
+std::string quoteIdentifier(const std::string& name);
+
+} // namespace platform

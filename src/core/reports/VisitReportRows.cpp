@@ -1,0 +1,417 @@
+#include "core/reports/VisitReportRows.h"
+
+#include "core/language/dm_Language.h"
+#include "core/data/CommonFunctions.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Errors.h"
+#include "core/reports/dm_Data.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <unordered_map>
+
+using E = TVisitReportElement;
+
+namespace {
+
+constexpr const char* kElementNames[kVisitReportElementCount] = {
+    "number", "documentnumber", "startdate", "document", "finishdate", "relationnumber",
+    "week",   "relation",       "laydocfinishdate", "layrelnumbweek"};
+
+// The relation tables in the order a relation id is looked up.
+constexpr const char* kRelationTables[] = {"tbl_projects", "tbl_debtors", "tbl_employees", "tbl_prospects"};
+
+constexpr std::int64_t kEmployeeKind = 13;
+
+std::string text(const platform::Query& q, const char* name)
+{
+    return q.field(name).asString();
+}
+
+// The parts joined with single blanks (empty parts keep their blank).
+std::string joined(std::initializer_list<std::string> parts)
+{
+    std::string out;
+    bool first = true;
+    for (const auto& p : parts) {
+        if (!first)
+            out += ' ';
+        out += p;
+        first = false;
+    }
+    return out;
+}
+
+std::string absText(std::int64_t id)
+{
+    return std::to_string(id < 0 ? -id : id);
+}
+
+std::string dateText(const platform::Query& q, const char* name)
+{
+    return UTCStringToDateTimeString(text(q, name));
+}
+
+std::string documentDescription(const platform::Query& DocumentKind)
+{
+    // A document kind that is no longer in the master data reads as an empty description.
+    return DocumentKind.eof() ? std::string() : text(DocumentKind, "adk_description");
+}
+
+// The rows of one lookup table that the reports refer to, read with one select for a whole build.
+class TReferencedRows {
+public:
+    // sql selects the rows; idColumn is their integer primary key.
+    TReferencedRows(const std::string& sql, const char* idColumn)
+        : m_query(dmDatabaseConnection->CreateQry(sql, true))
+    {
+        for (; !m_query->eof(); m_query->next())
+            m_rows.emplace(m_query->field(idColumn).asInteger(), m_query->recNo());
+    }
+    // The query positioned on the row with this id; null when the select did not return it.
+    const platform::Query* find(std::int64_t id)
+    {
+        const auto it = m_rows.find(id);
+        if (it == m_rows.end())
+            return nullptr;
+        m_query->moveTo(it->second);
+        return m_query.get();
+    }
+
+private:
+    std::unique_ptr<platform::Query> m_query;
+    std::unordered_map<std::int64_t, std::size_t> m_rows;
+};
+
+// The relations of a whole build, so that it does not look them up per report: the relations that the
+// reports refer to are read with one select per relation table. A relation id that is not among them (a
+// missing relation, or a stored value that only reads as that id) is left to the caller's own lookup, as
+// is every relation when these selects fail: the rows then fail one by one as before.
+class TReportRelations {
+public:
+    TReportRelations()
+    {
+        try {
+            for (const char* table : kRelationTables)
+                m_relations.emplace_back(std::string("select * from ") + table +
+                                             " where rel_id in (select vrs_relation from tbl_visitreport_sendque)",
+                                         "rel_id");
+        } catch (const std::exception&) {
+            m_relations.clear();
+        }
+    }
+    // The relation from the first table that has the id. Every table was read for the same ids, so the
+    // first table that returned the id is the first table that holds it.
+    const platform::Query* relation(std::int64_t id)
+    {
+        for (auto& table : m_relations)
+            if (const platform::Query* found = table.find(id))
+                return found;
+        return nullptr;
+    }
+
+private:
+    std::vector<TReferencedRows> m_relations;
+};
+
+} // namespace
+
+const char* ElementName(TVisitReportElement element)
+{
+    const auto i = static_cast<std::size_t>(element);
+    return i < kVisitReportElementCount ? kElementNames[i] : "";
+}
+
+std::uint32_t StatusColor(int status)
+{
+    switch (status) {
+    case 1:
+        return 0xFFFFA500;  // concept: orange
+    case 2:
+        return 0xFF9ACD32;  // ready: yellow-green
+    case 3:
+        return 0xFFFF0000;  // not feasible: red
+    default:
+        return 0xFFFFFFFF;
+    }
+}
+
+void TVisitReportView::setStatus(int value)
+{
+    fStatus = value;
+    fBackground = StatusColor(value);
+}
+
+std::string ReportIdText(std::int64_t id)
+{
+    return id < 0 ? "(" + absText(id) + ")" : std::to_string(id);
+}
+
+THomeScreenSwitches THomeScreenSwitches::Load()
+{
+    THomeScreenSwitches s;
+    s.relation = CheckHomeScreenSettingEnabled(1);
+    s.week = CheckHomeScreenSettingEnabled(4);
+    s.finishdate = CheckHomeScreenSettingEnabled(5);
+    s.document = CheckHomeScreenSettingEnabled(7);
+    s.relationnumber = CheckHomeScreenSettingEnabled(8);
+    return s;
+}
+
+TVisitReportRows::TVisitReportRows(TdmData& data, bool phone)
+    : TVisitReportRows(data, phone, THomeScreenSwitches::Load())
+{
+}
+
+TVisitReportRows::TVisitReportRows(TdmData& data, bool phone, const THomeScreenSwitches& switches)
+    : m_data(data), fPhone(phone), m_switches(switches)
+{
+}
+
+TVisitReportRows::~TVisitReportRows() = default;
+
+const char* TVisitReportRows::StyleName() const
+{
+    return fPhone ? "customitemvrphone" : "customitemvr";
+}
+
+const platform::Query* TVisitReportRows::FindRelation(std::int64_t id)
+{
+    if (m_relationQueries.empty()) {
+        // All four or none: a lookup must never skip a table whose statement failed to compile.
+        std::vector<std::unique_ptr<platform::Query>> queries;
+        for (const char* table : kRelationTables) {
+            auto q = dmDatabaseConnection->CreateQry(std::string("select * from ") + table + " where rel_id=:id",
+                                                     false);
+            q->prepare();
+            queries.push_back(std::move(q));
+        }
+        m_relationQueries = std::move(queries);
+    }
+    for (auto& q : m_relationQueries) {
+        q->param("id", static_cast<long long>(id));
+        q->open();
+        if (!q->isEmpty())
+            return q.get();
+    }
+    return nullptr;
+}
+
+const platform::Query& TVisitReportRows::FindDocumentKind(std::int64_t id)
+{
+    // There are few document kinds: each is read once per builder.
+    auto it = m_documentKinds.find(id);
+    if (it == m_documentKinds.end()) {
+        auto kind = dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
+        kind->param("id", static_cast<long long>(id));
+        kind->open();
+        it = m_documentKinds.emplace(id, std::move(kind)).first;
+    }
+    return *it->second;
+}
+
+const std::string& TVisitReportRows::RelationKindDescription(std::int64_t kind)
+{
+    auto it = m_kindDescriptions.find(kind);
+    if (it == m_kindDescriptions.end())
+        it = m_kindDescriptions.emplace(kind, m_data.GetRelationKindDescription(kind)).first;
+    return it->second;
+}
+
+std::string TVisitReportRows::RelationName(const platform::Query& Relation) const
+{
+    if (Relation.field("rel_kind_id").asInteger() == kEmployeeKind)
+        return text(Relation, "cn_firstname") + " " + text(Relation, "pe_voorvoegsels") + " " +
+               text(Relation, "cn_lastname");
+    return text(Relation, "cn_lastname");
+}
+
+std::string TVisitReportRows::RelationNumber(const platform::Query& Relation)
+{
+    return RelationKindDescription(Relation.field("rel_kind_id").asInteger()) + ": " + text(Relation, "cn_more_id");
+}
+
+std::string TVisitReportRows::FinishDate(const platform::Query& VisitReports) const
+{
+    const std::string date = dateText(VisitReports, "vrs_datetime_ready");
+    return fPhone ? translatestr("Einde:") + " " + date : date;
+}
+
+std::string TVisitReportRows::SearchText(const platform::Query& VisitReports, const platform::Query& Relation,
+                                         const platform::Query& DocumentKind)
+{
+    const std::string idText = ReportIdText(VisitReports.field("vrs_id").asInteger());
+    const std::int64_t kind = Relation.field("rel_kind_id").asInteger();
+    if (kind == kEmployeeKind)
+        return joined({text(Relation, "cn_more_id"), text(Relation, "cn_firstname"), text(Relation, "cn_searchname"),
+                       text(Relation, "cn_lastname"), text(Relation, "pe_voorvoegsels"),
+                       documentDescription(DocumentKind), idText, text(VisitReports, "vrs_week"),
+                       RelationKindDescription(kind), text(VisitReports, "vrs_workorder_id")});
+    return joined({text(Relation, "cn_more_id"), text(Relation, "cn_lastname"), documentDescription(DocumentKind),
+                   idText, text(VisitReports, "vrs_week"), RelationKindDescription(kind),
+                   text(VisitReports, "vrs_workorder_id")});
+}
+
+int TVisitReportRows::CreateVisitReportItem(TVisitReportView& listItem, const platform::Query& VisitReports,
+                                            const platform::Query* Relation, const platform::Query& DocumentKind)
+{
+    const std::int64_t id = VisitReports.field("vrs_id").asInteger();
+    if (!Relation)
+        throw platform::Error("Relatie " + text(VisitReports, "vrs_relation") + " van verslag " + ReportIdText(id) +
+                              " niet gevonden");
+    int lines = 0;
+    listItem.SetText(E::number, translatestr("Nummer:") + (id >= 0 ? " " + std::to_string(id) : " (" + absText(id) + ")"));
+    if (VisitReports.field("vrs_workorder_id").isNull())
+        listItem.SetText(E::documentnumber, translatestr("Bon: N.V.T."));
+    else
+        listItem.SetText(E::documentnumber, translatestr("Bon:") + " " + text(VisitReports, "vrs_workorder_id"));
+
+    const std::string planDate = dateText(VisitReports, "vrs_plan_date");
+    const THomeScreenSwitches& sw = m_switches;
+    if (fPhone) {
+        lines = 1;
+        listItem.SetText(E::startdate, translatestr("Begin:") + " " + planDate);
+        listItem.setStatus(static_cast<int>(VisitReports.field("vrs_state").asInteger()));
+        if (sw.finishdate) {
+            listItem.SetText(E::finishdate, FinishDate(VisitReports));
+            ++lines;
+        } else {
+            listItem.Hide(E::finishdate);
+        }
+        if (sw.document) {
+            listItem.SetText(E::document, documentDescription(DocumentKind));
+            ++lines;
+        } else {
+            listItem.Hide(E::document);
+        }
+        if (sw.relation) {
+            lines += 2;
+            listItem.SetText(E::relation, RelationName(*Relation));
+        } else {
+            listItem.Hide(E::relation);
+        }
+        if (sw.relationnumber) {
+            listItem.SetText(E::relationnumber, RelationNumber(*Relation));
+            ++lines;
+        } else {
+            listItem.Hide(E::relationnumber);
+        }
+        if (sw.week) {
+            listItem.SetText(E::week, translatestr("Week:") + " " + text(VisitReports, "vrs_week"));
+            ++lines;
+        } else {
+            listItem.Hide(E::week);
+        }
+        return lines;
+    }
+
+    listItem.SetText(E::startdate, planDate);
+    listItem.setStatus(static_cast<int>(VisitReports.field("vrs_state").asInteger()));
+    if (sw.finishdate || sw.document) {
+        ++lines;
+        if (sw.finishdate)
+            listItem.SetText(E::finishdate, FinishDate(VisitReports));
+        else
+            listItem.Hide(E::finishdate);
+        if (sw.document)
+            listItem.SetText(E::document, documentDescription(DocumentKind));
+        else
+            listItem.Hide(E::document);
+    } else {
+        listItem.Hide(E::laydocfinishdate);
+    }
+    if (sw.relation) {
+        ++lines;
+        listItem.SetText(E::relation, RelationName(*Relation));
+    } else {
+        listItem.Hide(E::relation);
+    }
+    if (sw.relationnumber || sw.week) {
+        ++lines;
+        if (sw.relationnumber)
+            listItem.SetText(E::relationnumber, RelationNumber(*Relation));
+        else
+            listItem.Hide(E::relationnumber);
+        if (sw.week)
+            listItem.SetText(E::week, "Week: " + text(VisitReports, "vrs_week"));
+        else
+            listItem.Hide(E::week);
+    } else {
+        listItem.Hide(E::layrelnumbweek);
+    }
+    return lines;
+}
+
+void TVisitReportRows::BuildAll(const std::string& order, const std::string& ascDesc,
+                                std::vector<TVisitReportView>& rows, const Progress& progress)
+{
+    auto VisitReports = m_data.LoadVisitReports(order, ascDesc);
+    const auto total = static_cast<int>(CountRecords("tbl_visitreport_sendque"));
+    rows.reserve(rows.size() + VisitReports->recordCount());
+    TReportRelations relations;
+    std::string firstError;
+    int done = 0;
+    for (VisitReports->first(); !VisitReports->eof(); VisitReports->next()) {
+        TVisitReportView row;
+        std::int64_t id = 0;
+        try {
+            id = VisitReports->field("vrs_id").asInteger();
+            row.Tag = id;
+            const std::int64_t relationId = VisitReports->field("vrs_relation").asInteger();
+            const platform::Query* Relation = relations.relation(relationId);
+            if (!Relation)
+                Relation = FindRelation(relationId);
+            const platform::Query& DocumentKind =
+                FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
+            if (Relation)
+                row.DetailText = SearchText(*VisitReports, *Relation, DocumentKind);
+            row.StyleLookup = StyleName();
+            const int lines = CreateVisitReportItem(row, *VisitReports, Relation, DocumentKind);
+            row.Height = std::max(lines * 24 + 24, 48);
+            rows.push_back(std::move(row));
+        } catch (const std::exception& e) {
+            if (firstError.empty())
+                firstError = translatestr("Error creating documentview") + " " + e.what();
+        }
+        ++done;
+        if (progress)
+            progress(translatestr("Verslag:") + " " + absText(id), done, total);
+    }
+    if (!firstError.empty())
+        throw platform::Error(firstError);
+}
+
+void TVisitReportRows::UpdateItem(TVisitReportView& openedItem)
+{
+    try {
+        const std::int64_t id = openedItem.Tag;
+        auto VisitReports = m_data.LoadVisitReport(id);
+        if (VisitReports->eof())
+            throw platform::Error("Verslag " + ReportIdText(id) + " niet gevonden");
+        const platform::Query* Relation = FindRelation(VisitReports->field("vrs_relation").asInteger());
+        if (!Relation)
+            throw platform::Error("Relatie " + text(*VisitReports, "vrs_relation") + " niet gevonden");
+        const platform::Query& DocumentKind = FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
+        const std::int64_t kind = Relation->field("rel_kind_id").asInteger();
+        const std::string& kindText = RelationKindDescription(kind);
+        const platform::Query& R = *Relation;
+        openedItem.SetText(E::relation, RelationName(R));
+        if (kind == kEmployeeKind)
+            openedItem.DetailText =
+                joined({text(R, "cn_more_id"), text(R, "cn_firstname"), text(R, "cn_searchname"),
+                        text(R, "cn_lastname"), text(R, "pe_voorvoegsels"), documentDescription(DocumentKind),
+                        absText(id), text(*VisitReports, "vrs_week"), kindText});
+        else
+            openedItem.DetailText = joined({text(R, "cn_more_id"), text(R, "cn_lastname"),
+                                            documentDescription(DocumentKind), absText(id),
+                                            text(*VisitReports, "vrs_week"), kindText});
+        openedItem.SetText(E::relationnumber, kindText + ": " + text(R, "cn_more_id"));
+        openedItem.setStatus(static_cast<int>(VisitReports->field("vrs_state").asInteger()));
+        openedItem.SetText(E::document, documentDescription(DocumentKind));
+        openedItem.SetText(E::finishdate, FinishDate(*VisitReports));
+    } catch (const std::exception& e) {
+        throw platform::Error(translatestr("Error in updatelist boxitem") + " " + e.what());
+    }
+}

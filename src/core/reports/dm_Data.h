@@ -1,0 +1,117 @@
+#pragma once
+// The report data module: every statement with which the screens and the question list read and write
+// reports, groups, answers and appointments, and read the relations and the question master data.
+// All statements run on the current profile database (dmDatabaseConnection->DbCon).
+//
+// Master rows are offered only inside their validity window, compared as text with today's date
+// ("yyyy-mm-dd", from the program's clock): a start date is valid when it is at most today, an end
+// date when it is after today or null. Lookups by id apply no window.
+#include "core/platform/Database.h"
+#include "core/platform/DateTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class TdmData {
+public:
+    using QueryPtr = std::unique_ptr<platform::Query>;
+
+    TdmData();
+    TdmData(const TdmData&) = delete;
+    TdmData& operator=(const TdmData&) = delete;
+
+    // 1 limits the projects of LoadRelationsPerType to the device's region; set to 1 on creation.
+    int devicetype() const { return fdevicetype; }
+    void setDevicetype(int value) { fdevicetype = value; }
+
+    // ---- Reads that hand back an open query (the caller owns it) ----
+
+    // The relation kinds that the document kind currently allows.
+    QueryPtr LoadDocumentRelationKinds(std::int64_t documentId);
+    // The relations of one kind that the relation picker offers; null for a kind without a relation table.
+    QueryPtr LoadRelationsPerType(std::int64_t relationKind);
+    // The relation with this id from the first of projects, debtors, employees, prospects that has it;
+    // null when none has it.
+    QueryPtr LoadRelation(std::int64_t id);
+    QueryPtr LoadDocumentKind(std::int64_t id);
+    QueryPtr LoadDocumentKinds();
+    // order: a column of tbl_visitreport_sendque; ascendDescend: "asc" or "desc". Anything else raises.
+    QueryPtr LoadVisitReports(const std::string& order, const std::string& ascendDescend);
+    QueryPtr LoadVisitReport(std::int64_t id);
+    QueryPtr LoadGroup(std::int64_t id);
+    QueryPtr LoadGroupKinds(std::int64_t documentKindId);
+    QueryPtr LoadGroupKind(std::int64_t id);
+    // The report's groups joined with their kinds, in dgk_index order. A report without listed groups
+    // first gets one group per currently valid group kind of its document kind.
+    QueryPtr LoadVisitreportGroups(std::int64_t documentId);
+    // MainOrder: a column of tbl_visitreport_appointments; AscDesc: "asc" or "desc". Anything else raises.
+    QueryPtr LoadVisitreportAppointments(std::int64_t documentId, const std::string& MainOrder,
+                                         const std::string& AscDesc);
+    QueryPtr LoadAppointment(std::int64_t id);
+    // The kind's description, or empty text when there is no such kind.
+    std::string GetRelationKindDescription(std::int64_t id);
+
+    // ---- Unopened statements for the question list (it sets the parameters, runs and frees them) ----
+
+    QueryPtr LoadAllGroupKindQuestions(); // :vqg_group_id
+    QueryPtr LoadCurrentElement();        // :ves_document_id, :ves_group_id, :ves_question_id
+    QueryPtr LoadCurrentAnswerGroup();    // :ags_id
+    QueryPtr LoadAnswerGroupAnswers();    // :ans_answer_group
+    QueryPtr GetElementId();              // result column ves_id, null for an empty table
+    QueryPtr InsertElement();
+    QueryPtr UpdateElement();
+    QueryPtr DeleteElement();
+    QueryPtr InsertElementAmount();
+    QueryPtr UpdateElementAmount();
+
+    // Runs the GetElementId statement: the id for a new answer row, the smallest id minus 1, or -1 for
+    // an empty table. Not clamped at 0.
+    static std::int64_t NextElementId(platform::Query& elementId);
+    // The chosen answer of the current row of the LoadCurrentElement statement; nothing when there is no
+    // row or its ves_answer_id is null (a row that holds only an amount).
+    static std::optional<std::int64_t> StoredAnswerId(const platform::Query& answeredElement);
+
+    // ---- Writes ----
+
+    // Stores a new report made on the device, planned now, with the week code of today.
+    void AddVisitReport(std::int64_t id, std::int64_t DocumentKind, std::int64_t Relation);
+    void UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, std::int64_t DocumentKind,
+                           std::int64_t Status, const std::string& Contact,
+                           const std::string& ConversationReport, const std::string& Longitude,
+                           const std::string& Latitude, const std::string& signCustomer,
+                           const std::string& signController, const platform::DateTime& FinishDate,
+                           std::int64_t deviceID);
+    // Returns the new group's id (the next negative local id).
+    std::int64_t AddDocumentGroup(std::int64_t documentId, std::int64_t groupKindId,
+                                  const std::string& GroupName);
+    void UpdateGroup(std::int64_t groupId, std::int64_t GroupKind, std::int64_t State,
+                     const std::string& GroupName, const std::string& Remarks);
+    void AddAppointment(std::int64_t AppointmentId, std::int64_t documentId, const std::string& description,
+                        const std::string& person, const platform::DateTime& date);
+    void UpdateAppointment(std::int64_t AppointmentId, const std::string& description,
+                           const std::string& person, const platform::DateTime& date);
+
+    // Deletes remove the dependent rows with their parent, in one transaction, so that a later row that
+    // is given the same local id never inherits them.
+    void DeleteVisitReport(std::int64_t id);               // with its appointments, groups and answers
+    void DeleteAllDocumentGroups(std::int64_t documentId); // with the report's answers
+    void DeleteGroup(std::int64_t id);                     // with its answers
+    void DeleteAppointment(std::int64_t id);
+    void DeleteAllGroupElements(std::int64_t groupId);
+
+    // True when the relation may be used with the document kind: it is in the table of a relation kind
+    // that the document kind currently allows (the relation's own dates do not matter).
+    bool CheckRelationAvailableForDocumentKind(std::int64_t relationId, std::int64_t documentKindId);
+
+private:
+    void DataModuleCreate();
+    // Makes the report's default groups, all or none.
+    void CreateGroups(std::int64_t documentId);
+
+    int fdevicetype = 0;
+};
+
+// Created by the main screen.
+extern TdmData* dmData;

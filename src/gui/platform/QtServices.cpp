@@ -1,0 +1,158 @@
+#include "gui/platform/QtServices.h"
+
+#include "core/language/dm_Language.h"
+#include "core/data/un_GeneralMethods.h"
+#include "core/platform/Errors.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+namespace qtplatform {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Message-box texts that are keys of the system language's list are shown translated.
+QString shown(const std::string& s) { return q(dmLanguage ? dmLanguage->controlText(s) : s); }
+
+QWidget* activeWindow()
+{
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops)
+        if (w->isVisible() && w->isWindow())
+            return w;
+    return nullptr;
+}
+
+QProgressDialog*& progressDialog()
+{
+    static QProgressDialog* dlg = nullptr;
+    return dlg;
+}
+} // namespace
+
+void QtPrompts::showMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), shown(text), QMessageBox::Ok,
+                    activeWindow());
+    box.exec();
+}
+
+void QtPrompts::question(const std::string& text, platform::Buttons buttons, const std::function<void(int)>& onAnswer)
+{
+    const bool yesNo = buttons == platform::Buttons::YesNo;
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), shown(text),
+                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : (QMessageBox::Ok | QMessageBox::Cancel),
+                    activeWindow());
+    const int r = box.exec();
+    int answer;
+    switch (r) {
+    case QMessageBox::Yes:
+        answer = platform::mrYes;
+        break;
+    case QMessageBox::Ok:
+        answer = platform::mrOK;
+        break;
+    case QMessageBox::No:
+        answer = platform::mrNo;
+        break;
+    default:
+        answer = yesNo ? platform::mrNo : platform::mrCancel;
+    }
+    if (onAnswer)
+        onAnswer(answer);
+}
+
+void QtModalRunner::run(platform::ModalForm& form, const std::function<void(int)>& onResult)
+{
+    const int result = form.execModal();
+    if (onResult)
+        onResult(result);
+}
+
+void QtActivity::showActivity(const std::string& message)
+{
+    QProgressDialog*& dlg = progressDialog();
+    if (!dlg) {
+        dlg = new QProgressDialog(activeWindow());
+        dlg->setCancelButton(nullptr);
+        dlg->setRange(0, 0);
+        dlg->setMinimumDuration(400);
+        dlg->setWindowModality(Qt::ApplicationModal);
+    }
+    dlg->setLabelText(q(message));
+    dlg->setRange(0, 0);
+    dlg->setValue(0);
+}
+
+void QtActivity::hideActivity()
+{
+    if (QProgressDialog*& dlg = progressDialog()) {
+        dlg->reset();
+        dlg->hide();
+    }
+}
+
+void QtActivity::progress(const std::string& message, int value, int max)
+{
+    // Long work reports every step; the dialog is redrawn only when the percentage moves, so that
+    // reporting costs nothing next to the work.
+    QProgressDialog*& dlg = progressDialog();
+    const int percent = max > 0 ? static_cast<int>(static_cast<long long>(value) * 100 / max) : 0;
+    if (dlg && dlg->maximum() == max && dlg->value() >= 0 && percent == dlg->property("percent").toInt() &&
+        value != max)
+        return;
+    showActivity(message);
+    dlg->setRange(0, max);
+    dlg->setValue(value);
+    dlg->setProperty("percent", percent);
+}
+
+std::string QtPaths::dataDir() const
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath("Data").toStdString();
+}
+
+std::string QtPaths::tempDir() const { return QDir::tempPath().toStdString(); }
+
+std::string QtDevice::appVersion() const { return GetAppVersion(); }
+
+void QtDevice::openUrl(const std::string&) { throw platform::Error("Niet ondersteund!"); }
+
+void QtTerminator::terminate() { QCoreApplication::exit(0); }
+
+void QtDebugLog::write(const std::string& line) { qDebug().noquote() << q(line); }
+
+QtServices::QtServices()
+{
+    platform::Services& s = platform::services();
+    s.prompts = &prompts;
+    s.modal = &modal;
+    s.activity = &activity;
+    s.clock = &clock;
+    s.paths = &paths;
+    s.device = &device;
+    s.terminator = &terminator;
+    s.log = &log;
+}
+
+QtServices::~QtServices() { platform::services() = platform::Services(); }
+
+std::string systemLanguageCode()
+{
+    const QString name = QLocale::system().name();  // "nl_NL", or "C"
+    if (name == "C" || name == "POSIX" || name.isEmpty())
+        return {};
+    return name.left(2).toLower().toStdString();
+}
+
+} // namespace qtplatform

@@ -1,0 +1,80 @@
+#pragma once
+// The program's services over Qt.
+#include "core/platform/Services.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace qtplatform {
+
+class QtPrompts : public platform::Prompts {
+public:
+    void showMessage(const std::string& text) override;
+    void question(const std::string& text, platform::Buttons buttons, const std::function<void(int)>& onAnswer) override;
+};
+
+class QtModalRunner : public platform::ModalRunner {
+public:
+    void run(platform::ModalForm& form, const std::function<void(int)>& onResult) override;
+};
+
+class QtActivity : public platform::Activity {
+public:
+    void showActivity(const std::string& message) override;
+    void hideActivity() override;
+    void progress(const std::string& message, int value, int max) override;
+};
+
+class QtPaths : public platform::Paths {
+public:
+    std::string dataDir() const override;
+    std::string tempDir() const override;
+};
+
+class QtDevice : public platform::Device {
+public:
+    std::string appVersion() const override;
+    std::string uniqueDeviceId() const override { return {}; }
+    void openUrl(const std::string& url) override;
+    void keepAwake(bool) override {}
+    bool dial(const std::string&) override { return false; }
+    // A desktop has no on-screen keyboard.
+    bool keyboardPresent() const override { return false; }
+    bool keyboardVisible() const override { return false; }
+    platform::Rect keyboardBounds() const override { return {}; }
+    void setKeyboardListener(KeyboardListener listener) override { m_listener = std::move(listener); }
+
+private:
+    KeyboardListener m_listener;
+};
+
+class QtTerminator : public platform::Terminator {
+public:
+    void terminate() override;
+};
+
+class QtDebugLog : public platform::DebugLog {
+public:
+    void write(const std::string& line) override;
+};
+
+// Owns one of each and installs them as the program's services.
+class QtServices {
+public:
+    QtServices();
+    ~QtServices();
+    QtPrompts prompts;
+    QtModalRunner modal;
+    QtActivity activity;
+    platform::SystemClock clock;
+    QtPaths paths;
+    QtDevice device;
+    QtTerminator terminator;
+    QtDebugLog log;
+};
+
+// The system's two-letter language code; empty for the "C" and "POSIX" locales.
+std::string systemLanguageCode();
+
+} // namespace qtplatform

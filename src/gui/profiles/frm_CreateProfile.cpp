@@ -1,0 +1,129 @@
+#include "gui/profiles/frm_CreateProfile.h"
+
+#include "core/language/dm_Language.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_Profiles.h"
+#include "core/platform/Errors.h"
+#include "core/platform/Services.h"
+#include "ui_frm_CreateProfile.h"
+
+#include <algorithm>
+
+namespace {
+std::string text(const QString& s) { return s.toStdString(); }
+} // namespace
+
+std::string StyleOfButtons(bool red, bool blue, bool green)
+{
+    if (red)
+        return "red";
+    if (blue)
+        return "blue";
+    if (green)
+        return "green";
+    return "red";
+}
+
+TfrmCreateProfile::TfrmCreateProfile(QWidget* parent)
+    : PopUpDialog(parent), ui(std::make_unique<Ui::TfrmCreateProfile>())
+{
+    setUpPopUp({.panel = panelFrom(*ui),
+                .ok = ui->mbOk,
+                .cancel = ui->mbCancel,
+                .keyboardAvoidance = true,
+                .enterAsTab = true,
+                .escapePressesOk = true});
+    // The rows lie on the white panel.
+    ui->vertScrollDetails->viewport()->setAutoFillBackground(false);
+    ui->vertScrollDetailsContent->setAutoFillBackground(false);
+    connect(ui->mbOk, &QPushButton::clicked, this, &TfrmCreateProfile::mbOkClick);
+    connect(ui->btnTestConnection, &QPushButton::clicked, this, &TfrmCreateProfile::btnTestConnectionClick);
+    ui->edtProfileName->setFocus();
+}
+
+TfrmCreateProfile::~TfrmCreateProfile() = default;
+
+int TfrmCreateProfile::panelHeight() const { return std::min(588, height() - 24); }
+
+void TfrmCreateProfile::backKeyReleased() { endProgramOnBackKey(fStartUp); }
+
+void TfrmCreateProfile::AddYearItems(const std::vector<THXVersion>* versions)
+{
+    if (versions)
+        for (const THXVersion& v : *versions)
+            ui->cbProfileYear->addItem(QString::number(v.MajorVersion()), v.MajorVersion());
+}
+
+void TfrmCreateProfile::SelectYear(int year)
+{
+    ui->cbProfileYear->setCurrentIndex(ui->cbProfileYear->count() - 1);
+    for (int i = 0; i < ui->cbProfileYear->count(); ++i)
+        if (ui->cbProfileYear->itemText(i) == QString::number(year))
+            ui->cbProfileYear->setCurrentIndex(i);
+}
+
+void TfrmCreateProfile::SetConnection(const std::string& Port, const std::string& Device, const std::string& Host,
+                                      const std::string& Transport)
+{
+    ui->edtPort->setText(QString::fromStdString(Port));
+    ui->edtDevice->setText(QString::fromStdString(Device));
+    ui->edtHost->setText(QString::fromStdString(Host));
+    for (int i = 0; i < ui->cbTransport->count(); ++i)
+        if (ui->cbTransport->itemText(i) == QString::fromStdString(Transport))
+            ui->cbTransport->setCurrentIndex(i);
+}
+
+std::string TfrmCreateProfile::ProfileName() const { return text(ui->edtProfileName->text()); }
+int TfrmCreateProfile::ProfileYear() const { return ui->cbProfileYear->currentText().toInt(); }
+std::string TfrmCreateProfile::ProfileStyle() const
+{
+    return StyleOfButtons(ui->sbRed->isChecked(), ui->sbBlue->isChecked(), ui->sbGreen->isChecked());
+}
+std::string TfrmCreateProfile::Account() const { return text(ui->edtAccount->text()); }
+std::string TfrmCreateProfile::DeviceId() const { return text(ui->edtDevice->text()); }
+std::string TfrmCreateProfile::Host() const { return text(ui->edtHost->text()); }
+std::string TfrmCreateProfile::Port() const { return text(ui->edtPort->text()); }
+std::string TfrmCreateProfile::Transport() const { return text(ui->cbTransport->currentText()); }
+
+void TfrmCreateProfile::mbOkClick()
+{
+    // Blanks count as filled in.
+    const bool complete = ui->cbProfileYear->currentIndex() >= 0 && !ui->edtProfileName->text().isEmpty() &&
+                          !ui->edtAccount->text().isEmpty() && !ui->edtDevice->text().isEmpty() &&
+                          !ui->edtHost->text().isEmpty() && !ui->edtPort->text().isEmpty() &&
+                          ui->cbTransport->currentIndex() >= 0;
+    if (!complete) {
+        platform::prompts().showMessage(translatestr("Niet alle velden zijn ingevuld!"));
+        return;
+    }
+    done(platform::mrOK);
+}
+
+void TfrmCreateProfile::btnTestConnectionClick()
+{
+    platform::prompts().showMessage(translatestr(TestConnection(Host(), Port()) ? "Test succesvol!"
+                                                                                  : "Geen Connectie met host!"));
+}
+
+bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& Device, const std::string& Host,
+                      const std::string& Transport)
+{
+    if (!dmDatabaseConnection)
+        throw platform::Error("Geen databaseverbinding");
+    TfrmCreateProfile dialog(qtplatform::PopUpDialog::mainWindow());
+    dialog.AddYearItems(dmDatabaseConnection->HXVersionsNumbers());
+    dialog.SelectYear(platform::clock().now().year());
+    dialog.setStartUp(StartUp);
+    dialog.SetConnection(Port, Device, Host, Transport);
+
+    bool made = false;
+    platform::modalRunner().run(dialog, [&](int result) {
+        if (result == platform::mrOK)
+            made = MakeProfile(dialog.ProfileName(), dialog.ProfileYear(), dialog.ProfileStyle(),
+                               ProfileConnectionValues(dialog.DeviceId(), dialog.Host(), dialog.Port(),
+                                                       dialog.Transport(), dialog.Account()));
+        else if (dialog.StartUp())
+            platform::terminator().terminate();
+    });
+    return made;
+}

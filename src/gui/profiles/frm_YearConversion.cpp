@@ -1,0 +1,77 @@
+#include "gui/profiles/frm_YearConversion.h"
+
+#include "core/data/dm_DatabaseConnection.h"
+#include "gui/profiles/frm_CreateProfile.h"
+#include "core/data/un_Profiles.h"
+#include "core/platform/Errors.h"
+#include "core/platform/Services.h"
+#include "ui_frm_YearConversion.h"
+
+#include <algorithm>
+
+TfrmYearConversion::TfrmYearConversion(QWidget* parent)
+    : PopUpDialog(parent), ui(std::make_unique<Ui::TfrmYearConversion>())
+{
+    setUpPopUp({.panel = panelFrom(*ui),
+                .ok = ui->btnOk,
+                .cancel = ui->btnCancel,
+                .animationName = "aniPopUpAnimation",
+                .keyboardAvoidance = true,
+                .focusChangeUpdatesKeyboard = true,
+                .escapePressesOk = true});
+    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmYearConversion::btnOkClick);
+    ui->edtProfileName->setFocus();
+}
+
+TfrmYearConversion::~TfrmYearConversion() = default;
+
+int TfrmYearConversion::panelHeight() const { return std::min(252, height() - 24); }
+
+void TfrmYearConversion::AddYearItems(const std::vector<THXVersion>* versions)
+{
+    if (versions)
+        for (const THXVersion& v : *versions)
+            ui->cbbProfileYear->addItem(QString::number(v.MajorVersion()), v.MajorVersion());
+    ui->cbbProfileYear->setCurrentIndex(ui->cbbProfileYear->count() - 1);
+}
+
+void TfrmYearConversion::SetProfileName(const std::string& name)
+{
+    ui->edtProfileName->setText(QString::fromStdString(name));
+}
+
+std::string TfrmYearConversion::ProfileName() const { return ui->edtProfileName->text().toStdString(); }
+int TfrmYearConversion::ProfileYear() const { return ui->cbbProfileYear->currentText().toInt(); }
+std::string TfrmYearConversion::ProfileStyle() const
+{
+    return StyleOfButtons(ui->btnRed->isChecked(), ui->btnBlue->isChecked(), ui->btnGreen->isChecked());
+}
+
+void TfrmYearConversion::btnOkClick()
+{
+    if (ui->cbbProfileYear->currentIndex() < 0 || ui->edtProfileName->text().isEmpty()) {
+        platform::prompts().showMessage("Niet alle velden zijn ingevuld!");
+        return;
+    }
+    done(platform::mrOK);
+}
+
+bool YearConversion(const std::string& Port, const std::string& Device, const std::string& Host,
+                    const std::string& Transport, int Account)
+{
+    if (!dmDatabaseConnection)
+        throw platform::Error("Geen databaseverbinding");
+    const std::string account = YearConversionAccount(Account);
+    TfrmYearConversion dialog(qtplatform::PopUpDialog::mainWindow());
+    dialog.AddYearItems(dmDatabaseConnection->HXVersionsNumbers());
+    if (const TProfile* current = dmDatabaseConnection->Profile())
+        dialog.SetProfileName(YearConversionName(current->Name()));
+
+    bool made = false;
+    platform::modalRunner().run(dialog, [&](int result) {
+        if (result == platform::mrOK)
+            made = MakeProfile(dialog.ProfileName(), dialog.ProfileYear(), dialog.ProfileStyle(),
+                               ProfileConnectionValues(Device, Host, Port, Transport, account));
+    });
+    return made;
+}

@@ -1,0 +1,123 @@
+#include "gui/start/frm_Splash.h"
+
+#include "core/language/dm_Language.h"
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/platform/Services.h"
+#include "ui_frm_Splash.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+TfrmSplash* frmSplash = nullptr;
+
+namespace {
+// The program's logo: a clipboard with a tick, drawn at any size.
+QPixmap drawLogo(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    if (size <= 0)
+        return pm;
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 235));
+    p.drawRoundedRect(QRectF(s * 0.18, s * 0.12, s * 0.64, s * 0.8), s * 0.06, s * 0.06);
+    p.setBrush(QColor(0x2F, 0x5F, 0x7F));
+    p.drawRoundedRect(QRectF(s * 0.36, s * 0.06, s * 0.28, s * 0.12), s * 0.03, s * 0.03);
+    QPen pen(QColor(0x2E, 0x8B, 0x57), s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    QPainterPath tick;
+    tick.moveTo(s * 0.32, s * 0.52);
+    tick.lineTo(s * 0.46, s * 0.66);
+    tick.lineTo(s * 0.70, s * 0.38);
+    p.drawPath(tick);
+    return pm;
+}
+} // namespace
+
+TfrmSplash::TfrmSplash(std::function<void()> createMainForm, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TfrmSplash>()), fCreateMainForm(std::move(createMainForm))
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    frmSplash = this;
+    TdmDatabaseConnection::setProfileListErrorSink([this](const std::string& message) {
+        if (frmSplash == this)
+            ui->lblError->setText(QString::fromStdString(message));
+    });
+    connect(&fTimer1, &QTimer::timeout, this, &TfrmSplash::Timer1Timer);
+    FormCreate();
+}
+
+TfrmSplash::~TfrmSplash()
+{
+    if (frmSplash == this) {
+        frmSplash = nullptr;
+        TdmDatabaseConnection::setProfileListErrorSink(nullptr);
+    }
+}
+
+QLabel* TfrmSplash::lblError() const { return ui->lblError; }
+QLabel* TfrmSplash::lblSplash() const { return ui->lblSplash; }
+QLabel* TfrmSplash::Image1() const { return ui->Image1; }
+
+void TfrmSplash::FormCreate()
+{
+    FInitialized = false;
+    ui->lblSplash->setText(QString::fromStdString(translatestr(ui->lblSplash->text().toStdString())));
+    fTimer1.stop();
+    fTimer1.setInterval(1000);
+    sizeLogo();
+    fTimer1.start();
+}
+
+void TfrmSplash::sizeLogo()
+{
+    const int w = width() < height() ? width() / 2 : width() / 4;
+    ui->Image1->setMinimumSize(0, 0);
+    ui->Image1->setPixmap(drawLogo(w));
+    ui->Image1->setProperty("logoSize", w);
+}
+
+void TfrmSplash::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    sizeLogo();
+}
+
+void TfrmSplash::closeEvent(QCloseEvent* event) { event->accept(); }
+
+void TfrmSplash::setApplicationName(const QString& name)
+{
+    fAppName = name;
+    ui->lblSplash->setText(QString::fromStdString(translatestr(name.toStdString())));
+}
+
+void TfrmSplash::Timer1Timer()
+{
+    fTimer1.stop();
+    if (!FInitialized) {
+        FInitialized = true;
+        try {
+            LoadMainForm();
+        } catch (const std::exception& e) {
+            // The splash stays the main form; nothing retries.
+            platform::prompts().showMessage(e.what());
+        }
+    }
+}
+
+void TfrmSplash::LoadMainForm()
+{
+    // The main form is created and shown before the splash closes, so closing the splash does not
+    // end the application.
+    if (fCreateMainForm)
+        fCreateMainForm();
+    close();
+    frmSplash = nullptr;
+    TdmDatabaseConnection::setProfileListErrorSink(nullptr);
+}

@@ -1,0 +1,18 @@
+#include "gui/start/qt_Translator.h"
+
+#include "core/language/dm_Language.h"
+
+
+bool TLangTranslator::isEmpty() const { return !dmLanguage || !dmLanguage->translatesControls(); }
+
+QString TLangTranslator::translate(const char*, const char* sourceText, const char*, int) const
+{
+    if (!dmLanguage || !sourceText)
+        return {};
+    const std::string s(sourceText);
+    const std::string t = dmLanguage->controlText(s);
+    if (t == s)
+        return {};  // no translation: Qt keeps the source text
+    return QString::fromStdString(t);
+}
+
