@@ -5,14 +5,12 @@
 #include "core/platform/Database.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
-#include "core/reports/dm_Data.h"
 #include "core/reports/VisitReportRows.h"
+#include "core/reports/dm_Data.h"
 
 #include <SQLiteCpp/Database.h>
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,12 +19,12 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,7 +40,10 @@ std::string readFile(const std::string& path)
     return ss.str();
 }
 
-std::string dbSql(const std::string& name) { return readFile(std::string(FIELD_DB_DIR) + "/" + name); }
+std::string dbSql(const std::string& name)
+{
+    return readFile(std::string(FIELD_DB_DIR) + "/" + name);
+}
 
 // A fresh folder under /tmp, removed with its content at the end of its scope.
 class TempFolder {
@@ -90,13 +91,16 @@ constexpr RelationKind kKinds[] = {{"tbl_projects", 1, 100000, "Project"},
                                    {"tbl_prospects", 23, 400000, "Prospect"}};
 constexpr int kDocumentKinds = 8;
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string quoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 std::string stamp(int i, int hourOffset)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "2021-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, (8 + hourOffset + i) % 24,
-                  i % 60, (i * 7) % 60);
+    std::snprintf(buf, sizeof buf, "2021-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28,
+                  (8 + hourOffset + i) % 24, i % 60, (i * 7) % 60);
     return buf;
 }
 
@@ -107,8 +111,8 @@ std::string reportData(int reports)
 {
     std::string sql = "BEGIN;\n";
     for (const auto& k : kKinds)
-        sql += "insert into tbl_relation_kinds (rtk_id, rtk_description) values (" + std::to_string(k.kind) + ", " +
-               quoted(k.description) + ");\n";
+        sql += "insert into tbl_relation_kinds (rtk_id, rtk_description) values (" + std::to_string(k.kind) +
+               ", " + quoted(k.description) + ");\n";
     for (int d = 1; d <= kDocumentKinds; ++d)
         sql += "insert into tbl_app_document_kinds (adk_id, adk_description, adk_start_date) values (" +
                std::to_string(d) + ", 'Inspectie type " + std::to_string(d) + "', '2020-01-01');\n";
@@ -119,13 +123,15 @@ std::string reportData(int reports)
             const std::string number = quoted(std::to_string(k.kind) + "-" + std::to_string(10000 + i));
             const std::string name = quoted(std::string(k.description) + " Achternaam " + std::to_string(i));
             if (k.kind == 13)
-                sql += "insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_lastname, cn_firstname, "
-                       "pe_voorvoegsels, cn_searchname) values (" +
-                       id + ", 13, " + number + ", " + name + ", 'Voornaam" + std::to_string(i) + "', " +
-                       (i % 3 == 0 ? "'van der'" : "''") + ", 'ZOEK" + std::to_string(i) + "');\n";
+                sql +=
+                    "insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_lastname, cn_firstname, "
+                    "pe_voorvoegsels, cn_searchname) values (" +
+                    id + ", 13, " + number + ", " + name + ", 'Voornaam" + std::to_string(i) + "', " +
+                    (i % 3 == 0 ? "'van der'" : "''") + ", 'ZOEK" + std::to_string(i) + "');\n";
             else
-                sql += std::string("insert into ") + k.table + " (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (" +
-                       id + ", " + std::to_string(k.kind) + ", " + number + ", " + name + ");\n";
+                sql += std::string("insert into ") + k.table +
+                       " (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (" + id + ", " +
+                       std::to_string(k.kind) + ", " + number + ", " + name + ");\n";
         }
     }
     for (int i = 1; i <= reports; ++i) {
@@ -135,11 +141,14 @@ std::string reportData(int reports)
         const int state = i % 4;
         const std::string ready = state == 0 ? "NULL" : quoted(stamp(i, 3));
         const std::string workOrder = i % 3 == 0 ? quoted("WO" + std::to_string(500000 + i)) : "NULL";
-        sql += "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
-               "vrs_plan_date, vrs_week, vrs_state, vrs_datetime_ready, vrs_workorder_id, vrs_contact) values (" +
-               std::to_string(id) + ", " + std::to_string(1 + i % kDocumentKinds) + ", " + std::to_string(relation) +
-               ", " + (id < 0 ? "1" : "0") + ", " + quoted(stamp(i, 0)) + ", " + std::to_string(202100 + 1 + i % 52) +
-               ", " + std::to_string(state) + ", " + ready + ", " + workOrder + ", 'Contactpersoon');\n";
+        sql +=
+            "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+            "vrs_plan_date, vrs_week, vrs_state, vrs_datetime_ready, vrs_workorder_id, vrs_contact) values "
+            "(" +
+            std::to_string(id) + ", " + std::to_string(1 + i % kDocumentKinds) + ", " +
+            std::to_string(relation) + ", " + (id < 0 ? "1" : "0") + ", " + quoted(stamp(i, 0)) + ", " +
+            std::to_string(202100 + 1 + i % 52) + ", " + std::to_string(state) + ", " + ready + ", " +
+            workOrder + ", 'Contactpersoon');\n";
     }
     sql += "COMMIT;\n";
     return sql;
@@ -213,7 +222,8 @@ constexpr const char* kBaselineSql =
     "left join tbl_employees e on e.rel_id = r.vrs_relation "
     "left join tbl_prospects s on s.rel_id = r.vrs_relation "
     "left join tbl_app_document_kinds k on k.adk_id = r.vrs_document_kind "
-    "left join tbl_relation_kinds t on t.rtk_id = coalesce(p.rel_kind_id, d.rel_kind_id, e.rel_kind_id, s.rel_kind_id) "
+    "left join tbl_relation_kinds t on t.rtk_id = coalesce(p.rel_kind_id, d.rel_kind_id, e.rel_kind_id, "
+    "s.rel_kind_id) "
     "order by r.vrs_id desc";
 
 std::vector<std::vector<std::string>> runBaseline()
@@ -286,7 +296,10 @@ void BM_JoinedSelect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * reports);
 }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
 // Three short repetitions each; the ratios use the fastest repetition, which is the least disturbed by
 // other work on the machine.
@@ -315,7 +328,8 @@ public:
     {
         for (const auto& run : runs) {
             const bool single = run.run_type == Run::RT_Iteration;
-            const bool fastestOfRepetitions = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            const bool fastestOfRepetitions =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             if (!(single || fastestOfRepetitions) || run.error_occurred || run.iterations == 0)
                 continue;
             const double perIteration = run.GetAdjustedCPUTime();

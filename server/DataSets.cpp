@@ -2,7 +2,6 @@
 
 #include "OfficeSchema.h"
 #include "RequestError.h"
-
 #include "core/platform/DateTime.h"
 #include "core/platform/Errors.h"
 
@@ -140,8 +139,8 @@ TableReader readDataSet(OfficeStore& store, int accountId, const std::string& se
             reader.columns.push_back(readerColumn(c));
         }
         q.setSql("select " + columns + " from " + platform::quoteIdentifier(table.name) +
-                 " where account_id = :account" + (since.empty() ? "" : " and changed_at >= :since") + " order by " +
-                 platform::quoteIdentifier(table.key));
+                 " where account_id = :account" + (since.empty() ? "" : " and changed_at >= :since") +
+                 " order by " + platform::quoteIdentifier(table.key));
     }
     q.param("account", accountId);
     if (!since.empty())

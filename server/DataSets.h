@@ -5,9 +5,8 @@
 #include "OfficeStore.h"
 #include "core/sync/un_TableReader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace office {

@@ -25,10 +25,16 @@ const char* sqlType(ColumnKind kind)
     return "TEXT";
 }
 
-std::string q(const std::string& name) { return platform::quoteIdentifier(name); }
+std::string q(const std::string& name)
+{
+    return platform::quoteIdentifier(name);
+}
 
 // A text literal of a name from this file (no quotes inside).
-std::string lit(const std::string& name) { return "'" + name + "'"; }
+std::string lit(const std::string& name)
+{
+    return "'" + name + "'";
+}
 
 std::string columnList(const TableDef& t)
 {
@@ -44,22 +50,26 @@ std::string masterTableSql(const TableDef& t)
 {
     const std::string name = q(t.name), key = q(t.key), tn = lit(t.name);
     const std::string now = "datetime('now','localtime')";
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + name + " (\n  account_id INTEGER NOT NULL" + columnList(t) +
-                      ",\n  changed_at TEXT NOT NULL DEFAULT (" + now + "),\n  PRIMARY KEY (account_id, " + key +
-                      ")\n);\n";
-    sql += "CREATE INDEX IF NOT EXISTS " + q(t.name + "_changed") + " ON " + name + " (account_id, changed_at);\n";
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + name + " (\n  account_id INTEGER NOT NULL" +
+                      columnList(t) + ",\n  changed_at TEXT NOT NULL DEFAULT (" + now +
+                      "),\n  PRIMARY KEY (account_id, " + key + ")\n);\n";
+    sql += "CREATE INDEX IF NOT EXISTS " + q(t.name + "_changed") + " ON " + name +
+           " (account_id, changed_at);\n";
     sql += "CREATE TRIGGER IF NOT EXISTS " + q(t.name + "_touch") + " AFTER UPDATE ON " + name +
            " WHEN NEW.changed_at IS OLD.changed_at BEGIN UPDATE " + name + " SET changed_at = " + now +
            " WHERE account_id = NEW.account_id AND " + key + " = NEW." + key + "; END;\n";
-    sql += "CREATE TRIGGER IF NOT EXISTS " + q(t.name + "_rekey") + " AFTER UPDATE OF " + key + " ON " + name +
-           " WHEN NEW." + key + " IS NOT OLD." + key +
+    sql += "CREATE TRIGGER IF NOT EXISTS " + q(t.name + "_rekey") + " AFTER UPDATE OF " + key + " ON " +
+           name + " WHEN NEW." + key + " IS NOT OLD." + key +
            " BEGIN INSERT OR REPLACE INTO deletions (account_id, table_name, key_value, deleted_at) VALUES"
-           " (OLD.account_id, " + tn + ", OLD." + key + ", " + now + ");"
-           " DELETE FROM deletions WHERE account_id = NEW.account_id AND table_name = " + tn +
-           " AND key_value = NEW." + key + "; END;\n";
+           " (OLD.account_id, " +
+           tn + ", OLD." + key + ", " + now +
+           ");"
+           " DELETE FROM deletions WHERE account_id = NEW.account_id AND table_name = " +
+           tn + " AND key_value = NEW." + key + "; END;\n";
     sql += "CREATE TRIGGER IF NOT EXISTS " + q(t.name + "_deleted") + " AFTER DELETE ON " + name +
            " BEGIN INSERT OR REPLACE INTO deletions (account_id, table_name, key_value, deleted_at) VALUES"
-           " (OLD.account_id, " + tn + ", OLD." + key + ", " + now + "); END;\n";
+           " (OLD.account_id, " +
+           tn + ", OLD." + key + ", " + now + "); END;\n";
     sql += "CREATE TRIGGER IF NOT EXISTS " + q(t.name + "_inserted") + " AFTER INSERT ON " + name +
            " BEGIN DELETE FROM deletions WHERE account_id = NEW.account_id AND table_name = " + tn +
            " AND key_value = NEW." + key + "; END;\n";
@@ -68,9 +78,10 @@ std::string masterTableSql(const TableDef& t)
 
 std::string uploadTableSql(const TableDef& t)
 {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + q(t.name) + " (\n  account_id INTEGER NOT NULL,\n"
-                      "  device_id INTEGER NOT NULL,\n  received_at TEXT NOT NULL" + columnList(t) +
-                      ",\n  PRIMARY KEY (" + q(t.key) + ")\n);\n";
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + q(t.name) +
+                      " (\n  account_id INTEGER NOT NULL,\n"
+                      "  device_id INTEGER NOT NULL,\n  received_at TEXT NOT NULL" +
+                      columnList(t) + ",\n  PRIMARY KEY (" + q(t.key) + ")\n);\n";
     return sql;
 }
 
@@ -87,16 +98,19 @@ int TableDef::columnIndex(const std::string& column) const
 const std::vector<TableDef>& masterTables()
 {
     static const std::vector<TableDef> tables = {
-        {"tbl_app_document_kinds", "adk_id",
+        {"tbl_app_document_kinds",
+         "adk_id",
          {{"adk_id", I}, {"adk_description", T}, {"adk_start_date", T}, {"adk_end_date", T}}},
-        {"tbl_document_kind_relations", "dkr_id",
+        {"tbl_document_kind_relations",
+         "dkr_id",
          {{"dkr_id", I},
           {"dkr_document_kind_id", I},
           {"dkr_relation_kind_id", I},
           {"dkr_start_date", T},
           {"dkr_end_date", T}}},
         {"tbl_relation_kinds", "rtk_id", {{"rtk_id", I}, {"rtk_description", T}}},
-        {"tbl_document_group_kinds", "dgk_id",
+        {"tbl_document_group_kinds",
+         "dgk_id",
          {{"dgk_id", I},
           {"dgk_document_kind_id", I},
           {"dgk_name", T},
@@ -104,16 +118,19 @@ const std::vector<TableDef>& masterTables()
           {"dgk_questionlist_id", I},
           {"dgk_start_date", T},
           {"dgk_end_date", T}}},
-        {"tbl_visitreport_question_group", "vqg_id",
+        {"tbl_visitreport_question_group",
+         "vqg_id",
          {{"vqg_id", I},
           {"vqg_group_id", I},
           {"vqg_question_id", I},
           {"vqg_index", I},
           {"vqg_start_date", T},
           {"vqg_end_date", T}}},
-        {"tbl_visitreport_questions", "vqs_id",
+        {"tbl_visitreport_questions",
+         "vqs_id",
          {{"vqs_id", I}, {"vqs_inquery_text", T}, {"vqs_answer_group", I}, {"vqs_show_amount", I}}},
-        {"tbl_answer_groups", "ags_id",
+        {"tbl_answer_groups",
+         "ags_id",
          {{"ags_id", I},
           {"ags_answer_component_kind", T},
           {"ags_min_value", R},
@@ -122,15 +139,27 @@ const std::vector<TableDef>& masterTables()
           {"ags_increment_value", R},
           {"ags_value_type", T},
           {"ags_decimals", I}}},
-        {"tbl_answers", "ans_id",
-         {{"ans_id", I}, {"ans_answer_group", I}, {"ans_index", I}, {"ans_value", R}, {"ans_caption", T},
+        {"tbl_answers",
+         "ans_id",
+         {{"ans_id", I},
+          {"ans_answer_group", I},
+          {"ans_index", I},
+          {"ans_value", R},
+          {"ans_caption", T},
           {"ans_visible", T}}},
-        {"tbl_projects", "rel_id",
-         {{"rel_id", I}, {"rel_kind_id", I}, {"cn_more_id", T}, {"cn_lastname", T}, {"rel_vervaldatum", T},
+        {"tbl_projects",
+         "rel_id",
+         {{"rel_id", I},
+          {"rel_kind_id", I},
+          {"cn_more_id", T},
+          {"cn_lastname", T},
+          {"rel_vervaldatum", T},
           {"regioncode", I}}},
-        {"tbl_debtors", "rel_id",
+        {"tbl_debtors",
+         "rel_id",
          {{"rel_id", I}, {"rel_kind_id", I}, {"cn_more_id", T}, {"cn_lastname", T}, {"rel_vervaldatum", T}}},
-        {"tbl_employees", "rel_id",
+        {"tbl_employees",
+         "rel_id",
          {{"rel_id", I},
           {"rel_kind_id", I},
           {"cn_more_id", T},
@@ -139,7 +168,8 @@ const std::vector<TableDef>& masterTables()
           {"pe_voorvoegsels", T},
           {"cn_searchname", T},
           {"we_datum_uit_dienst", T}}},
-        {"tbl_prospects", "rel_id",
+        {"tbl_prospects",
+         "rel_id",
          {{"rel_id", I}, {"rel_kind_id", I}, {"cn_more_id", T}, {"cn_lastname", T}, {"rel_vervaldatum", T}}},
     };
     return tables;
@@ -148,7 +178,8 @@ const std::vector<TableDef>& masterTables()
 const std::vector<UploadTableDef>& uploadTables()
 {
     static const std::vector<UploadTableDef> tables = {
-        {{"tbl_visitreport_sendque", "vrs_id",
+        {{"tbl_visitreport_sendque",
+          "vrs_id",
           {{"vrs_id", I},
            {"vrs_document_kind", I},
            {"vrs_relation", I},
@@ -167,11 +198,17 @@ const std::vector<UploadTableDef>& uploadTables()
            {"vrs_workorder_id", T}}},
          "gn_visitreport_sendque",
          {}},
-        {{"tbl_visitreport_appointments", "vas_id",
-          {{"vas_id", I}, {"vas_document_id", I}, {"vas_description", T}, {"vas_person", T}, {"vas_date", T}}},
+        {{"tbl_visitreport_appointments",
+          "vas_id",
+          {{"vas_id", I},
+           {"vas_document_id", I},
+           {"vas_description", T},
+           {"vas_person", T},
+           {"vas_date", T}}},
          "gn_visitreport_appointments",
          {{"vas_document_id", "tbl_visitreport_sendque", "vrs_id"}}},
-        {{"tbl_document_groups", "dgs_id",
+        {{"tbl_document_groups",
+          "dgs_id",
           {{"dgs_id", I},
            {"dgs_document_id", I},
            {"dgs_group_kind", I},
@@ -180,7 +217,8 @@ const std::vector<UploadTableDef>& uploadTables()
            {"dgs_remark", T}}},
          "gn_document_groups",
          {{"dgs_document_id", "tbl_visitreport_sendque", "vrs_id"}}},
-        {{"tbl_visitreport_elements", "ves_id",
+        {{"tbl_visitreport_elements",
+          "ves_id",
           {{"ves_id", I},
            {"ves_document_id", I},
            {"ves_group_id", I},
@@ -195,7 +233,8 @@ const std::vector<UploadTableDef>& uploadTables()
            {"ves_remark", T},
            {"ves_editstate", I}}},
          "gn_visitreport_elements",
-         {{"ves_group_id", "tbl_document_groups", "dgs_id"}, {"ves_document_id", "tbl_visitreport_sendque", "vrs_id"}}},
+         {{"ves_group_id", "tbl_document_groups", "dgs_id"},
+          {"ves_document_id", "tbl_visitreport_sendque", "vrs_id"}}},
     };
     return tables;
 }

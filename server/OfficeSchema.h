@@ -17,7 +17,7 @@ struct ColumnDef {
 struct TableDef {
     std::string name;
     std::string key;
-    std::vector<ColumnDef> columns;  // the key included
+    std::vector<ColumnDef> columns; // the key included
     // The column's position, or -1; names match without regard to case.
     int columnIndex(const std::string& column) const;
 };
@@ -31,7 +31,7 @@ struct Reference {
 
 struct UploadTableDef {
     TableDef table;
-    std::string generator;  // source of the server keys of new rows
+    std::string generator; // source of the server keys of new rows
     std::vector<Reference> references;
 };
 

@@ -48,14 +48,21 @@ OfficeServer::~OfficeServer() = default;
 
 int OfficeServer::bind(const std::string& host, int port)
 {
-    const int bound = port == 0 ? m_http->bind_to_any_port(host) : (m_http->bind_to_port(host, port) ? port : -1);
+    const int bound =
+        port == 0 ? m_http->bind_to_any_port(host) : (m_http->bind_to_port(host, port) ? port : -1);
     if (bound <= 0)
         throw platform::Error("Unable to listen on " + host + ":" + std::to_string(port));
     return bound;
 }
 
-void OfficeServer::run() { m_http->listen_after_bind(); }
+void OfficeServer::run()
+{
+    m_http->listen_after_bind();
+}
 
-void OfficeServer::stop() { m_http->stop(); }
+void OfficeServer::stop()
+{
+    m_http->stop();
+}
 
 } // namespace office

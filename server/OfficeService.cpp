@@ -2,7 +2,6 @@
 
 #include "DataSets.h"
 #include "RequestError.h"
-
 #include "core/platform/Base64.h"
 
 #include <charconv>
@@ -19,7 +18,10 @@ namespace {
 const std::string kPrefix = "/datasnap/rest/TdsServerHadrom/";
 constexpr int kMaxJsonDepth = 64;
 
-std::string dumpJson(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string dumpJson(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 ServiceReply errorReply(int status, const std::string& message)
 {
@@ -91,7 +93,8 @@ void checkFileName(const std::string& name)
 
 std::int64_t steadySeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -107,7 +110,10 @@ int OfficeService::Call::integer(size_t index) const
     return value;
 }
 
-std::string OfficeService::Call::text(size_t index) const { return path.at(index); }
+std::string OfficeService::Call::text(size_t index) const
+{
+    return path.at(index);
+}
 
 OfficeService::OfficeService(OfficeStore& store, ServiceOptions options)
     : m_store(store), m_options(std::move(options)),
@@ -141,11 +147,14 @@ const std::vector<OfficeService::Method>& OfficeService::methods()
          }},
         {"GetDataset", "POST", 3, true,
          [](OfficeService& s, const Call& c) -> json {
-             return readDataSet(s.m_store, c.integer(0), c.text(2), c.body, s.m_options.changedSinceMarginSeconds)
+             return readDataSet(s.m_store, c.integer(0), c.text(2), c.body,
+                                s.m_options.changedSinceMarginSeconds)
                  .toJson();
          }},
         {"DatasetArray", "POST", 2, true,
-         [](OfficeService& s, const Call& c) -> json { return s.m_transactions.stage(c.integer(0), c.integer(1), c.body); }},
+         [](OfficeService& s, const Call& c) -> json {
+             return s.m_transactions.stage(c.integer(0), c.integer(1), c.body);
+         }},
         {"BezoekverslagAccepted", "POST", 2, true,
          [](OfficeService& s, const Call& c) -> json { return s.accepted(c, "visitreport"); }},
         {"WorkorderAccepted", "POST", 2, true,
@@ -157,7 +166,8 @@ const std::vector<OfficeService::Method>& OfficeService::methods()
     return list;
 }
 
-ServiceReply OfficeService::handle(const std::string& verb, const std::string& target, const std::string& body)
+ServiceReply OfficeService::handle(const std::string& verb, const std::string& target,
+                                   const std::string& body)
 {
     std::lock_guard lock(m_mutex);
     try {
@@ -184,7 +194,8 @@ ServiceReply OfficeService::handle(const std::string& verb, const std::string& t
         for (size_t i = 1; i < segments.size(); ++i)
             call.path.push_back(percentDecode(segments[i]));
         if (call.path.size() > method->pathParams)
-            badRequest("Method \"" + name + "\" takes " + std::to_string(method->pathParams) + " path parameters");
+            badRequest("Method \"" + name + "\" takes " + std::to_string(method->pathParams) +
+                       " path parameters");
         call.path.resize(method->pathParams);
         const int accountId = call.integer(0), deviceId = call.integer(1);
         if (!m_store.isRegistered(accountId, deviceId))
@@ -228,14 +239,15 @@ json OfficeService::postFile(const Call& call)
     call.integer(2);
     call.integer(3);
     const json& file = call.body;
-    if (!file.is_object() || !file.contains("filename") || !file["filename"].is_string() || !file.contains("data") ||
-        !file["data"].is_string())
+    if (!file.is_object() || !file.contains("filename") || !file["filename"].is_string() ||
+        !file.contains("data") || !file["data"].is_string())
         badRequest("The file is not an object with the texts \"filename\" and \"data\"");
     const std::string name = file["filename"].get<std::string>();
     checkFileName(name);
     const std::string& data = file["data"].get_ref<const std::string&>();
     if (data.size() / 4 * 3 > m_options.maxBackupBytes + 3)
-        throw RequestError(PayloadTooLarge, "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
+        throw RequestError(PayloadTooLarge,
+                           "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
     std::string bytes;
     try {
         bytes = platform::base64Decode(data);
@@ -243,7 +255,8 @@ json OfficeService::postFile(const Call& call)
         badRequest("The file data is no Base64: " + e.message());
     }
     if (bytes.size() > m_options.maxBackupBytes)
-        throw RequestError(PayloadTooLarge, "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
+        throw RequestError(PayloadTooLarge,
+                           "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
 
     const int accountId = call.integer(0);
     const std::filesystem::path target = std::filesystem::path(m_store.backupDir(accountId)) / name;
@@ -255,8 +268,9 @@ json OfficeService::postFile(const Call& call)
             throw std::runtime_error("Unable to store the file \"" + name + "\"");
     }
     std::filesystem::rename(partial, target);
-    platform::Query q(m_store.connection(), "insert into backups (account_id, device_id, file_name, size, received_at)"
-                                            " values (:account, :device, :name, :size, :at)");
+    platform::Query q(m_store.connection(),
+                      "insert into backups (account_id, device_id, file_name, size, received_at)"
+                      " values (:account, :device, :name, :size, :at)");
     q.param("account", accountId).param("device", call.integer(1)).param("name", name);
     q.param("size", static_cast<long long>(bytes.size())).param("at", OfficeStore::now());
     q.execute();

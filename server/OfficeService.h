@@ -6,11 +6,10 @@
 #include "OfficeStore.h"
 #include "UploadTransactions.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ public:
 
 private:
     struct Call {
-        std::vector<std::string> path;  // the decoded path parameters
+        std::vector<std::string> path; // the decoded path parameters
         nlohmann::json body;
         int integer(size_t index) const;
         std::string text(size_t index) const;

@@ -56,9 +56,10 @@ std::vector<std::int64_t> OfficeStore::takeKeys(const std::string& generator, co
     if (count == 0)
         return keys;
     platform::Transaction tx(m_con);
-    Query q(m_con, "select max(coalesce((select value from generators where name = :g), 0), coalesce((select max(" +
-                       platform::quoteIdentifier(key) + ") from " + platform::quoteIdentifier(table) +
-                       "), 0)) last");
+    Query q(m_con,
+            "select max(coalesce((select value from generators where name = :g), 0), coalesce((select max(" +
+                platform::quoteIdentifier(key) + ") from " + platform::quoteIdentifier(table) +
+                "), 0)) last");
     q.param("g", generator);
     q.open();
     const std::int64_t last = q.field("last").asInteger();

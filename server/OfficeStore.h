@@ -26,8 +26,8 @@ public:
     // Takes count new keys from a generator. Generators are not transactional: keys taken for an
     // upload that is rolled back are not given out again. A generator never gives a key that
     // the table already holds.
-    std::vector<std::int64_t> takeKeys(const std::string& generator, const std::string& table, const std::string& key,
-                                       size_t count);
+    std::vector<std::int64_t> takeKeys(const std::string& generator, const std::string& table,
+                                       const std::string& key, size_t count);
 
     // "yyyy-mm-dd hh:nn:ss", local time of the server.
     static std::string now();

@@ -18,6 +18,9 @@ constexpr int Forbidden = 403;
 constexpr int NotFound = 404;
 constexpr int PayloadTooLarge = 413;
 
-[[noreturn]] inline void badRequest(const std::string& message) { throw RequestError(BadRequest, message); }
+[[noreturn]] inline void badRequest(const std::string& message)
+{
+    throw RequestError(BadRequest, message);
+}
 
 } // namespace office

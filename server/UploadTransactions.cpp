@@ -28,7 +28,10 @@ std::string newTransactionId()
     return id;
 }
 
-std::string rowText(size_t row) { return "row " + std::to_string(row + 1); }
+std::string rowText(size_t row)
+{
+    return "row " + std::to_string(row + 1);
+}
 
 Value cellValue(const json& cell, const ColumnDef& column, size_t row)
 {
@@ -60,9 +63,15 @@ Value cellValue(const json& cell, const ColumnDef& column, size_t row)
                ", which is no value of its type");
 }
 
-bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool sameName(const std::string& a, const std::string& b)
+{
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
-std::string tableText(const UploadTableDef& def) { return "table \"" + def.table.name + "\""; }
+std::string tableText(const UploadTableDef& def)
+{
+    return "table \"" + def.table.name + "\"";
+}
 
 } // namespace
 
@@ -88,7 +97,8 @@ size_t UploadTransactions::openCount()
     return m_open.size();
 }
 
-UploadTransactions::Open& UploadTransactions::find(int accountId, int deviceId, const std::string& transactionId)
+UploadTransactions::Open& UploadTransactions::find(int accountId, int deviceId,
+                                                   const std::string& transactionId)
 {
     const auto it = m_open.find(transactionId);
     if (it == m_open.end() || it->second.accountId != accountId || it->second.deviceId != deviceId)
@@ -127,7 +137,8 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
     staged.def = def;
     int keyPosition = -1;
     for (const json& header : upload[2]) {
-        if (!header.is_array() || header.size() < 2 || !header[0].is_string() || !header[1].is_number_integer())
+        if (!header.is_array() || header.size() < 2 || !header[0].is_string() ||
+            !header[1].is_number_integer())
             badRequest("A column of " + tableText(*def) + " is not [name, type code, type name]");
         const std::string name = header[0].get<std::string>();
         const int index = table.columnIndex(name);
@@ -149,7 +160,8 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
         badRequest("The fifth element is not [\"recstate\", codes]");
     const json& rows = upload[3];
     if (states[1].size() != rows.size())
-        badRequest(std::to_string(states[1].size()) + " row states for " + std::to_string(rows.size()) + " rows");
+        badRequest(std::to_string(states[1].size()) + " row states for " + std::to_string(rows.size()) +
+                   " rows");
 
     // Name/value pairs.
     std::map<std::string, std::string> pairs;
@@ -164,7 +176,8 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
     Open& open = find(accountId, deviceId, pairs["transaction"]);
     for (const char* name : {"primary", "ack"})
         if (pairs.count(name) && !sameName(pairs[name], table.key))
-            badRequest("\"" + std::string(name) + "\" of " + tableText(*def) + " must be \"" + table.key + "\"");
+            badRequest("\"" + std::string(name) + "\" of " + tableText(*def) + " must be \"" + table.key +
+                       "\"");
     if (pairs.count("autoid") && !sameName(pairs["autoid"], def->generator))
         badRequest("\"autoid\" of " + tableText(*def) + " must be \"" + def->generator + "\"");
     if (pairs.count("foreignkey") || pairs.count("master")) {
@@ -206,9 +219,9 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
         if (staging.state == 1) {
             ++inserts;
         } else if (staging.state == 2) {
-            Query exists(m_store.connection(), "select count(*) n from " + platform::quoteIdentifier(table.name) +
-                                                   " where " + platform::quoteIdentifier(table.key) +
-                                                   " = :k and account_id = :a");
+            Query exists(m_store.connection(),
+                         "select count(*) n from " + platform::quoteIdentifier(table.name) + " where " +
+                             platform::quoteIdentifier(table.key) + " = :k and account_id = :a");
             exists.param("k", static_cast<long long>(*key)).param("a", accountId);
             exists.open();
             if (exists.field("n").asInteger() == 0)
@@ -233,7 +246,8 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
             }
         }
     }
-    const std::vector<std::int64_t> newKeys = m_store.takeKeys(def->generator, table.name, table.key, inserts);
+    const std::vector<std::int64_t> newKeys =
+        m_store.takeKeys(def->generator, table.name, table.key, inserts);
     json ins = json::array({"ins"}), insorig = json::array({"insorig"}), ack = json::array({"ack"});
     size_t next = 0;
     auto& keyMap = open.keys[table.name];
@@ -286,7 +300,8 @@ void UploadTransactions::apply(const Open& open)
         for (const StagedRow& row : staged.rows) {
             Query q(con);
             if (row.state == 1) {
-                std::string columns = "account_id, device_id, received_at", values = ":account, :device, :received";
+                std::string columns = "account_id, device_id, received_at",
+                            values = ":account, :device, :received";
                 for (size_t c = 0; c < staged.columns.size(); ++c) {
                     columns += ", " + platform::quoteIdentifier(table.columns[staged.columns[c]].name);
                     values += ", :p" + std::to_string(c);
@@ -301,16 +316,18 @@ void UploadTransactions::apply(const Open& open)
                             Query del(con, "delete from " + platform::quoteIdentifier(detail.table.name) +
                                                " where account_id = :account and " +
                                                platform::quoteIdentifier(ref.column) + " = :key");
-                            del.param("account", open.accountId).param("key", static_cast<long long>(row.key));
+                            del.param("account", open.accountId)
+                                .param("key", static_cast<long long>(row.key));
                             del.execute();
                         }
                 }
                 std::string set = "device_id = :device, received_at = :received";
                 for (size_t c = 0; c < staged.columns.size(); ++c)
                     if (table.columns[staged.columns[c]].name != table.key)
-                        set += ", " + platform::quoteIdentifier(table.columns[staged.columns[c]].name) + " = :p" +
-                               std::to_string(c);
-                q.setSql("update " + name + " set " + set + " where " + key + " = :key and account_id = :account");
+                        set += ", " + platform::quoteIdentifier(table.columns[staged.columns[c]].name) +
+                               " = :p" + std::to_string(c);
+                q.setSql("update " + name + " set " + set + " where " + key +
+                         " = :key and account_id = :account");
             } else {
                 q.setSql("delete from " + name + " where " + key + " = :key and account_id = :account");
             }
@@ -321,7 +338,8 @@ void UploadTransactions::apply(const Open& open)
                     q.param("p" + std::to_string(c), row.values[c]);
             }
             if (q.execute() == 0 && row.state == 2)
-                badRequest("Row " + std::to_string(row.key) + " of table \"" + table.name + "\" no longer exists");
+                badRequest("Row " + std::to_string(row.key) + " of table \"" + table.name +
+                           "\" no longer exists");
         }
     }
     tx.commit();

@@ -6,11 +6,10 @@
 #include "OfficeSchema.h"
 #include "OfficeStore.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -33,15 +32,15 @@ public:
 
 private:
     struct StagedRow {
-        int state = 1;            // 1 insert, 2 update, 3 delete
-        std::int64_t key = 0;     // the server key
-        std::vector<platform::Value> values;  // per staged column
+        int state = 1;                       // 1 insert, 2 update, 3 delete
+        std::int64_t key = 0;                // the server key
+        std::vector<platform::Value> values; // per staged column
     };
     struct Staged {
         const UploadTableDef* def = nullptr;
-        std::vector<size_t> columns;  // positions in def->table.columns
+        std::vector<size_t> columns; // positions in def->table.columns
         std::vector<StagedRow> rows;
-        bool deleteDetails = false;   // an updated master row replaces its detail rows
+        bool deleteDetails = false; // an updated master row replaces its detail rows
     };
     struct Open {
         int accountId = 0;

@@ -1,9 +1,8 @@
 // Builds an SQLite database file from an SQL script: makedb <database> <script.sql>
 // An existing database file is replaced.
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <fstream>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
 

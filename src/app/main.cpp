@@ -1,11 +1,11 @@
 // The program's entry: application object, language module, translation list, splash, event loop.
 #include "core/language/dm_Language.h"
-#include "gui/start/frm_Splash.h"
-#include "gui/start/qt_Translator.h"
+#include "gui/main/frm_VisitReportList.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/QtServices.h"
 #include "gui/platform/ScreenStack.h"
-#include "gui/main/frm_VisitReportList.h"
+#include "gui/start/frm_Splash.h"
+#include "gui/start/qt_Translator.h"
 
 #include <QApplication>
 #include <QScreen>

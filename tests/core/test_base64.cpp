@@ -34,10 +34,10 @@ TEST(Base64, LinesOf76CharactersSeparatedByCrLf)
 {
     struct Case {
         size_t bytes;
-        std::vector<size_t> lines;  // lengths of the lines
+        std::vector<size_t> lines; // lengths of the lines
     };
     const Case cases[] = {
-        {57, {76}},           // exactly one full line: no break after it
+        {57, {76}}, // exactly one full line: no break after it
         {58, {76, 4}},
         {114, {76, 76}},
         {200, {76, 76, 76, 40}},

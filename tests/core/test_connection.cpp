@@ -4,9 +4,8 @@
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace testing_support;
 
@@ -20,10 +19,11 @@ std::vector<std::string> profileNames(const TdmDatabaseConnection& con)
     return out;
 }
 
-void insertProfile(TdmDatabaseConnection& con, int id, const std::string& name, const std::string& year = "2016")
+void insertProfile(TdmDatabaseConnection& con, int id, const std::string& name,
+                   const std::string& year = "2016")
 {
-    con.ProfileCon.execute("insert into profiles (id, name, databasename, year) values (" + std::to_string(id) +
-                           ", '" + name + "', '" + name + ".sqlite3', " + year + ")");
+    con.ProfileCon.execute("insert into profiles (id, name, databasename, year) values (" +
+                           std::to_string(id) + ", '" + name + "', '" + name + ".sqlite3', " + year + ")");
 }
 
 // Runs f, which must raise platform::Error; returns its message.
@@ -38,7 +38,10 @@ template <typename F> std::string errorOf(F f)
     return {};
 }
 
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const std::string& prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
 } // namespace
 
@@ -79,9 +82,10 @@ TEST(ProfileList, LookupsCompareExactlyAndTheLastMatchWins)
 {
     // A profiles table from an installation whose ids are not unique.
     ConnectionFixture f;
-    f.writeProfilesDatabase("create table profiles (id integer, name text, databasename text, year integer);"
-                            "insert into profiles values (2, 'Anna', 'a.sqlite3', 2016), (2, 'Bert', 'b.sqlite3', 2017),"
-                            " (3, 'Bert', 'c.sqlite3', 2017);");
+    f.writeProfilesDatabase(
+        "create table profiles (id integer, name text, databasename text, year integer);"
+        "insert into profiles values (2, 'Anna', 'a.sqlite3', 2016), (2, 'Bert', 'b.sqlite3', 2017),"
+        " (3, 'Bert', 'c.sqlite3', 2017);");
     f.connection->OpenProfileDB();
     auto& con = *f.connection;
     ASSERT_EQ(profileNames(con), (std::vector<std::string>{"Anna", "Bert", "Bert"}));
@@ -139,7 +143,8 @@ TEST(ProfileList, LoadFailuresGoToTheErrorSinkAndNeverRaise)
         EXPECT_NO_THROW(f.connection->LoadProfiles());
         EXPECT_TRUE(f.connection->Profiles().empty());
         ASSERT_EQ(errors.messages.size(), 1u);
-        EXPECT_NE(errors.messages[0].find("no such table: profiles"), std::string::npos) << errors.messages[0];
+        EXPECT_NE(errors.messages[0].find("no such table: profiles"), std::string::npos)
+            << errors.messages[0];
     }
     {
         SCOPED_TRACE("without a sink the failure is silent");
@@ -216,7 +221,8 @@ TEST(CurrentProfile, MissingDatabaseFileIsCreatedWithOnlyItsVersionTable)
     EXPECT_EQ(seen, "Nieuw");
     EXPECT_TRUE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
     EXPECT_EQ(con.DbCon.tableNames(), (std::vector<std::string>{"tbl_databaseVersion"}));
-    EXPECT_EQ(column(con.DbCon, "select vs_number from tbl_databaseVersion"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(column(con.DbCon, "select vs_number from tbl_databaseVersion"),
+              (std::vector<std::string>{"0"}));
 }
 
 TEST(CurrentProfile, MissingDataFolderRaisesWithThePrefixAndTheDriversMessage)
@@ -288,8 +294,9 @@ TEST(ProfilesDatabase, AddEditHxVersionInsertsThenUpdatesPerYear)
 {
     ProfileFixture f(false);
     auto& con = *f.connection;
-    const std::string sql = "select hvc_year || ' ' || hvc_version || '.' || hvc_subversion || '.' || hvc_build "
-                            "from tbl_hx_version_compatibilty_check order by hvc_year";
+    const std::string sql =
+        "select hvc_year || ' ' || hvc_version || '.' || hvc_subversion || '.' || hvc_build "
+        "from tbl_hx_version_compatibilty_check order by hvc_year";
     con.AddEditHxVersion(2016, 32, 6, 87);
     EXPECT_EQ(column(con.ProfileCon, sql), (std::vector<std::string>{"2016 32.6.87"}));
     con.AddEditHxVersion(2016, 33, 1, 2);
@@ -300,9 +307,9 @@ TEST(ProfilesDatabase, AddEditHxVersionInsertsThenUpdatesPerYear)
 
 TEST(ConnectionModule, DeleteAllDatabasesRemovesTheProfilesWhoseFileExists)
 {
-    ProfileFixture f;  // "Test" with its database file, current
+    ProfileFixture f; // "Test" with its database file, current
     auto& con = *f.connection;
-    con.AddProfile("Geen2021.sqlite3", "Geen", 2021, "red");  // no file
+    con.AddProfile("Geen2021.sqlite3", "Geen", 2021, "red"); // no file
 
     con.DeleteAllDatabases();
     EXPECT_EQ(con.Profile(), nullptr);

@@ -7,7 +7,6 @@
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 using platform::DateTime;
@@ -40,15 +39,15 @@ TEST(StoredDates, UTCStringToDateTimeReadsTheStoredForm)
     const DateTime def = at(2000, 1, 1, 12);
     struct Case {
         const char* text;
-        std::optional<DateTime> result;  // none: the text cannot be read
+        std::optional<DateTime> result; // none: the text cannot be read
     };
     const Case cases[] = {
         {"2019-05-17 14:30:00", at(2019, 5, 17, 14, 30)},
         {"2019-05-17 14:30", at(2019, 5, 17, 14, 30)},
         {"2019-05-17", at(2019, 5, 17)},
         {"", def},
-        {"14:30:00", def},    // a time without a date
-        {"1899-12-30", def},  // day 0
+        {"14:30:00", def},   // a time without a date
+        {"1899-12-30", def}, // day 0
         {"1899-12-29 06:00:00", at(1899, 12, 29, 6)},
         {"17-05-2019", std::nullopt},
         {"2019-02-30", std::nullopt},
@@ -72,7 +71,8 @@ TEST(StoredDates, UTCStringToDateTimeReadsTheStoredForm)
                 UTCStringToDateTime(c.text, def);
                 ADD_FAILURE() << "no conversion error";
             } catch (const platform::ConversionError& e) {
-                EXPECT_EQ(std::string(e.what()), "'" + std::string(c.text) + "' is not a valid date and time");
+                EXPECT_EQ(std::string(e.what()),
+                          "'" + std::string(c.text) + "' is not a valid date and time");
             }
         }
     }
@@ -121,15 +121,15 @@ TEST(DateTimeValues, IsoWeekAndDayOfWeek)
         int week, weekday;
     };
     const Case cases[] = {
-        {at(2021, 1, 1), 53, 5},   // a Friday: still the last week of 2020
-        {at(2021, 1, 4), 1, 1},    // the first Monday of 2021
+        {at(2021, 1, 1), 53, 5}, // a Friday: still the last week of 2020
+        {at(2021, 1, 4), 1, 1},  // the first Monday of 2021
         {at(2020, 12, 31), 53, 4},
-        {at(2018, 12, 31), 1, 1},  // a Monday that belongs to week 1 of 2019
+        {at(2018, 12, 31), 1, 1}, // a Monday that belongs to week 1 of 2019
         {at(2019, 12, 30), 1, 1},
-        {at(2016, 1, 3), 53, 7},   // a Sunday in the last week of 2015
+        {at(2016, 1, 3), 53, 7}, // a Sunday in the last week of 2015
         {at(2026, 12, 31, 23, 59, 59), 53, 4},
         {at(2019, 5, 17, 14, 30), 20, 5},
-        {at(1899, 12, 30), 52, 6},  // day 0 was a Saturday
+        {at(1899, 12, 30), 52, 6}, // day 0 was a Saturday
         {at(1899, 12, 29, 12), 52, 5},
     };
     for (const Case& c : cases) {
@@ -169,7 +169,7 @@ TEST(DateTimeValues, Formatting)
         const FormatSettings* settings;
         const char* text;
     };
-    const FormatSettings program;  // "/" and ":"
+    const FormatSettings program; // "/" and ":"
     const Case cases[] = {
         {"dd/mm/yyyy", &program, "07/05/2019"},
         {"d/m/yy", &program, "7/5/19"},

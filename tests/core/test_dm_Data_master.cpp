@@ -1,8 +1,8 @@
 // The report data module on the master data: validity windows, relations, the relation check and the
 // statements of the question list.
-#include "support/ReportDataFixture.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
+#include "support/ReportDataFixture.h"
 
 #include <algorithm>
 #include <functional>

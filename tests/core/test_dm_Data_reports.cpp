@@ -1,7 +1,7 @@
 // The report data module on the report tables: reports, groups, appointments, answers and their deletes.
-#include "support/ReportDataFixture.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
+#include "support/ReportDataFixture.h"
 
 #include <functional>
 #include <ostream>

@@ -3,9 +3,8 @@
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace testing_support;
 
@@ -16,17 +15,20 @@ struct GeneralDatabase : ::testing::Test {
     platform::Connection& db() { return f.connection->DbCon; }
     std::vector<std::string> syncTimes()
     {
-        return column(db(), "select id || ':' || ifnull(eventtime_ins, '-') || ',' || ifnull(eventtime_upd, '-') || "
-                            "',' || ifnull(eventtime_del, '-') from syncevents order by id");
+        return column(
+            db(), "select id || ':' || ifnull(eventtime_ins, '-') || ',' || ifnull(eventtime_upd, '-') || "
+                  "',' || ifnull(eventtime_del, '-') from syncevents order by id");
     }
     void setAllSyncTimes()
     {
-        f.exec("update syncevents set eventtime_ins='05/17/2019 14:30:00', eventtime_upd='05/17/2019 14:31:00',"
-               " eventtime_del='05/17/2019 14:32:00'");
+        f.exec(
+            "update syncevents set eventtime_ins='05/17/2019 14:30:00', eventtime_upd='05/17/2019 14:31:00',"
+            " eventtime_del='05/17/2019 14:32:00'");
     }
     void fillProjects(int rows)
     {
-        f.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(rows) +
+        f.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+               std::to_string(rows) +
                ") insert into tbl_projects (rel_id, cn_lastname) select i, 'Project ' || i from n");
     }
 };
@@ -37,7 +39,7 @@ TEST_F(GeneralDatabase, MinAndMaxColumnReadTheStoredIds)
 {
     struct Case {
         const char* label;
-        const char* values;  // rows of a column without type, as SQL
+        const char* values; // rows of a column without type, as SQL
         std::int64_t min, max;
     };
     const Case cases[] = {
@@ -170,7 +172,7 @@ TEST_F(GeneralDatabase, DeleteSyncEventDataEmptiesTheTableAndClearsItsTimes)
     fillProjects(100);
     setAllSyncTimes();
     auto expected = syncTimes();
-    expected[8] = "9:-,-,-";  // syncevents row 9 is tbl_projects
+    expected[8] = "9:-,-,-"; // syncevents row 9 is tbl_projects
 
     DeleteSyncEventData(9, "tbl_projects");
     EXPECT_EQ(CountRecords("tbl_projects"), 0);
@@ -202,7 +204,7 @@ TEST_F(GeneralDatabase, DeleteSyncEventDataChangesNothingWhenItFails)
 
 TEST_F(GeneralDatabase, LastSyncIsTheInsertTimeOfTheFirstSyncEvent)
 {
-    EXPECT_EQ(GetLastSync(), "");  // never synchronised: null
+    EXPECT_EQ(GetLastSync(), ""); // never synchronised: null
     f.exec("update syncevents set eventtime_ins='05/17/2019 14:30:00' where id=1");
     f.exec("update syncevents set eventtime_ins='06/01/2020 08:00:00' where id=2");
     EXPECT_EQ(GetLastSync(), "05/17/2019 14:30:00");

@@ -1,9 +1,8 @@
 #include "core/language/dm_Language.h"
 #include "support/FakeServices.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -14,36 +13,153 @@ using testing_support::FakeServices;
 namespace {
 
 // Every text that the screens and modules show through the table, as they write it.
-const char* const kProgramKeys[] = {
-    "Elementen", "Opmerkingen", "Opmerkingen:", "Ok", "Cancel", "Details", "Contactpersoon:", "Status", "Status:",
-    "Concept", "Gereed", "Niet uitvoerbaar", "Gereed:", "Handtekening klant", "Handtekening controleur",
-    "Handtekening wissen", "Profiel", "Info", "Connectie", "Instellingen", "Support", "Update app",
-    "Laatste synchronisatie:", "Contactpersoon", "Account:", "Transport:", "http", "https", "Poort:", "Host:",
-    "Device:", "Account", "Poort", "Host", "Device", "Nieuw Profiel", "Profiel jaar:", "Stijl:", "Rood", "Blauw",
-    "Groen", "Profiel naam:", "Connectie instellingen:", "Test connectie", "Profiel naam", "App:",
-    "Unique device id:", "Geschikt vanaf MV versie:", "Versie:", "Wachtwoord", "Profielnaam:", "Profieljaar:",
-    "Verwijder profiel", "Databasenaam:", "Stijl kleur:", "Jaar conversie", "Selecteer een profiel",
-    "Document instellingen:", "Foto grootte %:", "Homescreen instellingen:", "Handtekening controleur/uitvoerder",
-    "Percentage", "Verwijderen", "Handtekening", "Sorteren op:", "Oplopend", "Aflopend", "Email:", "Backup lokaal",
-    "Backup naar kantoor", "Telefoon:", "TeamViewer:", "Website:", "App afsluiten?", "Nog niet gesynchroniseerd!",
-    "Geen Connectie met host!", "Niet alle velden zijn ingevuld!", "Error status kleur zetten", "Bezoekverslagen",
-    "Zoek", "Relatie:", "Document:", "Gespreksverslag:", "Groepen", "Groepen:", "Naam", "Groep", "Afspraken",
-    "Afspraken:", "Bezoekverslag :", "Selecteer een type document", "Relatie type:", "Selecteer een relatie", "Groep:",
-    "Vragenlijst", "Groepnaam:", "Groepsoort:", "Groep aanmaken", "Groepsoorten:", "Beschrijving:", "Met wie:",
-    "Datum:", "Tijd:", "Afspraak", "Fout bij synchronisatie", "Verwijderen verzonden data",
-    "Fout bij verwijderen records", "Selecteer een groepsoort", "Upload", "Bon: N.V.T.", "Bezoekverslag",
-    "Weet u zeker dat u het antwoord wilt verwijderen?", "Nummer:", "Week:", "Begin:", "Einde:", "Kies een datum!",
-    "Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en opnieuw aangemaakt voor het "
-    "nieuwe documenttype!",
-    "Afspraak aanmaken", "Selecteer een afspraak om te wijzigen!", "Afspraak wijzigen"};
+const char* const kProgramKeys[] = {"Elementen",
+                                    "Opmerkingen",
+                                    "Opmerkingen:",
+                                    "Ok",
+                                    "Cancel",
+                                    "Details",
+                                    "Contactpersoon:",
+                                    "Status",
+                                    "Status:",
+                                    "Concept",
+                                    "Gereed",
+                                    "Niet uitvoerbaar",
+                                    "Gereed:",
+                                    "Handtekening klant",
+                                    "Handtekening controleur",
+                                    "Handtekening wissen",
+                                    "Profiel",
+                                    "Info",
+                                    "Connectie",
+                                    "Instellingen",
+                                    "Support",
+                                    "Update app",
+                                    "Laatste synchronisatie:",
+                                    "Contactpersoon",
+                                    "Account:",
+                                    "Transport:",
+                                    "http",
+                                    "https",
+                                    "Poort:",
+                                    "Host:",
+                                    "Device:",
+                                    "Account",
+                                    "Poort",
+                                    "Host",
+                                    "Device",
+                                    "Nieuw Profiel",
+                                    "Profiel jaar:",
+                                    "Stijl:",
+                                    "Rood",
+                                    "Blauw",
+                                    "Groen",
+                                    "Profiel naam:",
+                                    "Connectie instellingen:",
+                                    "Test connectie",
+                                    "Profiel naam",
+                                    "App:",
+                                    "Unique device id:",
+                                    "Geschikt vanaf MV versie:",
+                                    "Versie:",
+                                    "Wachtwoord",
+                                    "Profielnaam:",
+                                    "Profieljaar:",
+                                    "Verwijder profiel",
+                                    "Databasenaam:",
+                                    "Stijl kleur:",
+                                    "Jaar conversie",
+                                    "Selecteer een profiel",
+                                    "Document instellingen:",
+                                    "Foto grootte %:",
+                                    "Homescreen instellingen:",
+                                    "Handtekening controleur/uitvoerder",
+                                    "Percentage",
+                                    "Verwijderen",
+                                    "Handtekening",
+                                    "Sorteren op:",
+                                    "Oplopend",
+                                    "Aflopend",
+                                    "Email:",
+                                    "Backup lokaal",
+                                    "Backup naar kantoor",
+                                    "Telefoon:",
+                                    "TeamViewer:",
+                                    "Website:",
+                                    "App afsluiten?",
+                                    "Nog niet gesynchroniseerd!",
+                                    "Geen Connectie met host!",
+                                    "Niet alle velden zijn ingevuld!",
+                                    "Error status kleur zetten",
+                                    "Bezoekverslagen",
+                                    "Zoek",
+                                    "Relatie:",
+                                    "Document:",
+                                    "Gespreksverslag:",
+                                    "Groepen",
+                                    "Groepen:",
+                                    "Naam",
+                                    "Groep",
+                                    "Afspraken",
+                                    "Afspraken:",
+                                    "Bezoekverslag :",
+                                    "Selecteer een type document",
+                                    "Relatie type:",
+                                    "Selecteer een relatie",
+                                    "Groep:",
+                                    "Vragenlijst",
+                                    "Groepnaam:",
+                                    "Groepsoort:",
+                                    "Groep aanmaken",
+                                    "Groepsoorten:",
+                                    "Beschrijving:",
+                                    "Met wie:",
+                                    "Datum:",
+                                    "Tijd:",
+                                    "Afspraak",
+                                    "Fout bij synchronisatie",
+                                    "Verwijderen verzonden data",
+                                    "Fout bij verwijderen records",
+                                    "Selecteer een groepsoort",
+                                    "Upload",
+                                    "Bon: N.V.T.",
+                                    "Bezoekverslag",
+                                    "Weet u zeker dat u het antwoord wilt verwijderen?",
+                                    "Nummer:",
+                                    "Week:",
+                                    "Begin:",
+                                    "Einde:",
+                                    "Kies een datum!",
+                                    "Als u het documenttype wijzigt dan worden alle aangemaakte groepen "
+                                    "verwijderd en opnieuw aangemaakt voor het "
+                                    "nieuwe documenttype!",
+                                    "Afspraak aanmaken",
+                                    "Selecteer een afspraak om te wijzigen!",
+                                    "Afspraak wijzigen"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
-const char* const kDutchUnderEnglish[] = {
-    "Geen Connectie met host!", "Bezoekverslagen", "Upload", "Fout bij synchronisatie", "Fout bij verwijderen records",
-    "Afspraken", "Groepen", "Groep:", "Verwijderen verzonden data", "Selecteer een groepsoort", "Bon: N.V.T.",
-    "Bezoekverslag", "Weet u zeker dat u het antwoord wilt verwijderen?", "Nummer:", "Week:", "Begin:", "Einde:",
-    "Kies een datum!", "Afspraak aanmaken", "Selecteer een afspraak om te wijzigen!", "Afspraak wijzigen",
-    "Documenttype"};
+const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
+                                          "Bezoekverslagen",
+                                          "Upload",
+                                          "Fout bij synchronisatie",
+                                          "Fout bij verwijderen records",
+                                          "Afspraken",
+                                          "Groepen",
+                                          "Groep:",
+                                          "Verwijderen verzonden data",
+                                          "Selecteer een groepsoort",
+                                          "Bon: N.V.T.",
+                                          "Bezoekverslag",
+                                          "Weet u zeker dat u het antwoord wilt verwijderen?",
+                                          "Nummer:",
+                                          "Week:",
+                                          "Begin:",
+                                          "Einde:",
+                                          "Kies een datum!",
+                                          "Afspraak aanmaken",
+                                          "Selecteer een afspraak om te wijzigen!",
+                                          "Afspraak wijzigen",
+                                          "Documenttype"};
 
 struct LanguageModule : ::testing::Test {
     FakeServices services;
@@ -148,7 +264,7 @@ TEST_F(LanguageModule, LogsTheSystemLanguageCode)
 
 TEST_F(LanguageModule, ReturnsTheInputUntilTheListIsFilled)
 {
-    settranslationstrings();  // no language module yet: nothing happens
+    settranslationstrings(); // no language module yet: nothing happens
     EXPECT_TRUE(services.log.lines.empty());
     EXPECT_EQ(translatestr("App afsluiten?"), "App afsluiten?");
 
@@ -230,7 +346,9 @@ TEST(TranslationTable, HasOneRowPerKeyInEveryList)
 {
     const TranslationTable& table = translationTable();
     for (const auto& [code, lines] : table.languages) {
-        auto lessNoCase = [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; };
+        auto lessNoCase = [](const std::string& a, const std::string& b) {
+            return strcasecmp(a.c_str(), b.c_str()) < 0;
+        };
         std::set<std::string, decltype(lessNoCase)> keys(lessNoCase);
         for (const std::string& line : lines) {
             const std::string key = line.substr(0, line.find('='));

@@ -5,7 +5,6 @@
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -77,13 +76,16 @@ struct MenuSwipe : ::testing::Test {
     }
     bool begin(TPointF at = kStart) { return send({.Location = at, .Begin = true}); }
     bool moveBy(float dx, float dy = 0) { return send({.Location = {kStart.X + dx, kStart.Y + dy}}); }
-    bool endBy(float dx, float dy = 0) { return send({.Location = {kStart.X + dx, kStart.Y + dy}, .End = true}); }
+    bool endBy(float dx, float dy = 0)
+    {
+        return send({.Location = {kStart.X + dx, kStart.Y + dy}, .End = true});
+    }
 
     // A horizontal gesture: begin, a move that decides the direction, a wait, a move and the end.
     void gesture(float dx, long long ms)
     {
         begin();
-        services.clock.advanceMs(500);  // the time before the direction is decided does not count
+        services.clock.advanceMs(500); // the time before the direction is decided does not count
         moveBy(dx > 0 ? 20 : -20);
         services.clock.advanceMs(ms);
         moveBy(dx);
@@ -192,7 +194,7 @@ TEST_F(MenuSwipe, AnEtcDragNeverMovesTheMenu)
     begin();
     moveBy(12, 7);
     ASSERT_EQ(swipe.FSwipeData.Direction, TSwipeDirection::Etc);
-    moveBy(200, 7);  // now clearly horizontal, but the direction stays
+    moveBy(200, 7); // now clearly horizontal, but the direction stays
     services.clock.advanceMs(50);
     endBy(200, 7);
     EXPECT_EQ(swipe.FSwipeData.Direction, TSwipeDirection::None);
@@ -243,7 +245,7 @@ TEST_F(MenuSwipe, WhileDraggingTheMenuFollowsTheFingerWithinItsRange)
         EXPECT_FLOAT_EQ(menu.x, c.expectedX);
         EXPECT_TRUE(layer.visible);
         EXPECT_FLOAT_EQ(layer.opacity, (w + c.expectedX) / w * 0.8f);
-        EXPECT_EQ(swipe.ShowMenu(), c.open);  // the decision waits for the end
+        EXPECT_EQ(swipe.ShowMenu(), c.open); // the decision waits for the end
         EXPECT_EQ(animation.starts, 0);
         endBy(c.dx);
     }

@@ -2,9 +2,8 @@
 #include "core/platform/Errors.h"
 #include "support/FakeServices.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace platform;
 using testing_support::TempDir;
@@ -93,7 +92,7 @@ TEST_F(DatabaseLayer, ReadOnlyOpenOfMissingFileFailsAndCreatesNothing)
     missing.setReadOnly(true);
     EXPECT_THROW(missing.open(), DatabaseError);
     EXPECT_THROW(backupDatabase(dir.file("missing.sqlite3"), dir.file("copy.sqlite3")), DatabaseError);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("copy.sqlite3")));  // no empty copy either
+    EXPECT_FALSE(std::filesystem::exists(dir.file("copy.sqlite3"))); // no empty copy either
     Connection check(dir.file("missing.sqlite3"));
     check.setReadOnly(true);
     EXPECT_THROW(check.open(), DatabaseError);
@@ -128,12 +127,9 @@ TEST_F(DatabaseLayer, APreparedQueryReadsTheRowsOfEachParameterValue)
         std::vector<std::int64_t> ids;
     };
     const Case cases[] = {
-        {std::int64_t(1), Null{}, {1, 2, 3}},
-        {std::int64_t(3), Null{}, {3}},
-        {std::int64_t(1), std::string("een"), {1}},
-        {std::int64_t(9), Null{}, {}},
-        {std::int64_t(2), Null{}, {2, 3}},
-        {std::int64_t(1), std::string("42"), {3}},
+        {std::int64_t(1), Null{}, {1, 2, 3}},       {std::int64_t(3), Null{}, {3}},
+        {std::int64_t(1), std::string("een"), {1}}, {std::int64_t(9), Null{}, {}},
+        {std::int64_t(2), Null{}, {2, 3}},          {std::int64_t(1), std::string("42"), {3}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -174,13 +170,13 @@ TEST_F(DatabaseLayer, APreparedQueryKeepsNoLockBetweenOpens)
 
     Connection other(dir.file("t.sqlite3"));
     other.open();
-    other.execute("PRAGMA busy_timeout=0");  // a held lock fails at once instead of after a wait
+    other.execute("PRAGMA busy_timeout=0"); // a held lock fails at once instead of after a wait
     EXPECT_NO_THROW(other.execute("insert into t (id, name) values (10, 'tien')"));
     EXPECT_NO_THROW(other.execute("delete from t where id = 2"));
 
     q.param("id", 3);
     q.open();
-    EXPECT_EQ(q.recordCount(), 2u);  // 3 and 10
+    EXPECT_EQ(q.recordCount(), 2u); // 3 and 10
     EXPECT_NO_THROW(other.execute("delete from t where id = 10"));
     q.open();
     EXPECT_EQ(q.recordCount(), 1u);

@@ -6,12 +6,11 @@
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -22,7 +21,10 @@ struct Profiles : ::testing::Test {
     ProfileFixture fx;
     TdmDatabaseConnection& con = *fx.connection;
 
-    TConfigValues connectionValues() const { return ProfileConnectionValues("17", "office.local", "8096", "https", "1234"); }
+    TConfigValues connectionValues() const
+    {
+        return ProfileConnectionValues("17", "office.local", "8096", "https", "1234");
+    }
     std::vector<std::string> dataFiles() const
     {
         std::vector<std::string> names;
@@ -109,8 +111,8 @@ TEST_F(Profiles, NameOfBlanksIsAccepted)
 TEST_F(Profiles, NameThatIsNoFileNameOfTheDataFolderIsRefusedAndNothingIsMade)
 {
     const auto before = dataFiles();
-    const std::vector<std::string> refused = {"../Noord", "a/b", "a\\b", ".", "..", "tab\tname",
-                                              "new\nline", "del\x7f", std::string("nul\0x", 5)};
+    const std::vector<std::string> refused = {
+        "../Noord", "a/b", "a\\b", ".", "..", "tab\tname", "new\nline", "del\x7f", std::string("nul\0x", 5)};
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
         fx.services.prompts.messages.clear();
@@ -182,7 +184,7 @@ TEST_F(Profiles, DeletingAskedForProfileRemovesItsFileAndRow)
 TEST_F(Profiles, AnswerNoOrUnknownIdChangesNothing)
 {
     const int id = addProfile("Noord", 2017);
-    EXPECT_FALSE(DeleteProfileAndDatabase(id));  // no answer queued: No
+    EXPECT_FALSE(DeleteProfileAndDatabase(id)); // no answer queued: No
     EXPECT_FALSE(DeleteProfileAndDatabase(id + 100));
     EXPECT_EQ(fx.services.prompts.questions.size(), 1u);
     EXPECT_TRUE(fx.services.prompts.messages.empty());
@@ -232,7 +234,8 @@ TEST_F(Profiles, FileSharedWithAnotherProfileOrTheCurrentOneIsKept)
         const char* what;
         std::string sharedFile;
     };
-    for (const Case& c : {Case{"other row", "Noord2017.sqlite3"}, Case{"current profile", "Test2021.sqlite3"}}) {
+    for (const Case& c :
+         {Case{"other row", "Noord2017.sqlite3"}, Case{"current profile", "Test2021.sqlite3"}}) {
         SCOPED_TRACE(c.what);
         if (!fs::exists(fx.dataPath(c.sharedFile)))
             makeProfileDatabase(fx.dataPath(c.sharedFile));

@@ -1,14 +1,13 @@
 // The rows of the main screen's report list: texts, hidden elements and heights per layout and
 // home-screen switches, the relation lookup, search texts, the full build and the update of one row.
 #include "core/language/dm_Language.h"
-#include "support/ReportDataFixture.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Errors.h"
 #include "core/reports/VisitReportRows.h"
-
-#include <gmock/gmock.h>
+#include "support/ReportDataFixture.h"
 
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,8 +23,8 @@ using Ids = std::vector<std::int64_t>;
 
 namespace {
 
-constexpr E kAllElements[] = {E::number,         E::documentnumber, E::startdate, E::document,
-                              E::finishdate,     E::relationnumber, E::week,      E::relation,
+constexpr E kAllElements[] = {E::number,           E::documentnumber, E::startdate, E::document,
+                              E::finishdate,       E::relationnumber, E::week,      E::relation,
                               E::laydocfinishdate, E::layrelnumbweek};
 
 struct Report {
@@ -70,10 +69,11 @@ struct ReportRows : ReportDataTest {
 
     void add(const Report& r)
     {
-        platform::Query q(fx.connection->DbCon,
-                          "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_state, "
-                          "vrs_plan_date, vrs_datetime_ready, vrs_week, vrs_workorder_id) "
-                          "values (:id, :rel, :dk, :st, :plan, :ready, :week, :wo)");
+        platform::Query q(
+            fx.connection->DbCon,
+            "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_state, "
+            "vrs_plan_date, vrs_datetime_ready, vrs_week, vrs_workorder_id) "
+            "values (:id, :rel, :dk, :st, :plan, :ready, :week, :wo)");
         q.param("id", Value(r.id))
             .param("rel", Value(r.relation))
             .param("dk", Value(r.documentKind))
@@ -89,9 +89,10 @@ struct ReportRows : ReportDataTest {
                   const std::optional<std::string>& prefix, const std::string& last,
                   const std::optional<std::string>& searchname)
     {
-        platform::Query q(fx.connection->DbCon,
-                          "insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_firstname, "
-                          "pe_voorvoegsels, cn_lastname, cn_searchname) values (:id, 13, :nr, :fn, :pre, :ln, :sn)");
+        platform::Query q(
+            fx.connection->DbCon,
+            "insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_firstname, "
+            "pe_voorvoegsels, cn_lastname, cn_searchname) values (:id, 13, :nr, :fn, :pre, :ln, :sn)");
         q.param("id", relId)
             .param("nr", number)
             .param("fn", text(first))
@@ -163,28 +164,67 @@ TEST_F(ReportRows, LinesHeightAndHiddenElementsFollowLayoutAndHomeScreenSwitches
     const THomeScreenSwitches allOff = switches(false, false, false, false, false);
     const Case cases[] = {
         {"phone all on", true, allOn, 7, 192, {}},
-        {"phone all off", true, allOff, 1, 48,
+        {"phone all off",
+         true,
+         allOff,
+         1,
+         48,
          {E::finishdate, E::document, E::relation, E::relationnumber, E::week}},
-        {"phone relation", true, switches(true, false, false, false, false), 3, 96,
+        {"phone relation",
+         true,
+         switches(true, false, false, false, false),
+         3,
+         96,
          {E::finishdate, E::document, E::relationnumber, E::week}},
-        {"phone finishdate", true, switches(false, false, true, false, false), 2, 72,
+        {"phone finishdate",
+         true,
+         switches(false, false, true, false, false),
+         2,
+         72,
          {E::document, E::relation, E::relationnumber, E::week}},
-        {"phone document and week", true, switches(false, true, false, true, false), 3, 96,
+        {"phone document and week",
+         true,
+         switches(false, true, false, true, false),
+         3,
+         96,
          {E::finishdate, E::relation, E::relationnumber}},
-        {"phone relationnumber", true, switches(false, false, false, false, true), 2, 72,
+        {"phone relationnumber",
+         true,
+         switches(false, false, false, false, true),
+         2,
+         72,
          {E::finishdate, E::document, E::relation, E::week}},
         {"tablet all on", false, allOn, 3, 96, {}},
-        {"tablet all off", false, allOff, 0, 48,
-         {E::laydocfinishdate, E::relation, E::layrelnumbweek}},
-        {"tablet finishdate", false, switches(false, false, true, false, false), 1, 48,
+        {"tablet all off", false, allOff, 0, 48, {E::laydocfinishdate, E::relation, E::layrelnumbweek}},
+        {"tablet finishdate",
+         false,
+         switches(false, false, true, false, false),
+         1,
+         48,
          {E::document, E::relation, E::layrelnumbweek}},
-        {"tablet document", false, switches(false, false, false, true, false), 1, 48,
+        {"tablet document",
+         false,
+         switches(false, false, false, true, false),
+         1,
+         48,
          {E::finishdate, E::relation, E::layrelnumbweek}},
-        {"tablet week", false, switches(false, true, false, false, false), 1, 48,
+        {"tablet week",
+         false,
+         switches(false, true, false, false, false),
+         1,
+         48,
          {E::laydocfinishdate, E::relation, E::relationnumber}},
-        {"tablet relation and relationnumber", false, switches(true, false, false, false, true), 2, 72,
+        {"tablet relation and relationnumber",
+         false,
+         switches(true, false, false, false, true),
+         2,
+         72,
          {E::laydocfinishdate, E::week}},
-        {"tablet finishdate, document and relation", false, switches(true, false, true, true, false), 2, 72,
+        {"tablet finishdate, document and relation",
+         false,
+         switches(true, false, true, true, false),
+         2,
+         72,
          {E::layrelnumbweek}},
     };
     for (const Case& c : cases) {
@@ -241,7 +281,7 @@ TEST_F(ReportRows, TheHomeScreenSettingsOfTheProfileChooseTheSwitches)
 {
     add({.id = 1});
     fx.exec("update tbl_homescreen_settings set enabled=0 where id in (1, 7)");
-    fx.exec("delete from tbl_homescreen_settings where id=8");  // a missing setting is off
+    fx.exec("delete from tbl_homescreen_settings where id=8"); // a missing setting is off
     TVisitReportRows rows(data, true);
     EXPECT_FALSE(rows.Switches().relation);
     EXPECT_TRUE(rows.Switches().week);
@@ -279,7 +319,8 @@ TEST_F(ReportRows, NumberWorkOrderAndStartDate)
         ASSERT_EQ(built.size(), 3u);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.id);
-            const auto it = std::find_if(built.begin(), built.end(), [&](const auto& r) { return r.Tag == c.id; });
+            const auto it =
+                std::find_if(built.begin(), built.end(), [&](const auto& r) { return r.Tag == c.id; });
             ASSERT_NE(it, built.end());
             EXPECT_EQ(it->Text(E::number), c.number);
             EXPECT_EQ(it->Text(E::documentnumber), c.documentnumber);
@@ -301,15 +342,25 @@ TEST_F(ReportRows, RelationNameAndSearchTextPerRelationKind)
         const char* search;
     };
     const Case cases[] = {
-        {{.id = 1, .relation = 100, .workorder = "WO-1"}, "Bouwproject", "Project: P-100",
+        {{.id = 1, .relation = 100, .workorder = "WO-1"},
+         "Bouwproject",
+         "Project: P-100",
          "P-100 Bouwproject Onderhoud 1 202124 Project WO-1"},
-        {{.id = -2, .relation = 200, .documentKind = 8}, "Debiteur BV", "Debiteur: D-200",
+        {{.id = -2, .relation = 200, .documentKind = 8},
+         "Debiteur BV",
+         "Debiteur: D-200",
          "D-200 Debiteur BV Controle (2) 202124 Debiteur "},
-        {{.id = 3, .relation = 300, .week = std::nullopt, .workorder = "9"}, "Prospect NV", "Prospect: PR-300",
+        {{.id = 3, .relation = 300, .week = std::nullopt, .workorder = "9"},
+         "Prospect NV",
+         "Prospect: PR-300",
          "PR-300 Prospect NV Onderhoud 3  Prospect 9"},
-        {{.id = -3, .relation = 400, .workorder = "WO-3"}, "Jan van Dijk", "Medewerker: E-400",
+        {{.id = -3, .relation = 400, .workorder = "WO-3"},
+         "Jan van Dijk",
+         "Medewerker: E-400",
          "E-400 Jan jdijk Dijk van Onderhoud (3) 202124 Medewerker WO-3"},
-        {{.id = 4, .relation = 401, .week = std::nullopt}, "Piet  Jansen", "Medewerker: E-401",
+        {{.id = 4, .relation = 401, .week = std::nullopt},
+         "Piet  Jansen",
+         "Medewerker: E-401",
          "E-401 Piet  Jansen  Onderhoud 4  Medewerker "},
     };
     for (const Case& c : cases)
@@ -330,7 +381,7 @@ TEST_F(ReportRows, RelationNameAndSearchTextPerRelationKind)
 TEST_F(ReportRows, StatusColours)
 {
     const std::pair<int, std::uint32_t> cases[] = {
-        {1, 0xFFFFA500}, {2, 0xFF9ACD32}, {3, 0xFFFF0000}, {0, 0xFFFFFFFF},
+        {1, 0xFFFFA500}, {2, 0xFF9ACD32},  {3, 0xFFFF0000},  {0, 0xFFFFFFFF},
         {4, 0xFFFFFFFF}, {-1, 0xFFFFFFFF}, {99, 0xFFFFFFFF},
     };
     for (const auto& [status, colour] : cases) {
@@ -377,8 +428,9 @@ TEST_F(ReportRows, RowsFollowTheChosenOrderAndReportProgress)
     std::vector<Step> steps;
     TVisitReportRows rows(data, false);
     std::vector<TVisitReportView> out;
-    rows.BuildAll("vrs_id", "asc", out,
-                  [&](const std::string& m, int done, int total) { steps.push_back({m, done, total}); });
+    rows.BuildAll("vrs_id", "asc", out, [&](const std::string& m, int done, int total) {
+        steps.push_back({m, done, total});
+    });
     EXPECT_EQ(out.size(), 3u);
     const std::vector<Step> expected = {{"Verslag: 3", 1, 3}, {"Verslag: 2", 2, 3}, {"Verslag: 7", 3, 3}};
     EXPECT_EQ(steps, expected);
@@ -445,7 +497,7 @@ TEST_F(ReportRows, OfSeveralFailingReportsTheFirstIsReported)
 TEST_F(ReportRows, ARelationIdInSeveralTablesIsTakenFromTheFirstOfProjectsDebtorsEmployeesProspects)
 {
     struct Case {
-        std::set<int> kinds;  // the relation tables that hold id 50
+        std::set<int> kinds; // the relation tables that hold id 50
         const char* relation;
         const char* relationnumber;
     };

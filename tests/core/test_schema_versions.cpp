@@ -4,7 +4,6 @@
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <string>
 
@@ -15,8 +14,9 @@ namespace {
 const char* kVersionTable = "CREATE TABLE tbl_databaseVersion (vs_id INTEGER PRIMARY KEY, vs_number INTEGER, "
                             "vs_name TEXT, vs_appVersion TEXT);";
 
-const char* kVersionRows = "select vs_number || '|' || vs_name || '|' || vs_appVersion from tbl_databaseVersion "
-                           "order by vs_number";
+const char* kVersionRows =
+    "select vs_number || '|' || vs_name || '|' || vs_appVersion from tbl_databaseVersion "
+    "order by vs_number";
 
 std::vector<std::string> versionNumbers(platform::Connection& con)
 {
@@ -28,8 +28,8 @@ std::string insertVersions(std::initializer_list<int> numbers)
 {
     std::string sql = kVersionTable;
     for (int n : numbers)
-        sql += "INSERT INTO tbl_databaseVersion (vs_number, vs_name, vs_appVersion) VALUES (" + std::to_string(n) +
-               ", 'stap', '9.9');";
+        sql += "INSERT INTO tbl_databaseVersion (vs_number, vs_name, vs_appVersion) VALUES (" +
+               std::to_string(n) + ", 'stap', '9.9');";
     return sql;
 }
 
@@ -38,20 +38,24 @@ std::string insertVersions(std::initializer_list<int> numbers)
 TEST(ProfilesSchema, FreshDatabaseReachesVersion2AndReopeningWritesNothing)
 {
     ConnectionFixture f;
-    f.writeProfilesDatabase(installedSql("profiles.sql") +
-                            "INSERT INTO profiles VALUES (1, 'Anna', 'a.sqlite3', NULL), (2, 'Bert', 'b.sqlite3', 2019);");
+    f.writeProfilesDatabase(
+        installedSql("profiles.sql") +
+        "INSERT INTO profiles VALUES (1, 'Anna', 'a.sqlite3', NULL), (2, 'Bert', 'b.sqlite3', 2019);");
     f.connection->OpenProfileDB();
     platform::Connection& con = f.connection->ProfileCon;
 
-    EXPECT_EQ(column(con, kVersionRows), (std::vector<std::string>{"0|Version tabel update|1.0",
-                                                                    "1|HX version update|1.0",
-                                                                    "2|profiel style update|1.0"}));
+    EXPECT_EQ(column(con, kVersionRows),
+              (std::vector<std::string>{"0|Version tabel update|1.0", "1|HX version update|1.0",
+                                        "2|profiel style update|1.0"}));
     EXPECT_TRUE(con.tableExists("tbl_hx_version_compatibilty_check"));
-    EXPECT_EQ(column(con, "select style from profiles order by id"), (std::vector<std::string>{"red", "red"}));
-    EXPECT_EQ(column(con, "select year from profiles order by id"), (std::vector<std::string>{"2016", "2019"}));
+    EXPECT_EQ(column(con, "select style from profiles order by id"),
+              (std::vector<std::string>{"red", "red"}));
+    EXPECT_EQ(column(con, "select year from profiles order by id"),
+              (std::vector<std::string>{"2016", "2019"}));
     EXPECT_EQ(f.connection->Profiles().front()->Style(), "red");
-    EXPECT_EQ(f.services.activity.messages, (std::vector<std::string>{"Profiel Database updaten naar versie 1",
-                                                                       "Profiel Database updaten naar versie 2"}));
+    EXPECT_EQ(f.services.activity.messages,
+              (std::vector<std::string>{"Profiel Database updaten naar versie 1",
+                                        "Profiel Database updaten naar versie 2"}));
     EXPECT_EQ(f.services.activity.hidden, 2);
 
     f.connection.reset();
@@ -89,17 +93,28 @@ TEST(ProfilesSchema, AFailingStepStopsTheUpgradeAndKeepsTheStepsBeforeIt)
         bool step1Kept;
     };
     const Case cases[] = {
-        {"no profiles table", "CREATE TABLE other (x INTEGER);", "Error updaten versie 1! ", "no such table: profiles",
-         {"0"}, false},
+        {"no profiles table",
+         "CREATE TABLE other (x INTEGER);",
+         "Error updaten versie 1! ",
+         "no such table: profiles",
+         {"0"},
+         false},
         {"style column already present",
-         "CREATE TABLE profiles (id INTEGER PRIMARY KEY, name TEXT, databasename TEXT, year INTEGER, style TEXT);"
+         "CREATE TABLE profiles (id INTEGER PRIMARY KEY, name TEXT, databasename TEXT, year INTEGER, style "
+         "TEXT);"
          "INSERT INTO profiles VALUES (1, 'Anna', 'a.sqlite3', NULL, NULL);",
-         "Error updaten versie 2! ", "duplicate column name: style", {"0", "1"}, true},
+         "Error updaten versie 2! ",
+         "duplicate column name: style",
+         {"0", "1"},
+         true},
         {"step row refused",
          installedSql("profiles.sql") + insertVersions({0}) +
              "CREATE TRIGGER refuse BEFORE INSERT ON tbl_databaseVersion WHEN NEW.vs_number = 1 "
              "BEGIN SELECT RAISE(ABORT, 'rij geweigerd'); END;",
-         "Error updaten versie 1! Error inserten new databaseVersion ", "rij geweigerd", {"0"}, false},
+         "Error updaten versie 1! Error inserten new databaseVersion ",
+         "rij geweigerd",
+         {"0"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -129,7 +144,7 @@ TEST(ProfilesSchema, AFailingStepStopsTheUpgradeAndKeepsTheStepsBeforeIt)
 
 TEST(ProfileDatabaseSchema, GetsOnlyItsVersionTableAtVersion0AndReopeningWritesNothing)
 {
-    ProfileFixture f;  // its database comes from the template, which has no version table
+    ProfileFixture f; // its database comes from the template, which has no version table
     EXPECT_EQ(column(f.connection->DbCon, kVersionRows),
               (std::vector<std::string>{"0|Version tabel update|1.0"}));
     for (const std::string& m : f.services.activity.messages)

@@ -3,10 +3,9 @@
 #include "core/platform/RestCommand.h"
 #include "core/sync/ds_ServerHadromClient.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 
 using nlohmann::json;
 using platform::HttpReply;
@@ -63,20 +62,24 @@ TEST_F(ServerProxy, EachMethodSendsItsVerbPathAndBody)
         std::string method, path, body;
     };
     const std::vector<Case> cases = {
-        {"StartTransaction", [&] { reply(200, R"({"result":["t1"]})"), proxy.StartTransaction(1234, 17, ""); },
-         "GET", "StartTransaction/1234/17//", ""},
+        {"StartTransaction",
+         [&] { reply(200, R"({"result":["t1"]})"), proxy.StartTransaction(1234, 17, ""); }, "GET",
+         "StartTransaction/1234/17//", ""},
         {"CommitTransaction", [&] { proxy.CommitTransaction(1234, 17, "abc"); }, "GET",
          "CommitTransaction/1234/17/abc/", ""},
         {"RollBackTransaction", [&] { proxy.RollBackTransaction(1, 2, "abc"); }, "GET",
          "RollBackTransaction/1/2/abc/", ""},
-        {"GetDataset", [&] { proxy.GetDataset(1234, 17, "Projects", json::array({{{"changedsince", "x"}}})); },
+        {"GetDataset",
+         [&] {
+             proxy.GetDataset(1234, 17, "Projects", json::array({{{"changedsince", "x"}}}));
+         },
          "POST", "%22GetDataset%22/1234/17/Projects/", R"([{"changedsince":"x"}])"},
         {"DatasetArray", [&] { proxy.DatasetArray(1234, 17, upload); }, "POST", "%22DatasetArray%22/1234/17/",
          upload.dump()},
         {"BezoekverslagAccepted", [&] { proxy.BezoekverslagAccepted(1, 2, ids); }, "POST",
          "%22BezoekverslagAccepted%22/1/2/", "[5,6]"},
-        {"WorkorderAccepted", [&] { proxy.WorkorderAccepted(1, 2, ids); }, "POST", "%22WorkorderAccepted%22/1/2/",
-         "[5,6]"},
+        {"WorkorderAccepted", [&] { proxy.WorkorderAccepted(1, 2, ids); }, "POST",
+         "%22WorkorderAccepted%22/1/2/", "[5,6]"},
         {"TimeregItemsAccepted (null)", [&] { proxy.TimeregItemsAccepted(1, 2, nullptr); }, "POST",
          "%22TimeregItemsAccepted%22/1/2/", "null"},
         {"PostFile", [&] { proxy.PostFile(1234, 17, 0, 0, file); }, "POST", "%22PostFile%22/1234/17/0/0/",
@@ -121,7 +124,8 @@ TEST_F(ServerProxy, ReadsResultsOfEachKind)
     EXPECT_EQ(proxy.StartTransaction(1, 1, ""), "7f3a");
 
     reply(200, R"({"result":[[["ins",101,102],["insorig",-1,-2],["ack",-1,-2]]]})");
-    EXPECT_EQ(proxy.DatasetArray(1, 1, json::array()), json::parse(R"([["ins",101,102],["insorig",-1,-2],["ack",-1,-2]])"));
+    EXPECT_EQ(proxy.DatasetArray(1, 1, json::array()),
+              json::parse(R"([["ins",101,102],["insorig",-1,-2],["ack",-1,-2]])"));
 
     reply(200, R"({"result":[2]})");
     EXPECT_EQ(proxy.BezoekverslagAccepted(1, 1, json::array({1, 2})), 2);
@@ -153,7 +157,8 @@ TEST_F(ServerProxy, FailuresAreRaisedAsRestErrorWithTheMessage)
     };
     const std::vector<Case> cases = {
         {500, R"({"error":"Unknown transaction \"x\""})", "Unknown transaction \"x\""},
-        {403, R"({"error":"Device 2 of account 1 is not registered"})", "Device 2 of account 1 is not registered"},
+        {403, R"({"error":"Device 2 of account 1 is not registered"})",
+         "Device 2 of account 1 is not registered"},
         {200, R"({"error":"raised by the server"})", "raised by the server"},
         {404, "<html>not here</html>", "HTTP error 404: <html>not here</html>"},
         {502, "", "HTTP error 502"},
@@ -176,12 +181,13 @@ TEST_F(ServerProxy, FailuresAreRaisedAsRestErrorWithTheMessage)
 TEST_F(ServerProxy, UnusableRepliesAndTransportFailuresRaiseRestError)
 {
     reply(200, R"({"result":[42]})");
-    EXPECT_THROW(proxy.StartTransaction(1, 1, ""), RestError);  // a transaction id must be text
+    EXPECT_THROW(proxy.StartTransaction(1, 1, ""), RestError); // a transaction id must be text
     reply(200, R"({"result":[""]})");
     EXPECT_THROW(proxy.StartTransaction(1, 1, ""), RestError);
 
-    for (const char* reader : {R"({"table":[["a",6]]})", R"({"table":[["a",6],["b",26]],"a":[1,2],"b":["x"]})",
-                               R"({"a":[1]})", R"({"table":[[6,"a"]],"a":[1]})", R"([1])"}) {
+    for (const char* reader :
+         {R"({"table":[["a",6]]})", R"({"table":[["a",6],["b",26]],"a":[1,2],"b":["x"]})", R"({"a":[1]})",
+          R"({"table":[[6,"a"]],"a":[1]})", R"([1])"}) {
         SCOPED_TRACE(reader);
         reply(200, std::string(R"({"result":[)") + reader + "]}");
         EXPECT_THROW(proxy.GetDataset(1, 1, "S", json::array()), RestError);
@@ -225,6 +231,6 @@ TEST(RestCommand, SeveralJsonParametersTravelAsParameterListAndFilterAsQuery)
     const HttpRequest& req = transport->requests.back();
     EXPECT_EQ(req.url, "http://127.0.0.1:8096/datasnap/rest/TdsServerHadrom/%22GetQuery%22/5/true/?x=1");
     EXPECT_EQ(req.body, R"({"_parameters":[{"a":1},null]})");
-    EXPECT_TRUE(command->result().is_null());  // a command without result record reads none
+    EXPECT_TRUE(command->result().is_null()); // a command without result record reads none
     EXPECT_THROW(command->setParam(4, 1), RestError);
 }

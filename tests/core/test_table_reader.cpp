@@ -12,10 +12,12 @@ namespace dbx = platform::dbx;
 TEST(TableReader, WrittenReaderReadsBackWithColumnListAlsoWithoutRows)
 {
     TableReader out;
-    out.columns = {{"adk_id", dbx::Int32}, {"adk_description", dbx::Text, 4000}, {"ags_min_value", dbx::Double}};
+    out.columns = {
+        {"adk_id", dbx::Int32}, {"adk_description", dbx::Text, 4000}, {"ags_min_value", dbx::Double}};
     const json empty = out.toJson();
     EXPECT_EQ(empty["table"].size(), 3u);
-    EXPECT_EQ(empty["table"][1], json::parse(R"(["adk_description",26,1,0,0,4000,4000,0,true,false,0,false,false])"));
+    EXPECT_EQ(empty["table"][1],
+              json::parse(R"(["adk_description",26,1,0,0,4000,4000,0,true,false,0,false,false])"));
     EXPECT_EQ(empty["adk_id"], json::array());
     EXPECT_EQ(TableReader::fromJson(empty).columns.size(), 3u);
 

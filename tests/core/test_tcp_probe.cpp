@@ -5,7 +5,6 @@
 #include "support/LoopbackPort.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using testing_support::LoopbackPort;
@@ -13,7 +12,7 @@ using testing_support::LoopbackPort;
 TEST(ConnectionTest, SucceedsOnlyWhereAServerListens)
 {
     LoopbackPort open(true);
-    LoopbackPort closed(false);  // bound but not listening: the connection is refused
+    LoopbackPort closed(false); // bound but not listening: the connection is refused
     EXPECT_TRUE(TestConnection("127.0.0.1", open.text()));
     EXPECT_TRUE(TestConnection("localhost", open.text()));
     EXPECT_FALSE(TestConnection("127.0.0.1", closed.text()));
@@ -28,7 +27,8 @@ TEST(ConnectionTest, PortMustBeAWholeNumberFrom1To65535)
     EXPECT_EQ(platform::portFromText("08096"), 8096);
     EXPECT_EQ(platform::portFromText("65535"), 65535);
     LoopbackPort open(true);
-    for (const std::string bad : {"", "0", "65536", "99999999999", "-1", "+80", " 80", "80 ", "8o", "0x50", "80.0"}) {
+    for (const std::string bad :
+         {"", "0", "65536", "99999999999", "-1", "+80", " 80", "80 ", "8o", "0x50", "80.0"}) {
         SCOPED_TRACE("'" + bad + "'");
         EXPECT_THROW(platform::portFromText(bad), platform::ConversionError);
         EXPECT_FALSE(TestConnection("127.0.0.1", bad));

@@ -2,12 +2,11 @@
 #include "DemoData.h"
 #include "OfficeStore.h"
 #include "core/platform/Base64.h"
+#include "core/sync/ds_ServerHadromClient.h"
 #include "support/Fixtures.h"
 #include "support/OfficeServerProcess.h"
-#include "core/sync/ds_ServerHadromClient.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using nlohmann::json;
@@ -51,18 +50,20 @@ struct OfficeProxyE2E : ::testing::Test {
         return q.field("n").asInteger();
     }
 
-    static json upload(const std::string& table, const std::string& key, const json& headers, const json& rows,
-                       const std::string& tid)
+    static json upload(const std::string& table, const std::string& key, const json& headers,
+                       const json& rows, const std::string& tid)
     {
-        return json::array({table, key, headers, rows, json::array({"recstate", json(std::vector<int>(rows.size(), 1))}),
+        return json::array({table, key, headers, rows,
+                            json::array({"recstate", json(std::vector<int>(rows.size(), 1))}),
                             json::array({"primary", key}), json::array({"transaction", tid})});
     }
     json uploadReport(const std::string& tid, int localId)
     {
         const json headers = json::parse(R"([["vrs_id",1,"INTEGER"],["vrs_relation",1,"INTEGER"],
                                              ["vrs_state",1,"INTEGER"],["vrs_conversation_report",6,"MEMO"]])");
-        return proxy.DatasetArray(1, 1, upload("tbl_visitreport_sendque", "vrs_id", headers,
-                                               json::array({json::array({localId, 1001, 2, "Verslag"})}), tid));
+        return proxy.DatasetArray(1, 1,
+                                  upload("tbl_visitreport_sendque", "vrs_id", headers,
+                                         json::array({json::array({localId, 1001, 2, "Verslag"})}), tid));
     }
 };
 
@@ -84,13 +85,16 @@ TEST_F(OfficeProxyE2E, UploadCommittedAndUploadRolledBack)
     const json serverKey = tagged(report, "ins").at(0);
     const json appointment = proxy.DatasetArray(
         1, 1,
-        upload("tbl_visitreport_appointments", "vas_id",
-               json::parse(R"([["vas_id",1,"INTEGER"],["vas_document_id",1,"INTEGER"],["vas_description",6,"MEMO"]])"),
-               json::parse(R"([[-1,-1,"Terugkomen"]])"), tid));
+        upload(
+            "tbl_visitreport_appointments", "vas_id",
+            json::parse(
+                R"([["vas_id",1,"INTEGER"],["vas_document_id",1,"INTEGER"],["vas_description",6,"MEMO"]])"),
+            json::parse(R"([[-1,-1,"Terugkomen"]])"), tid));
     EXPECT_EQ(tagged(appointment, "ack").front(), -1);
     EXPECT_EQ(serverCount("select count(*) n from tbl_visitreport_sendque"), 0);
     proxy.CommitTransaction(1, 1, tid);
-    EXPECT_EQ(serverCount("select count(*) n from tbl_visitreport_sendque where vrs_id = " + serverKey.dump()), 1);
+    EXPECT_EQ(
+        serverCount("select count(*) n from tbl_visitreport_sendque where vrs_id = " + serverKey.dump()), 1);
     EXPECT_EQ(serverCount("select count(*) n from tbl_visitreport_appointments where vas_document_id = " +
                           serverKey.dump()),
               1);
@@ -115,7 +119,9 @@ TEST_F(OfficeProxyE2E, DataSetFetchedWholeThenChangedSince)
         proxy.GetDataset(1, 1, "Projects", json::array({{{"changedsince", "01/01/2021 00:00:00"}}}));
     ASSERT_EQ(changed.rowCount(), 1u);
     EXPECT_EQ(changed.value(0, 0), platform::Value(std::int64_t(1002)));
-    EXPECT_EQ(proxy.GetDataset(1, 1, "Debtors", json::array({{{"changedsince", "01/01/2021 00:00:00"}}})).rowCount(), 0u);
+    EXPECT_EQ(proxy.GetDataset(1, 1, "Debtors", json::array({{{"changedsince", "01/01/2021 00:00:00"}}}))
+                  .rowCount(),
+              0u);
 
     const TableReader deleted =
         proxy.GetDataset(1, 1, "ProjectsDeleted", json::array({{{"deletedsince", "01/01/2021 00:00:00"}}}));

@@ -2,16 +2,16 @@
 // report list per layout and home-screen switches, the search, the refresh on later activations and
 // the screen stack that activates it. The form builds its own data modules on the temporary Data
 // folder of the fake services.
-#include "core/language/dm_Language.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
-#include "gui/platform/ColourStyles.h"
-#include "gui/platform/ScreenStack.h"
 #include "core/reports/dm_Data.h"
 #include "gui/main/frame_Menu.h"
 #include "gui/main/frm_VisitReportList.h"
 #include "gui/main/qt_VisitReportModel.h"
+#include "gui/platform/ColourStyles.h"
+#include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
 #include "support/gui_Widgets.h"
 
@@ -25,10 +25,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -62,19 +61,25 @@ insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_lastname, cn_firs
     values (300, 13, 'M-300', 'Vries', 'Piet', 'de', 'PDV');
 )";
 
-std::string reportSql(std::int64_t id, int relation, int documentKind, int state, const std::string& workorder = "NULL")
+std::string reportSql(std::int64_t id, int relation, int documentKind, int state,
+                      const std::string& workorder = "NULL")
 {
-    return "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_state, vrs_plan_date, "
+    return "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_state, "
+           "vrs_plan_date, "
            "vrs_datetime_ready, vrs_week, vrs_workorder_id) values (" +
            std::to_string(id) + ", " + std::to_string(relation) + ", " + std::to_string(documentKind) + ", " +
-           std::to_string(state) + ", '2021-06-14 09:15:00', '2021-06-20 16:00:00', 202124, " + workorder + ");";
+           std::to_string(state) + ", '2021-06-14 09:15:00', '2021-06-20 16:00:00', 202124, " + workorder +
+           ");";
 }
 
 // Four reports, stored out of id order: a locally made one (negative id) and one per status.
-const std::string kFourReports = reportSql(3, 300, 8, 3) + reportSql(1, 100, 7, 1) + reportSql(-2, 200, 7, 0) +
-                                 reportSql(2, 200, 8, 2, "'WO-7'");
+const std::string kFourReports = reportSql(3, 300, 8, 3) + reportSql(1, 100, 7, 1) +
+                                 reportSql(-2, 200, 7, 0) + reportSql(2, 200, 8, 2, "'WO-7'");
 
-void setText(QWidget* form, const char* name, const QString& text) { child<QLineEdit>(form, name)->setText(text); }
+void setText(QWidget* form, const char* name, const QString& text)
+{
+    child<QLineEdit>(form, name)->setText(text);
+}
 
 // Fills the create-profile dialog completely: "Noord", 2017, green.
 void fillCreateProfile(QWidget* dlg)
@@ -118,11 +123,16 @@ struct MainScreen : ::testing::Test {
     void addProfile(int id, const std::string& name, int year, const std::string& style,
                     const std::string& databaseName, bool garbage = false)
     {
-        TdmDatabaseConnection con;  // brings the profiles database to the program's schema (the style column)
+        TdmDatabaseConnection con; // brings the profiles database to the program's schema (the style column)
         con.OpenProfileDB();
-        platform::Query q(con.ProfileCon, "insert into profiles (id, name, year, databasename, style) values (:id, "
-                                          ":name, :year, :db, :style)");
-        q.param("id", id).param("name", name).param("year", year).param("db", databaseName).param("style", style);
+        platform::Query q(con.ProfileCon,
+                          "insert into profiles (id, name, year, databasename, style) values (:id, "
+                          ":name, :year, :db, :style)");
+        q.param("id", id)
+            .param("name", name)
+            .param("year", year)
+            .param("db", databaseName)
+            .param("style", style);
         q.execute();
         if (garbage)
             writeGarbage(dataPath(databaseName));
@@ -135,11 +145,14 @@ struct MainScreen : ::testing::Test {
         addProfile(1, "Test", 2021, style, kTestDb);
         exec(kTestDb, kMasterData + kFourReports);
     }
-    void exec(const std::string& databaseName, const std::string& sql) { platform::runScript(dataPath(databaseName), sql); }
+    void exec(const std::string& databaseName, const std::string& sql)
+    {
+        platform::runScript(dataPath(databaseName), sql);
+    }
 
     TFrmVisitReportList& open(QSize size = kPhone)
     {
-        form.reset();  // one main screen at a time: closing one frees the data modules
+        form.reset(); // one main screen at a time: closing one frees the data modules
         form = std::make_unique<TFrmVisitReportList>(nullptr, size);
         return *form;
     }
@@ -313,8 +326,10 @@ TEST_F(MainScreen, TheProfileStyleChoosesTheStyleBookAndTheAddButtonColour)
         const char* book;
         std::uint32_t colour;
     };
-    const Case cases[] = {{"red", "StyleRed", 0xFF008000},    {"blue", "StyleBlue", 0xFFFFA500},
-                          {"green", "StyleGreen", 0xFFFF0000}, {"Blue", "StyleRed", 0xFF008000},
+    const Case cases[] = {{"red", "StyleRed", 0xFF008000},
+                          {"blue", "StyleBlue", 0xFFFFA500},
+                          {"green", "StyleGreen", 0xFFFF0000},
+                          {"Blue", "StyleRed", 0xFF008000},
                           {"", "StyleRed", 0xFF008000}};
     addProfile(1, "P", 2021, "red", kTestDb);
     for (const Case& c : cases) {
@@ -339,11 +354,11 @@ TEST_F(MainScreen, RowsFollowTheLayoutAndTheProfilesHomeScreenSwitches)
     struct Case {
         const char* name;
         QSize size;
-        std::string switchesOff;  // ids of tbl_homescreen_settings
+        std::string switchesOff; // ids of tbl_homescreen_settings
         const char* style;
         int height;
         std::set<E> hidden;
-        std::map<E, std::string> texts;  // of report 1
+        std::map<E, std::string> texts; // of report 1
     };
     const std::map<E, std::string> phoneTexts = {{E::number, "Nummer: 1"},
                                                  {E::documentnumber, "Bon: N.V.T."},
@@ -363,21 +378,43 @@ TEST_F(MainScreen, RowsFollowTheLayoutAndTheProfilesHomeScreenSwitches)
                                                   {E::week, "Week: 202124"}};
     const Case cases[] = {
         {"phone, all on", kPhone, "", "customitemvrphone", 192, {}, phoneTexts},
-        {"phone, no relation name or number", kPhone, "1,8", "customitemvrphone", 120,
-         {E::relation, E::relationnumber}, {{E::week, "Week: 202124"}}},
-        {"phone, all off", kPhone, "1,4,5,7,8", "customitemvrphone", 48,
-         {E::relation, E::relationnumber, E::week, E::finishdate, E::document}, {{E::number, "Nummer: 1"}}},
+        {"phone, no relation name or number",
+         kPhone,
+         "1,8",
+         "customitemvrphone",
+         120,
+         {E::relation, E::relationnumber},
+         {{E::week, "Week: 202124"}}},
+        {"phone, all off",
+         kPhone,
+         "1,4,5,7,8",
+         "customitemvrphone",
+         48,
+         {E::relation, E::relationnumber, E::week, E::finishdate, E::document},
+         {{E::number, "Nummer: 1"}}},
         {"tablet, all on", kTablet, "", "customitemvr", 96, {}, tabletTexts},
-        {"tablet, no week or relation number", kTablet, "4,8", "customitemvr", 72, {E::layrelnumbweek},
+        {"tablet, no week or relation number",
+         kTablet,
+         "4,8",
+         "customitemvr",
+         72,
+         {E::layrelnumbweek},
          {{E::finishdate, "20/06/2021"}}},
-        {"tablet, all off", kTablet, "1,4,5,7,8", "customitemvr", 48,
-         {E::laydocfinishdate, E::relation, E::layrelnumbweek}, {}},
+        {"tablet, all off",
+         kTablet,
+         "1,4,5,7,8",
+         "customitemvr",
+         48,
+         {E::laydocfinishdate, E::relation, E::layrelnumbweek},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form.reset();
-        exec(kTestDb, "update tbl_homescreen_settings set enabled = 1; update tbl_homescreen_settings set enabled = 0 "
-                      "where id in (" + (c.switchesOff.empty() ? std::string("0") : c.switchesOff) + ");");
+        exec(kTestDb,
+             "update tbl_homescreen_settings set enabled = 1; update tbl_homescreen_settings set enabled = 0 "
+             "where id in (" +
+                 (c.switchesOff.empty() ? std::string("0") : c.switchesOff) + ");");
         start(c.size);
         ASSERT_EQ(model().rowCount(), 4);
         const TVisitReportView& row = rowOf(1);
@@ -427,7 +464,8 @@ TEST_F(MainScreen, AReportWithAMissingRelationIsLeftOutAndReportedOnce)
     EXPECT_EQ(tags(), Tags({-2, 1, 2, 3}));
     // The list is built by the profile switch, which wraps the error once more.
     ASSERT_EQ(services.prompts.messages.size(), 1u);
-    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile Error creating documentview"));
+    EXPECT_THAT(services.prompts.messages[0],
+                StartsWith("Error selecting profile Error creating documentview"));
     EXPECT_THAT(services.prompts.messages[0], HasSubstr("999"));
 
     f.screenActivated();
@@ -446,8 +484,11 @@ TEST_F(MainScreen, AReportWithAMissingRelationInANewProfileKeepsTheProfilesConne
     EXPECT_EQ(dmDatabaseConnection->Profile()->DatabaseName(), "Noord2017.sqlite3");
     EXPECT_EQ(tags(), Tags({1}));
     ASSERT_EQ(services.prompts.messages.size(), 1u);
-    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile Error creating documentview"));
-    for (const auto& [key, value] : {std::pair{"host", "office.local"}, {"port", "8096"}, {"mobiledeviceid", "17"},
+    EXPECT_THAT(services.prompts.messages[0],
+                StartsWith("Error selecting profile Error creating documentview"));
+    for (const auto& [key, value] : {std::pair{"host", "office.local"},
+                                     {"port", "8096"},
+                                     {"mobiledeviceid", "17"},
                                      {"accountid", "1234"}})
         EXPECT_EQ(GetConfigOption(key), value) << key;
 }
@@ -484,8 +525,8 @@ TEST_F(MainScreen, TheSearchBoxFiltersOnTheSearchTextIgnoringCase)
         Tags shown;
     };
     const Case cases[] = {
-        {"bouwPROJECT", {1}}, {"jansen", {-2, 2}}, {"pdv", {3}},           {"wo-7", {2}},
-        {"(2)", {-2}},        {"CONTROLE", {2, 3}}, {"202124", {-2, 1, 2, 3}}, {"nergens", {}},
+        {"bouwPROJECT", {1}}, {"jansen", {-2, 2}},       {"pdv", {3}},    {"wo-7", {2}}, {"(2)", {-2}},
+        {"CONTROLE", {2, 3}}, {"202124", {-2, 1, 2, 3}}, {"nergens", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -501,7 +542,8 @@ TEST_F(MainScreen, TheSearchBoxFiltersOnTheSearchTextIgnoringCase)
 
     // The search stays on through a refreshed row and a rebuild.
     QTest::keyClicks(box, "jansen");
-    exec(kTestDb, "update tbl_visitreport_sendque set vrs_relation = 100 where vrs_id = -2;" + reportSql(10, 200, 7, 1));
+    exec(kTestDb, "update tbl_visitreport_sendque set vrs_relation = 100 where vrs_id = -2;" +
+                      reportSql(10, 200, 7, 1));
     f.setOpenedDocument(-2);
     f.FormActivate();
     EXPECT_EQ(visibleTags(), Tags({2}));
@@ -520,8 +562,9 @@ TEST_F(MainScreen, TheOpenedReportsRowAloneIsRefreshed)
     const std::string otherBefore = rowOf(1).DetailText;
 
     // The opened report got another relation, kind and status; report 1 changed as well.
-    exec(kTestDb, "update tbl_visitreport_sendque set vrs_relation = 100, vrs_document_kind = 8, vrs_state = 2 "
-                  "where vrs_id = -2; update tbl_visitreport_sendque set vrs_state = 3 where vrs_id = 1;");
+    exec(kTestDb,
+         "update tbl_visitreport_sendque set vrs_relation = 100, vrs_document_kind = 8, vrs_state = 2 "
+         "where vrs_id = -2; update tbl_visitreport_sendque set vrs_state = 3 where vrs_id = 1;");
     QSignalSpy changed(f.Model(), &QAbstractItemModel::dataChanged);
     QSignalSpy reset(f.Model(), &QAbstractItemModel::modelReset);
     f.setOpenedDocument(-2);
@@ -565,8 +608,9 @@ TEST_F(MainScreen, ANewReportOrChangedSettingsRebuildTheListAtTheNextActivation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec(kTestDb, "delete from tbl_visitreport_sendque where vrs_id = 10; delete from Configurations where "
-                      "conf_key = 'SettingsChanged';");
+        exec(kTestDb,
+             "delete from tbl_visitreport_sendque where vrs_id = 10; delete from Configurations where "
+             "conf_key = 'SettingsChanged';");
         f.CreateMainList();
         ASSERT_EQ(model().rowCount(), 4);
         exec(kTestDb, reportSql(10, 100, 7, 1));

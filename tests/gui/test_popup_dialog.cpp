@@ -1,8 +1,8 @@
 // The shared pop-up layout, its keys and the keyboard avoidance, in the real profile dialogs.
+#include "gui/platform/KeyboardAvoidance.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "gui/profiles/frm_SelectProfile.h"
 #include "gui/profiles/frm_YearConversion.h"
-#include "gui/platform/KeyboardAvoidance.h"
 #include "support/Fixtures.h"
 #include "support/gui_Widgets.h"
 
@@ -31,7 +31,10 @@ void showAt(PopUpDialog& dlg, int width, int height)
     dlg.show();
 }
 
-int bottomInForm(QWidget* w, QWidget* form) { return w->mapTo(form, QPoint(0, w->height())).y(); }
+int bottomInForm(QWidget* w, QWidget* form)
+{
+    return w->mapTo(form, QPoint(0, w->height())).y();
+}
 
 } // namespace
 
@@ -43,7 +46,7 @@ TEST(PopUpDialog, OverlayAndCentredPanelWithOkAndCancelHalves)
 
     QWidget* overlay = child(&dlg, "Rectangle1");
     EXPECT_EQ(overlay->geometry(), dlg.rect());
-    EXPECT_EQ(dlg.panel()->grab().toImage().pixelColor(5, 60), QColor(Qt::white));  // beside the rows
+    EXPECT_EQ(dlg.panel()->grab().toImage().pixelColor(5, 60), QColor(Qt::white)); // beside the rows
     EXPECT_NE(qobject_cast<QGraphicsDropShadowEffect*>(dlg.panel()->graphicsEffect()), nullptr);
     EXPECT_EQ(dlg.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
 
@@ -76,7 +79,7 @@ TEST(PopUpDialog, ShownModallyItCoversItsWindowWhichShowsThroughDimmed)
     window.show();
 
     TfrmSelectProfile picker(&window);
-    TfrmCreateProfile create(&window);  // with the scroll box of the keyboard avoidance
+    TfrmCreateProfile create(&window); // with the scroll box of the keyboard avoidance
     for (PopUpDialog* dlg : {static_cast<PopUpDialog*>(&picker), static_cast<PopUpDialog*>(&create)}) {
         SCOPED_TRACE(dlg->metaObject()->className());
         dlg->setSlideDuration(0);
@@ -134,7 +137,7 @@ TEST(PopUpDialog, PanelSlidesFromAboveToTheCentreInTwoTenthsOfASecond)
     EXPECT_EQ(dlg.panel()->width(), 480 - 24);
     EXPECT_FALSE(dlg.centred());
 
-    slide->setCurrentTime(slide->duration());  // the end of the slide, without waiting for it
+    slide->setCurrentTime(slide->duration()); // the end of the slide, without waiting for it
     EXPECT_EQ(slide->state(), QAbstractAnimation::Stopped);
     EXPECT_TRUE(dlg.centred());
     EXPECT_EQ(dlg.panel()->geometry(), QRect(10, 274, 460, 252));
@@ -226,7 +229,7 @@ TEST_F(KeyboardAvoidanceTest, FocusedFieldUnderTheKeyboardIsScrolledToItsTopAndB
     EXPECT_EQ(dlg.vertMain()->verticalScrollBar()->value(), portBottom - kbTop);
     EXPECT_EQ(bottomInForm(port, &dlg), kbTop);
     EXPECT_GE(dlg.layMain()->height(), 2 * 800 - kbTop);
-    EXPECT_EQ(dlg.panel()->y(), (800 - 588) / 2);  // the panel keeps its place in the content
+    EXPECT_EQ(dlg.panel()->y(), (800 - 588) / 2); // the panel keeps its place in the content
 
     services.device.hideKeyboard();
     EXPECT_FALSE(kb->FNeedOffset());

@@ -1,12 +1,12 @@
 // The profile dialogs through their drivers: filled by object name, OK or Cancel pressed, the outcome
 // checked in the temporary Data folder.
 #include "core/data/dm_DatabaseConnection.h"
-#include "gui/profiles/frm_CreateProfile.h"
-#include "gui/profiles/frm_SelectProfile.h"
-#include "gui/profiles/frm_YearConversion.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/data/un_Profiles.h"
 #include "core/platform/Errors.h"
+#include "gui/profiles/frm_CreateProfile.h"
+#include "gui/profiles/frm_SelectProfile.h"
+#include "gui/profiles/frm_YearConversion.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackPort.h"
 #include "support/gui_Widgets.h"
@@ -15,10 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 using namespace testing_support;
 using ::testing::ElementsAre;
@@ -35,7 +34,10 @@ QStringList comboItems(QWidget* form, const char* name)
     return items;
 }
 
-void setText(QWidget* form, const char* name, const QString& text) { child<QLineEdit>(form, name)->setText(text); }
+void setText(QWidget* form, const char* name, const QString& text)
+{
+    child<QLineEdit>(form, name)->setText(text);
+}
 
 void chooseYear(QWidget* form, const char* combo, const QString& year)
 {
@@ -144,7 +146,7 @@ TEST_F(ProfileDialogs, CreateProfileStaysOpenUntilEveryFieldIsFilled)
     }
     modal.scripts.push_back([&](platform::ModalForm& form) {
         fillCreateProfile(dialogOf(form));
-        setText(dialogOf(form), "edtHost", " ");  // blanks count as filled in
+        setText(dialogOf(form), "edtHost", " "); // blanks count as filled in
         return click(form, "mbOk");
     });
     EXPECT_TRUE(CreateNewProfile(false));
@@ -164,7 +166,8 @@ TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgramButARefusedNameDoesNot
     });
     EXPECT_FALSE(CreateNewProfile(true));
     EXPECT_EQ(fx.services.terminator.calls, 1);
-    EXPECT_THAT(fx.services.prompts.messages, ElementsAre(::testing::StartsWith("Noord2017.sqlite3 bestaat al!")));
+    EXPECT_THAT(fx.services.prompts.messages,
+                ElementsAre(::testing::StartsWith("Noord2017.sqlite3 bestaat al!")));
 
     modal.scripts.push_back([](platform::ModalForm& form) {
         fillCreateProfile(dialogOf(form));
@@ -312,7 +315,7 @@ TEST_F(ProfileDialogs, DeletePickerStartsWithoutSelectionAndDeletesThePickedProf
     modal.scripts.push_back([](platform::ModalForm& form) {
         auto* list = child<QListWidget>(dialogOf(form), "lstProfiles");
         EXPECT_TRUE(list->selectedItems().isEmpty());
-        list->setCurrentRow(0);  // 2017: Noord
+        list->setCurrentRow(0); // 2017: Noord
         return click(form, "mbOk");
     });
     EXPECT_TRUE(SelectProfileToDelete());
@@ -349,7 +352,8 @@ TEST_F(ProfileDialogs, DeletingTheCurrentProfileOrAFileThatStaysIsRefused)
             try {
                 SelectProfileToDelete();
             } catch (const platform::Error& e) {
-                EXPECT_EQ(e.message(), "Fout tijdens verwijderen van bestand " + fx.dataPath("Noord2017.sqlite3"));
+                EXPECT_EQ(e.message(),
+                          "Fout tijdens verwijderen van bestand " + fx.dataPath("Noord2017.sqlite3"));
                 throw;
             }
         },

@@ -1,7 +1,7 @@
 // The main screen's side menu: its size and closed position, the menu button, the dimming layer, a
 // drag over the screen with a held mouse button, the filler item and the profile and sync lines.
-#include "core/language/dm_Language.h"
 #include "core/data/dm_DatabaseConnection.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
 #include "gui/main/frame_Menu.h"
 #include "gui/main/frm_VisitReportList.h"
@@ -15,10 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -181,7 +180,7 @@ TEST_F(SideMenu, DraggingOverTheListMovesTheMenuWithTheMouse)
         const char* name;
         QPoint from, to;         // in the form
         long long heldMs;        // from the start of the swipe to the release
-        std::optional<int> midX;  // the menu's x before the release
+        std::optional<int> midX; // the menu's x before the release
         bool open;
     };
     const Case cases[] = {
@@ -275,16 +274,18 @@ TEST_F(SideMenu, TheFillerPutsTheLastTwoItemsAtTheBottomAndIsNeverNegative)
 TEST_F(SideMenu, TheProfileAndLastSyncLines)
 {
     struct Case {
-        const char* stored;  // eventtime_ins of the first syncevents row; null for none
+        const char* stored; // eventtime_ins of the first syncevents row; null for none
         const char* shown;
     };
-    const Case cases[] = {{nullptr, "Nog niet gesynchroniseerd!"}, {"12-01-2026 14:03:22", "01/12/2026 14:03:22"}};
+    const Case cases[] = {{nullptr, "Nog niet gesynchroniseerd!"},
+                          {"12-01-2026 14:03:22", "01/12/2026 14:03:22"}};
     addProfile();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         platform::runScript(services.dataDir.file("Test2021.sqlite3"),
                             std::string("update syncevents set eventtime_ins = ") +
-                                (c.stored ? std::string("'") + c.stored + "'" : std::string("NULL")) + " where id = 1;");
+                                (c.stored ? std::string("'") + c.stored + "'" : std::string("NULL")) +
+                                " where id = 1;");
         make(QSize(400, 700)).FormActivate();
         EXPECT_EQ(form->frameMenu1()->itemText("lbiProfile"), "2021: Test");
         EXPECT_EQ(form->frameMenu1()->itemDetail("lbiProfile"), "Test2021.sqlite3");

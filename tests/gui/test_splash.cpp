@@ -1,9 +1,9 @@
 // The splash form: logo size, the one-shot timer that creates the main screen, and the error line
 // for a failing load of the profile list.
-#include "gui/start/frm_Splash.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Errors.h"
 #include "gui/main/frm_VisitReportList.h"
+#include "gui/start/frm_Splash.h"
 #include "support/Fixtures.h"
 
 #include <QApplication>
@@ -97,11 +97,12 @@ TEST_F(Splash, ProfileListErrorsShowOnTheErrorLineOnlyWhileTheSplashExists)
 
     splash = new TfrmSplash([] {});
     con.LoadProfiles();
-    EXPECT_NE(splash->lblError()->text().indexOf("no such table: profiles"), -1) << splash->lblError()->text().toStdString();
+    EXPECT_NE(splash->lblError()->text().indexOf("no such table: profiles"), -1)
+        << splash->lblError()->text().toStdString();
 
     splash->lblError()->clear();
     fireTimer();
-    ASSERT_FALSE(splash.isNull());  // closed, not yet deleted
+    ASSERT_FALSE(splash.isNull()); // closed, not yet deleted
     con.LoadProfiles();
     EXPECT_EQ(splash->lblError()->text(), "");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -111,8 +112,9 @@ TEST_F(Splash, ProfileListErrorsShowOnTheErrorLineOnlyWhileTheSplashExists)
 TEST_F(Splash, MainScreenCreationShowsAProfileListErrorOnTheSplash)
 {
     installDatabases(services.dataDir.path());
-    platform::runScript(services.dataDir.file("profiles.sqlite3"),
-                        "insert into profiles (id, name, databasename, year) values (1, 'Kapot', 'k.sqlite3', 'abc')");
+    platform::runScript(
+        services.dataDir.file("profiles.sqlite3"),
+        "insert into profiles (id, name, databasename, year) values (1, 'Kapot', 'k.sqlite3', 'abc')");
     QString shownWhileCreating;
     splash = new TfrmSplash([&] {
         auto* main = new TFrmVisitReportList();

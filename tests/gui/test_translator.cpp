@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -45,10 +44,8 @@ TEST(LangTranslator, ShowsFixedTextsThroughTheSystemLanguageList)
         const char* expected;
     };
     const Case cases[] = {
-        {"fr", "Upload", "Chargement"},
-        {"fr", "Groep aanmaken", "Créer un groupe"},
-        {"en", "Zoek", "Search"},
-        {"de", "Upload", "Upload"},
+        {"fr", "Upload", "Chargement"}, {"fr", "Groep aanmaken", "Créer un groupe"},
+        {"en", "Zoek", "Search"},       {"de", "Upload", "Upload"},
         {"de", "Zoek", "Zoek"},
     };
     for (const Case& c : cases) {

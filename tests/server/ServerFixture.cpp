@@ -23,7 +23,10 @@ json build(const std::string& table, const std::string& key, const json& headers
     return upload;
 }
 
-json ones(const json& rows) { return json(std::vector<int>(rows.size(), 1)); }
+json ones(const json& rows)
+{
+    return json(std::vector<int>(rows.size(), 1));
+}
 
 } // namespace
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace testing_support {
@@ -52,7 +51,8 @@ protected:
         return r.status == 200 ? r.body["result"][0] : nlohmann::json();
     }
     // The error message of a call that must fail with the status.
-    std::string failure(int status, const std::string& verb, const std::string& path, const std::string& body = {})
+    std::string failure(int status, const std::string& verb, const std::string& path,
+                        const std::string& body = {})
     {
         const Reply r = call(verb, path, body);
         EXPECT_EQ(r.status, status) << r.body.dump();
@@ -61,11 +61,13 @@ protected:
 
     std::string start(int account = 1, int device = 1)
     {
-        return result("GET", "StartTransaction/" + std::to_string(account) + "/" + std::to_string(device) + "//");
+        return result("GET",
+                      "StartTransaction/" + std::to_string(account) + "/" + std::to_string(device) + "//");
     }
     nlohmann::json stage(const nlohmann::json& upload, int account = 1, int device = 1)
     {
-        return result("POST", "%22DatasetArray%22/" + std::to_string(account) + "/" + std::to_string(device) + "/",
+        return result("POST",
+                      "%22DatasetArray%22/" + std::to_string(account) + "/" + std::to_string(device) + "/",
                       upload.dump());
     }
     void commit(const std::string& tid) { result("GET", "CommitTransaction/1/1/" + tid + "/"); }
@@ -81,7 +83,8 @@ protected:
 
 // Upload arrays as the device builds them.
 nlohmann::json reportUpload(const std::string& tid, const nlohmann::json& rows, const nlohmann::json& states);
-nlohmann::json appointmentUpload(const std::string& tid, const nlohmann::json& rows, const nlohmann::json& states);
+nlohmann::json appointmentUpload(const std::string& tid, const nlohmann::json& rows,
+                                 const nlohmann::json& states);
 nlohmann::json groupUpload(const std::string& tid, const nlohmann::json& rows);
 nlohmann::json elementUpload(const std::string& tid, const nlohmann::json& rows);
 

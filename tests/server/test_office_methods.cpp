@@ -28,18 +28,17 @@ struct Methods : OfficeFixture {
 };
 
 const std::vector<std::pair<std::string, std::string>> kEveryMethod = {
-    {"GET", "StartTransaction/%1//"},
-    {"GET", "CommitTransaction/%1/x/"},
-    {"GET", "RollBackTransaction/%1/x/"},
-    {"POST", "%22GetDataset%22/%1/Projects/"},
-    {"POST", "%22DatasetArray%22/%1/"},
-    {"POST", "%22BezoekverslagAccepted%22/%1/"},
-    {"POST", "%22WorkorderAccepted%22/%1/"},
-    {"POST", "%22TimeregItemsAccepted%22/%1/"},
+    {"GET", "StartTransaction/%1//"},        {"GET", "CommitTransaction/%1/x/"},
+    {"GET", "RollBackTransaction/%1/x/"},    {"POST", "%22GetDataset%22/%1/Projects/"},
+    {"POST", "%22DatasetArray%22/%1/"},      {"POST", "%22BezoekverslagAccepted%22/%1/"},
+    {"POST", "%22WorkorderAccepted%22/%1/"}, {"POST", "%22TimeregItemsAccepted%22/%1/"},
     {"POST", "%22PostFile%22/%1/0/0/"},
 };
 
-std::string withIds(std::string path, const std::string& ids) { return path.replace(path.find("%1"), 2, ids); }
+std::string withIds(std::string path, const std::string& ids)
+{
+    return path.replace(path.find("%1"), 2, ids);
+}
 
 } // namespace
 
@@ -49,7 +48,8 @@ TEST_F(Methods, UnregisteredAccountOrDeviceIsRefusedByEveryMethod)
         for (const std::string ids : {"1/2", "2/1"}) {
             SCOPED_TRACE(withIds(path, ids));
             const std::string message = failure(403, verb, withIds(path, ids), "[]");
-            EXPECT_EQ(message, "Device " + ids.substr(2) + " of account " + ids.substr(0, 1) + " is not registered");
+            EXPECT_EQ(message,
+                      "Device " + ids.substr(2) + " of account " + ids.substr(0, 1) + " is not registered");
         }
     }
     EXPECT_EQ(count("select count(*) from acknowledgements"), 0);
@@ -63,21 +63,27 @@ TEST_F(Methods, MalformedRequestsGetClearErrors)
     };
     const std::vector<Case> cases = {
         {404, "GET", "/datasnap/rest/Other/StartTransaction/1/1//", "Unknown path"},
-        {404, "GET", "/datasnap/rest/TdsServerHadrom/DropEverything/1/1/", "Unknown method \"DropEverything\""},
-        {405, "POST", "/datasnap/rest/TdsServerHadrom/%22StartTransaction%22/1/1//", "is not called with POST"},
+        {404, "GET", "/datasnap/rest/TdsServerHadrom/DropEverything/1/1/",
+         "Unknown method \"DropEverything\""},
+        {405, "POST", "/datasnap/rest/TdsServerHadrom/%22StartTransaction%22/1/1//",
+         "is not called with POST"},
         {405, "GET", "/datasnap/rest/TdsServerHadrom/GetDataset/1/1/Projects/", "is not called with GET"},
-        {400, "GET", "/datasnap/rest/TdsServerHadrom/StartTransaction/one/1//", "Parameter 1 (\"one\") is no integer"},
+        {400, "GET", "/datasnap/rest/TdsServerHadrom/StartTransaction/one/1//",
+         "Parameter 1 (\"one\") is no integer"},
         {400, "GET", "/datasnap/rest/TdsServerHadrom/StartTransaction/1/99999999999//", "is no integer"},
-        {400, "GET", "/datasnap/rest/TdsServerHadrom/StartTransaction/1//", "Parameter 2 (\"\") is no integer"},
+        {400, "GET", "/datasnap/rest/TdsServerHadrom/StartTransaction/1//",
+         "Parameter 2 (\"\") is no integer"},
         {400, "GET", "/datasnap/rest/TdsServerHadrom/StartTransaction/1/1/x/y/", "takes 3 path parameters"},
         {400, "GET", "/datasnap/rest/TdsServerHadrom/CommitTransaction/1/1/%zz/", "invalid escape"},
-        {400, "GET", "/datasnap/rest/TdsServerHadrom/CommitTransaction/1/1/a%2Fb/", "Unknown transaction \"a/b\""},
+        {400, "GET", "/datasnap/rest/TdsServerHadrom/CommitTransaction/1/1/a%2Fb/",
+         "Unknown transaction \"a/b\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const office::ServiceReply reply = service.handle(c.verb, c.target, "");
         EXPECT_EQ(reply.status, c.status);
-        EXPECT_NE(json::parse(reply.body)["error"].get<std::string>().find(c.message), std::string::npos) << reply.body;
+        EXPECT_NE(json::parse(reply.body)["error"].get<std::string>().find(c.message), std::string::npos)
+            << reply.body;
     }
 }
 
@@ -104,7 +110,8 @@ TEST_F(Methods, DataSetsMatchTheDownloadListOfTheTemplate)
         const std::vector<std::string> sent = columnNames(reader);
         const std::vector<std::string> localColumns = con.columnNames(localTable);
         for (const std::string& column : sent)
-            EXPECT_NE(std::find(localColumns.begin(), localColumns.end(), column), localColumns.end()) << column;
+            EXPECT_NE(std::find(localColumns.begin(), localColumns.end(), column), localColumns.end())
+                << column;
         EXPECT_NE(std::find(sent.begin(), sent.end(), sets.field("updateid").asString()), sent.end());
         if (def->deletions) {
             EXPECT_EQ(sent, std::vector<std::string>{sets.field("updateid").asString()});
@@ -116,8 +123,8 @@ TEST_F(Methods, DataSetsMatchTheDownloadListOfTheTemplate)
 TEST_F(Methods, DataSetWholeThenChangedSinceThenDeletedSince)
 {
     const json whole = dataSet("Projects");
-    EXPECT_EQ(columnNames(whole), (std::vector<std::string>{"rel_id", "rel_kind_id", "cn_more_id", "cn_lastname",
-                                                             "rel_vervaldatum", "regioncode"}));
+    EXPECT_EQ(columnNames(whole), (std::vector<std::string>{"rel_id", "rel_kind_id", "cn_more_id",
+                                                            "cn_lastname", "rel_vervaldatum", "regioncode"}));
     EXPECT_EQ(whole["rel_id"], json::parse("[1001,1002,1003,1004]"));
     EXPECT_EQ(whole["table"][0][1], 6);
     EXPECT_EQ(whole["table"][3][1], 26);
@@ -150,8 +157,9 @@ TEST_F(Methods, ChangedSinceGoesBackByTheMarginForClocksThatRunAhead)
     office::OfficeService withMargin(store, o);
     exec("update tbl_debtors set changed_at = '2021-06-01 10:00:00' where rel_id = 2001");
     exec("update tbl_debtors set changed_at = '2021-06-01 09:49:59' where rel_id <> 2001");
-    const auto reply = withMargin.handle("POST", "/datasnap/rest/TdsServerHadrom/%22GetDataset%22/1/1/Debtors/",
-                                         R"([{"changedsince":"06/01/2021 10:00:00"}])");
+    const auto reply =
+        withMargin.handle("POST", "/datasnap/rest/TdsServerHadrom/%22GetDataset%22/1/1/Debtors/",
+                          R"([{"changedsince":"06/01/2021 10:00:00"}])");
     EXPECT_EQ(json::parse(reply.body)["result"][0]["rel_id"], json::parse("[2001]"));
 }
 
@@ -159,7 +167,8 @@ TEST_F(Methods, BadDataSetRequestsAreRefused)
 {
     const std::vector<std::tuple<int, std::string, std::string, std::string>> cases = {
         {404, "Secrets", "[]", "Unknown data set \"Secrets\""},
-        {400, "Projects", R"([{"deletedsince":"01/01/2021 00:00:00"}])", "takes no parameter \"deletedsince\""},
+        {400, "Projects", R"([{"deletedsince":"01/01/2021 00:00:00"}])",
+         "takes no parameter \"deletedsince\""},
         {400, "Projects", R"([{"changedsince":"13/45/2021 00:00:00"}])", "is no valid time"},
         {400, "Projects", R"([{"changedsince":"gisteren"}])", "is no valid time"},
         {400, "Projects", R"([{"changedsince":20210101}])", "is no text"},
@@ -168,21 +177,27 @@ TEST_F(Methods, BadDataSetRequestsAreRefused)
     };
     for (const auto& [status, set, body, message] : cases) {
         SCOPED_TRACE(body);
-        EXPECT_NE(failure(status, "POST", "%22GetDataset%22/1/1/" + set + "/", body).find(message), std::string::npos);
+        EXPECT_NE(failure(status, "POST", "%22GetDataset%22/1/1/" + set + "/", body).find(message),
+                  std::string::npos);
     }
 }
 
 TEST_F(Methods, AcknowledgementsAreRecordedPerKind)
 {
     const std::vector<std::pair<std::string, std::string>> methods = {
-        {"BezoekverslagAccepted", "visitreport"}, {"WorkorderAccepted", "workorder"}, {"TimeregItemsAccepted", "timeregitem"}};
+        {"BezoekverslagAccepted", "visitreport"},
+        {"WorkorderAccepted", "workorder"},
+        {"TimeregItemsAccepted", "timeregitem"}};
     for (const auto& [method, kind] : methods) {
         SCOPED_TRACE(method);
         EXPECT_EQ(result("POST", "%22" + method + "%22/1/1/", "[7,8]"), 2);
         EXPECT_EQ(result("POST", "%22" + method + "%22/1/1/", "null"), 0);
         failure(400, "POST", "%22" + method + "%22/1/1/", R"([9,"x"])");
-        EXPECT_EQ(count("select count(*) from acknowledgements where kind = '" + kind + "' and item_id in (7, 8)"), 2);
-        EXPECT_EQ(count("select count(*) from acknowledgements where kind = '" + kind + "' and item_id = 9"), 0);
+        EXPECT_EQ(
+            count("select count(*) from acknowledgements where kind = '" + kind + "' and item_id in (7, 8)"),
+            2);
+        EXPECT_EQ(count("select count(*) from acknowledgements where kind = '" + kind + "' and item_id = 9"),
+                  0);
     }
 }
 
@@ -213,7 +228,8 @@ TEST_F(Methods, BadBackupFilesAreRefusedAndNothingIsWritten)
     };
     for (const auto& [status, file, message] : cases) {
         SCOPED_TRACE(file.dump());
-        EXPECT_NE(failure(status, "POST", "%22PostFile%22/1/1/0/0/", file.dump()).find(message), std::string::npos);
+        EXPECT_NE(failure(status, "POST", "%22PostFile%22/1/1/0/0/", file.dump()).find(message),
+                  std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/x"));
     EXPECT_TRUE(!std::filesystem::exists(backupDir()) || std::filesystem::is_empty(backupDir()));
@@ -222,7 +238,7 @@ TEST_F(Methods, BadBackupFilesAreRefusedAndNothingIsWritten)
 
 TEST_F(Methods, DemoDataHasEveryAnswerKindAndRelationsOfAllFourKinds)
 {
-    office::seedDemo(store);  // a second seeding changes nothing
+    office::seedDemo(store); // a second seeding changes nothing
     const json groups = dataSet("AnswerGroups");
     std::string kinds;
     for (const json& k : groups["ags_answer_component_kind"])

@@ -18,17 +18,19 @@ TEST_F(Uploads, CommitWritesEveryTableWithServerKeysAndTranslatedReferences)
     EXPECT_EQ(report[1], json::parse(R"(["insorig", -1])"));
     EXPECT_EQ(report[2], json::parse(R"(["ack", -1, 1])"));
 
-    const json appointments =
-        stage(appointmentUpload(tid, json::parse(R"([[-1, -1, "Terugbellen"], [-2, -1, "Offerte"]])"), {1, 1}));
+    const json appointments = stage(
+        appointmentUpload(tid, json::parse(R"([[-1, -1, "Terugbellen"], [-2, -1, "Offerte"]])"), {1, 1}));
     EXPECT_EQ(appointments[0], json::parse(R"(["ins", 1, 2])"));
     EXPECT_EQ(appointments[1], json::parse(R"(["insorig", -1, -2])"));
     EXPECT_EQ(appointments[2], json::parse(R"(["ack", -1, -2, 1, 2])"));
     stage(groupUpload(tid, json::parse(R"([[-1, -1, 1, "Algemeen"], [-2, -1, 2, "Metingen"]])")));
     stage(elementUpload(tid, json::parse(R"([[-1, -1, -2, 4, 8, ""], [-2, -1, -1, 6, 0, "Opmerking"]])")));
 
-    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0) << "nothing is written before the commit";
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0)
+        << "nothing is written before the commit";
     commit(tid);
-    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque where vrs_id = 1 and account_id = 1 and device_id = 1"
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque where vrs_id = 1 and account_id = 1 and "
+                    "device_id = 1"
                     " and vrs_relation = 1001 and vrs_conversation_report = 'Gesprek'"),
               1);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments where vas_document_id = 1"), 2);
@@ -59,11 +61,13 @@ TEST_F(Uploads, ChangedOfficeReportReplacesItsDetailsAndDeletesOnlyOwnRows)
     exec("insert into accounts values (2, 'Ander'); insert into devices values (2, 1, 'x');"
          "insert into tbl_visitreport_sendque (account_id, device_id, received_at, vrs_id, vrs_state)"
          "  values (1, 1, '2021-01-01 00:00:00', 500, 1), (2, 1, '2021-01-01 00:00:00', 501, 1);"
-         "insert into tbl_visitreport_appointments (account_id, device_id, received_at, vas_id, vas_document_id)"
+         "insert into tbl_visitreport_appointments (account_id, device_id, received_at, vas_id, "
+         "vas_document_id)"
          "  values (1, 1, '2021-01-01 00:00:00', 600, 500), (2, 1, '2021-01-01 00:00:00', 601, 501);"
          "insert into tbl_document_groups (account_id, device_id, received_at, dgs_id, dgs_document_id)"
          "  values (1, 1, '2021-01-01 00:00:00', 700, 500);"
-         "insert into tbl_visitreport_elements (account_id, device_id, received_at, ves_id, ves_document_id, ves_group_id)"
+         "insert into tbl_visitreport_elements (account_id, device_id, received_at, ves_id, ves_document_id, "
+         "ves_group_id)"
          "  values (1, 1, '2021-01-01 00:00:00', 800, 500, 700);");
     const std::string tid = start();
     stage(reportUpload(tid, json::parse(R"([[500, 1, 1001, 2, 0, "Bijgewerkt"]])"), {2}));
@@ -98,28 +102,53 @@ TEST_F(Uploads, BadUploadsAreRefusedAndChangeNothing)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"not an upload array", [](json& u) { u = json{{"a", 1}}; }, "is not an array of table name"},
+        {"not an upload array",
+         [](json& u) {
+             u = json{{"a", 1}};
+         },
+         "is not an array of table name"},
         {"unknown table", [](json& u) { u[0] = "accounts"; }, "Table \"accounts\" is not accepted"},
-        {"column not of the table",
-         [](json& u) { u[2][1][0] = "vrs_id; drop table accounts"; },
+        {"column not of the table", [](json& u) { u[2][1][0] = "vrs_id; drop table accounts"; },
          "Column \"vrs_id; drop table accounts\" is not accepted in table \"tbl_visitreport_sendque\""},
         {"wrong key column", [](json& u) { u[1] = "vrs_state"; }, "The key column of table"},
-        {"key column not sent", [](json& u) { u[2].erase(0); for (json& r : u[3]) r.erase(0); },
+        {"key column not sent",
+         [](json& u) {
+             u[2].erase(0);
+             for (json& r : u[3])
+                 r.erase(0);
+         },
          "The key column \"vrs_id\" is missing"},
         {"column twice", [](json& u) { u[2][1][0] = "VRS_ID"; }, "occurs twice"},
-        {"header and row lengths differ", [](json& u) { u[3][0].push_back(1); }, "row 1 of table \"tbl_visitreport_sendque\" has 7 values for 6 columns"},
+        {"header and row lengths differ", [](json& u) { u[3][0].push_back(1); },
+         "row 1 of table \"tbl_visitreport_sendque\" has 7 values for 6 columns"},
         {"row is no array", [](json& u) { u[3][0] = 5; }, "has 0 values for 6 columns"},
-        {"more row states than rows", [](json& u) { u[4][1] = {1, 1}; }, "2 row states for 1 rows"},
+        {"more row states than rows",
+         [](json& u) {
+             u[4][1] = {1, 1};
+         },
+         "2 row states for 1 rows"},
         {"fewer row states than rows", [](json& u) { u[4][1] = json::array(); }, "0 row states for 1 rows"},
-        {"no row-state element", [](json& u) { u[4] = json::array({"recstate"}); }, "is not [\"recstate\", codes]"},
+        {"no row-state element", [](json& u) { u[4] = json::array({"recstate"}); },
+         "is not [\"recstate\", codes]"},
         {"unknown row state", [](json& u) { u[4][1][0] = 4; }, "Row state 4 of row 1 is not 1, 2 or 3"},
         {"no transaction", [](json& u) { u.erase(u.size() - 1); }, "The upload names no transaction"},
         {"unknown transaction", [](json& u) { u.back()[1] = "nope"; }, "Unknown transaction \"nope\""},
         {"transaction of another device", [&](json& u) { u.back()[1] = otherDevice; }, "Unknown transaction"},
-        {"text in an integer column", [](json& u) { u[3][0][3] = "twee"; }, "Column \"vrs_state\" of row 1 holds \"twee\""},
+        {"text in an integer column", [](json& u) { u[3][0][3] = "twee"; },
+         "Column \"vrs_state\" of row 1 holds \"twee\""},
         {"key is no integer", [](json& u) { u[3][0][0] = nullptr; }, "The key of row 1 is no integer"},
-        {"same key twice", [](json& u) { u[3].push_back(u[3][0]); u[4][1].push_back(1); }, "Key -1 occurs twice"},
-        {"update of a missing row", [](json& u) { u[3][0][0] = 999; u[4][1][0] = 2; }, "Row 999 of table \"tbl_visitreport_sendque\" does not exist"},
+        {"same key twice",
+         [](json& u) {
+             u[3].push_back(u[3][0]);
+             u[4][1].push_back(1);
+         },
+         "Key -1 occurs twice"},
+        {"update of a missing row",
+         [](json& u) {
+             u[3][0][0] = 999;
+             u[4][1][0] = 2;
+         },
+         "Row 999 of table \"tbl_visitreport_sendque\" does not exist"},
         {"wrong generator", [](json& u) { u[9][1] = "gn_other"; }, "\"autoid\" of table"},
         {"pair is no pair", [](json& u) { u.push_back(json::array({"a"})); }, "is not a [name, value] pair"},
     };
@@ -127,14 +156,18 @@ TEST_F(Uploads, BadUploadsAreRefusedAndChangeNothing)
         SCOPED_TRACE(c.name);
         json upload = good;
         c.change(upload);
-        EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", upload.dump()).find(c.message), std::string::npos);
+        EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", upload.dump()).find(c.message),
+                  std::string::npos);
     }
     json badReference = appointmentUpload(tid, json::parse(R"([[-1, -1, "x"]])"), {1});
     badReference[7][1] = "vas_person=vrs_id";
-    EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", badReference.dump()).find("Unknown master or foreign key"),
+    EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", badReference.dump())
+                  .find("Unknown master or foreign key"),
               std::string::npos);
-    for (const std::string& body : {std::string("[1,"), std::string(""), std::string(200, '[') + std::string(200, ']')})
-        EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", body).find("The body is"), std::string::npos);
+    for (const std::string& body :
+         {std::string("[1,"), std::string(""), std::string(200, '[') + std::string(200, ']')})
+        EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", body).find("The body is"),
+                  std::string::npos);
 
     commit(tid);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
@@ -162,9 +195,10 @@ TEST_F(Uploads, CommitThatFailsHalfWayWritesNothing)
     stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "nieuw"]])"), {1}));
     stage(appointmentUpload(tid, json::parse(R"([[-1, -1, "afspraak"]])"), {1}));
     stage(reportUpload(tid, json::parse(R"([[500, 1, 1001, 2, 0, "bijgewerkt"]])"), {2}));
-    exec("delete from tbl_visitreport_sendque where vrs_id = 500");  // removed at the office meanwhile
+    exec("delete from tbl_visitreport_sendque where vrs_id = 500"); // removed at the office meanwhile
 
-    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("Row 500 of table \"tbl_visitreport_sendque\" no longer exists"),
+    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/")
+                  .find("Row 500 of table \"tbl_visitreport_sendque\" no longer exists"),
               std::string::npos);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments"), 0);

@@ -8,7 +8,8 @@
 
 namespace testing_support {
 
-void FakePrompts::question(const std::string& text, platform::Buttons buttons, const std::function<void(int)>& onAnswer)
+void FakePrompts::question(const std::string& text, platform::Buttons buttons,
+                           const std::function<void(int)>& onAnswer)
 {
     questions.push_back(text);
     int answer = buttons == platform::Buttons::YesNo ? platform::mrNo : platform::mrCancel;
@@ -90,6 +91,9 @@ FakeServices::FakeServices() : m_previous(platform::services())
     s.log = &log;
 }
 
-FakeServices::~FakeServices() { platform::services() = m_previous; }
+FakeServices::~FakeServices()
+{
+    platform::services() = m_previous;
+}
 
 } // namespace testing_support

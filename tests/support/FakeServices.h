@@ -12,7 +12,8 @@ namespace testing_support {
 class FakePrompts : public platform::Prompts {
 public:
     void showMessage(const std::string& text) override { messages.push_back(text); }
-    void question(const std::string& text, platform::Buttons buttons, const std::function<void(int)>& onAnswer) override;
+    void question(const std::string& text, platform::Buttons buttons,
+                  const std::function<void(int)>& onAnswer) override;
 
     // Answers given to the next questions, in order; with none queued a question is answered No/Cancel.
     std::deque<int> answers;
@@ -25,7 +26,8 @@ public:
     using Script = std::function<int(platform::ModalForm&)>;
     void run(platform::ModalForm& form, const std::function<void(int)>& onResult) override;
 
-    // Scripts for the next dialogs, in order; each returns the modal result. With none queued a dialog is cancelled.
+    // Scripts for the next dialogs, in order; each returns the modal result. With none queued a dialog is
+    // cancelled.
     std::deque<Script> scripts;
     int shown = 0;
 };
@@ -75,7 +77,7 @@ public:
     bool keyboardPresent() const override { return kbPresent; }
     bool keyboardVisible() const override { return kbVisible; }
     platform::Rect keyboardBounds() const override { return kbBounds; }
-    void setKeyboardListener(KeyboardListener listener) override { this->listener = std::move(listener); }
+    void setKeyboardListener(KeyboardListener onChange) override { listener = std::move(onChange); }
     // Shows or hides the fake keyboard and tells the listener.
     void showKeyboard(const platform::Rect& bounds);
     void hideKeyboard();

@@ -34,7 +34,10 @@ void installDatabases(const std::string& dataDir)
     platform::runScript(dataDir + "/default.sqlite3", installedSql("default.sql"));
 }
 
-void makeProfileDatabase(const std::string& path) { platform::runScript(path, installedSql("default.sql")); }
+void makeProfileDatabase(const std::string& path)
+{
+    platform::runScript(path, installedSql("default.sql"));
+}
 
 std::vector<std::string> column(platform::Connection& con, const std::string& sql)
 {
@@ -77,7 +80,10 @@ ConnectionFixture::~ConnectionFixture()
     dmDatabaseConnection = nullptr;
 }
 
-std::string ConnectionFixture::dataPath(const std::string& name) const { return services.dataDir.file(name); }
+std::string ConnectionFixture::dataPath(const std::string& name) const
+{
+    return services.dataDir.file(name);
+}
 
 void ConnectionFixture::writeProfilesDatabase(const std::string& sql)
 {
@@ -89,7 +95,10 @@ ProfileListErrors::ProfileListErrors()
     TdmDatabaseConnection::setProfileListErrorSink([this](const std::string& m) { messages.push_back(m); });
 }
 
-ProfileListErrors::~ProfileListErrors() { TdmDatabaseConnection::setProfileListErrorSink(nullptr); }
+ProfileListErrors::~ProfileListErrors()
+{
+    TdmDatabaseConnection::setProfileListErrorSink(nullptr);
+}
 
 ProfileFixture::ProfileFixture(bool withProfile)
 {
@@ -110,7 +119,10 @@ ProfileFixture::~ProfileFixture()
     dmDatabaseConnection = nullptr;
 }
 
-std::string ProfileFixture::dataPath(const std::string& name) const { return services.dataDir.file(name); }
+std::string ProfileFixture::dataPath(const std::string& name) const
+{
+    return services.dataDir.file(name);
+}
 
 void ProfileFixture::exec(const std::string& sql)
 {

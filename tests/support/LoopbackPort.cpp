@@ -16,7 +16,8 @@ LoopbackPort::LoopbackPort(bool listening)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || (listening && ::listen(m_fd, 4) != 0)) {
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        (listening && ::listen(m_fd, 4) != 0)) {
         if (m_fd >= 0)
             ::close(m_fd);
         throw std::runtime_error("no loopback socket");
@@ -24,6 +25,9 @@ LoopbackPort::LoopbackPort(bool listening)
     m_port = ntohs(addr.sin_port);
 }
 
-LoopbackPort::~LoopbackPort() { ::close(m_fd); }
+LoopbackPort::~LoopbackPort()
+{
+    ::close(m_fd);
+}
 
 } // namespace testing_support

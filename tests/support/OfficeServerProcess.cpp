@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace testing_support {
@@ -55,7 +54,10 @@ OfficeServerProcess::OfficeServerProcess(const std::string& executable, const st
     }
 }
 
-OfficeServerProcess::~OfficeServerProcess() { stop(); }
+OfficeServerProcess::~OfficeServerProcess()
+{
+    stop();
+}
 
 int OfficeServerProcess::stop()
 {

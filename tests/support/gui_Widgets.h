@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QWidget>
-
 #include <stdexcept>
 #include <string>
 

@@ -28,7 +28,10 @@ void TdmDatabaseConnection::setProfileListErrorSink(std::function<void(const std
     profileListErrorSink() = std::move(sink);
 }
 
-std::string TProfile::GetDbPathName() const { return platform::joinPath(platform::paths().dataDir(), fDatabaseName); }
+std::string TProfile::GetDbPathName() const
+{
+    return platform::joinPath(platform::paths().dataDir(), fDatabaseName);
+}
 
 TdmDatabaseConnection::TdmDatabaseConnection()
 {
@@ -46,9 +49,15 @@ TdmDatabaseConnection::~TdmDatabaseConnection()
         dmDatabaseConnection = nullptr;
 }
 
-void TdmDatabaseConnection::dbConAfterConnect() { fdmDatabaseVersionCheck->CheckForUpdates(false); }
+void TdmDatabaseConnection::dbConAfterConnect()
+{
+    fdmDatabaseVersionCheck->CheckForUpdates(false);
+}
 
-void TdmDatabaseConnection::profileConAfterConnect() { fdmDatabaseVersionCheck->CheckForUpdates(true); }
+void TdmDatabaseConnection::profileConAfterConnect()
+{
+    fdmDatabaseVersionCheck->CheckForUpdates(true);
+}
 
 std::unique_ptr<platform::Query> TdmDatabaseConnection::CreateQry(const std::string& SqlString, bool aActive,
                                                                   bool aProfileConnection)
@@ -109,7 +118,7 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
                 chosen = p;
         if (!chosen && fProfile.get() == Value)
             chosen = fProfile;
-        if (!chosen)  // not an entry of the list: keep a copy of it
+        if (!chosen) // not an entry of the list: keep a copy of it
             chosen = std::make_shared<TProfile>(*Value);
         fProfile = chosen;
         DbCon.setDatabase(fProfile->GetDbPathName());
@@ -121,15 +130,19 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
     }
 }
 
-int TdmDatabaseConnection::AddProfile(const std::string& DatabaseName, const std::string& profileName, int Year,
-                                      const std::string& Style)
+int TdmDatabaseConnection::AddProfile(const std::string& DatabaseName, const std::string& profileName,
+                                      int Year, const std::string& Style)
 {
     const int Id = static_cast<int>(GetMaxColumn("profiles", "id", true)) + 1;
     try {
-        auto qry = CreateQry("insert into profiles (databasename, id, name, year, style) values (:databasename, "
-                             ":id, :name, :year, :style);",
-                             false, true);
-        qry->param("databasename", DatabaseName).param("id", Id).param("name", profileName).param("year", Year);
+        auto qry =
+            CreateQry("insert into profiles (databasename, id, name, year, style) values (:databasename, "
+                      ":id, :name, :year, :style);",
+                      false, true);
+        qry->param("databasename", DatabaseName)
+            .param("id", Id)
+            .param("name", profileName)
+            .param("year", Year);
         qry->param("style", Style);
         qry->execute();
     } catch (...) {
@@ -199,16 +212,18 @@ void TdmDatabaseConnection::AddHXVersion(int Major, int Minor, int Release, int 
 
 void TdmDatabaseConnection::AddEditHxVersion(int Year, int version, int subversion, int build)
 {
-    auto sel = CreateQry("select * from tbl_hx_version_compatibilty_check where hvc_year=:hvc_year", false, true);
+    auto sel =
+        CreateQry("select * from tbl_hx_version_compatibilty_check where hvc_year=:hvc_year", false, true);
     sel->param("hvc_year", Year);
     sel->open();
     const bool exists = !sel->isEmpty();
-    auto qry = CreateQry(exists ? "update tbl_hx_version_compatibilty_check set hvc_version=:hvc_version, "
-                                  "hvc_subversion=:hvc_subversion, hvc_build=:hvc_build where hvc_year=:hvc_year"
-                                : "insert into tbl_hx_version_compatibilty_check (hvc_year, hvc_version, "
-                                  "hvc_subversion, hvc_build) values (:hvc_year, :hvc_version, :hvc_subversion, "
-                                  ":hvc_build)",
-                         false, true);
+    auto qry =
+        CreateQry(exists ? "update tbl_hx_version_compatibilty_check set hvc_version=:hvc_version, "
+                           "hvc_subversion=:hvc_subversion, hvc_build=:hvc_build where hvc_year=:hvc_year"
+                         : "insert into tbl_hx_version_compatibilty_check (hvc_year, hvc_version, "
+                           "hvc_subversion, hvc_build) values (:hvc_year, :hvc_version, :hvc_subversion, "
+                           ":hvc_build)",
+                  false, true);
     qry->param("hvc_year", Year).param("hvc_version", version).param("hvc_subversion", subversion);
     qry->param("hvc_build", build);
     qry->execute();

@@ -14,7 +14,8 @@ class TProfile {
 public:
     TProfile() = default;
     TProfile(int id, std::string name, std::string databaseName, int year, std::string style)
-        : fId(id), fName(std::move(name)), fDatabaseName(std::move(databaseName)), fYear(year), fStyle(std::move(style))
+        : fId(id), fName(std::move(name)), fDatabaseName(std::move(databaseName)), fYear(year),
+          fStyle(std::move(style))
     {
     }
     int Id() const { return fId; }
@@ -75,7 +76,8 @@ public:
     void SetProfile(TProfile* Value);
     const ProfileList& Profiles() const { return fProfiles; }
 
-    int AddProfile(const std::string& DatabaseName, const std::string& profileName, int Year, const std::string& Style);
+    int AddProfile(const std::string& DatabaseName, const std::string& profileName, int Year,
+                   const std::string& Style);
     void DeleteProfile(int Id);
     void UpdateProfileStyle(const std::string& Style);
 

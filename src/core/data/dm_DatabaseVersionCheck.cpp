@@ -18,9 +18,15 @@ void TdmUpdateQueriesBase::registerStep(int version, std::function<void()> step)
     fSteps["UpdateToVersion" + std::to_string(version)] = std::move(step);
 }
 
-platform::Connection& TdmUpdateQueriesBase::connection() { return fProfileDb ? fCon.ProfileCon : fCon.DbCon; }
+platform::Connection& TdmUpdateQueriesBase::connection()
+{
+    return fProfileDb ? fCon.ProfileCon : fCon.DbCon;
+}
 
-void TdmUpdateQueriesBase::execute(const std::string& sql) { fCon.CreateQry(sql, false, fProfileDb)->execute(); }
+void TdmUpdateQueriesBase::execute(const std::string& sql)
+{
+    fCon.CreateQry(sql, false, fProfileDb)->execute();
+}
 
 void TdmUpdateQueriesBase::UpdateToVersion(int version)
 {
@@ -92,7 +98,8 @@ TdmDatabaseUpdateQueries::TdmDatabaseUpdateQueries(TdmDatabaseConnection& con)
 void TdmDatabaseUpdateQueries::deletegreaterversions()
 {
     const std::string target = std::to_string(NewVersionNr());
-    auto qry = fCon.CreateQry("select count(*) aant from tbl_databaseVersion where vs_number>" + target, true, false);
+    auto qry = fCon.CreateQry("select count(*) aant from tbl_databaseVersion where vs_number>" + target, true,
+                              false);
     if (qry->field("aant").asInteger() > 0)
         execute("delete from tbl_databaseVersion where vs_number>" + target);
 }
@@ -128,7 +135,8 @@ void TdmDatabaseVersionCheck::CheckForUpdates(bool ProfileDB)
 int TdmDatabaseVersionCheck::GetDatabaseVersion(bool ProfileDB)
 {
     auto qry = fCon.CreateQry(
-        "SELECT name FROM sqlite_master WHERE type=\"table\" AND name=\"tbl_databaseVersion\";", true, ProfileDB);
+        "SELECT name FROM sqlite_master WHERE type=\"table\" AND name=\"tbl_databaseVersion\";", true,
+        ProfileDB);
     if (qry->isEmpty()) {
         platform::Connection& con = ProfileDB ? fCon.ProfileCon : fCon.DbCon;
         try {

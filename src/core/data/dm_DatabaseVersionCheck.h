@@ -14,7 +14,8 @@ class Connection;
 // The step module of one kind of database: steps registered under "UpdateToVersion<N>".
 class TdmUpdateQueriesBase {
 public:
-    TdmUpdateQueriesBase(TdmDatabaseConnection& con, bool profileDb, int newVersionNr, std::string activityText);
+    TdmUpdateQueriesBase(TdmDatabaseConnection& con, bool profileDb, int newVersionNr,
+                         std::string activityText);
     virtual ~TdmUpdateQueriesBase() = default;
 
     int NewVersionNr() const { return fNewVersionNr; }

@@ -48,24 +48,28 @@ void StoreConfigOption(const std::string& value, const std::string& name)
     auto sel = con().CreateQry("select * from Configurations where conf_key=:conf_key", false);
     sel->param("conf_key", name);
     sel->open();
-    auto qry = con().CreateQry(sel->isEmpty()
-                                   ? "insert into Configurations (conf_value,conf_key) values (:conf_value, :conf_key)"
-                                   : "update Configurations set conf_value=:conf_value where conf_key=:conf_key",
-                               false);
+    auto qry = con().CreateQry(
+        sel->isEmpty() ? "insert into Configurations (conf_value,conf_key) values (:conf_value, :conf_key)"
+                       : "update Configurations set conf_value=:conf_value where conf_key=:conf_key",
+        false);
     qry->param("conf_value", value).param("conf_key", name);
     qry->execute();
 }
 
-std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname, bool aProfileConnection)
+std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname,
+                          bool aProfileConnection)
 {
-    auto qry = con().CreateQry("select max(" + columnname + ") maxid from " + tablename, true, aProfileConnection);
+    auto qry =
+        con().CreateQry("select max(" + columnname + ") maxid from " + tablename, true, aProfileConnection);
     std::int64_t v = 0;
     return readId(*qry, "maxid", v) ? v : 0;
 }
 
-std::int64_t GetMinColumn(const std::string& tablename, const std::string& columnname, bool aProfileConnection)
+std::int64_t GetMinColumn(const std::string& tablename, const std::string& columnname,
+                          bool aProfileConnection)
 {
-    auto qry = con().CreateQry("select min(" + columnname + ") minid from " + tablename, true, aProfileConnection);
+    auto qry =
+        con().CreateQry("select min(" + columnname + ") minid from " + tablename, true, aProfileConnection);
     std::int64_t v = 0;
     if (!readId(*qry, "minid", v))
         return 0;
@@ -132,7 +136,8 @@ void DeleteSyncEventData(int id, const std::string& databasename)
     platform::Transaction tx(c.DbCon);
     c.CreateQry("DELETE FROM " + platform::quoteIdentifier(*it), false)->execute();
     auto upd = c.CreateQry(
-        "UPDATE  syncevents SET eventtime_ins=NULL, eventtime_upd=NULL, eventtime_del=NULL where id=:id", false);
+        "UPDATE  syncevents SET eventtime_ins=NULL, eventtime_upd=NULL, eventtime_del=NULL where id=:id",
+        false);
     upd->param("id", id);
     upd->execute();
     tx.commit();

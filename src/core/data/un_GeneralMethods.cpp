@@ -13,7 +13,10 @@ namespace {
 constexpr int kSecurityFactor = 37;
 }
 
-void OpenURL(const std::string& URL) { platform::device().openUrl(URL); }
+void OpenURL(const std::string& URL)
+{
+    platform::device().openUrl(URL);
+}
 
 void DisableSleepMode()
 {
@@ -42,7 +45,10 @@ std::string FormatAppVersion(const std::string& version)
     return buf;
 }
 
-std::string GetAppVersion() { return FormatAppVersion(FIELD_APP_VERSION); }
+std::string GetAppVersion()
+{
+    return FormatAppVersion(FIELD_APP_VERSION);
+}
 
 std::int32_t CreateMultiplySecurityId()
 {
@@ -51,6 +57,6 @@ std::int32_t CreateMultiplySecurityId()
     const double day = std::floor(now.value());
     double base = day;
     if (hour > 0)
-        base = std::nearbyint(day / hour);  // default rounding mode: halves to the even neighbour
+        base = std::nearbyint(day / hour); // default rounding mode: halves to the even neighbour
     return static_cast<std::int32_t>(base) * kSecurityFactor;
 }

@@ -1,8 +1,8 @@
 #include "core/data/un_Profiles.h"
 
-#include "core/language/dm_Language.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
@@ -77,7 +77,8 @@ bool IsValidProfileFileName(const std::string& name)
     return true;
 }
 
-bool MakeProfile(const std::string& profileName, int year, const std::string& style, const TConfigValues& config)
+bool MakeProfile(const std::string& profileName, int year, const std::string& style,
+                 const TConfigValues& config)
 {
     TdmDatabaseConnection& con = connection();
     if (!IsValidProfileFileName(profileName)) {
@@ -89,7 +90,8 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
     const std::string path = platform::joinPath(dataDir, databaseName);
     if (fileExists(path)) {
         platform::prompts().showMessage(
-            databaseName + " bestaat al! U kunt het profiel niet overschrijven, verwijder eerst het oude profiel.");
+            databaseName +
+            " bestaat al! U kunt het profiel niet overschrijven, verwijder eerst het oude profiel.");
         return false;
     }
 
@@ -116,15 +118,26 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
     return true;
 }
 
-TConfigValues ProfileConnectionValues(const std::string& device, const std::string& host, const std::string& port,
-                                      const std::string& transport, const std::string& account)
+TConfigValues ProfileConnectionValues(const std::string& device, const std::string& host,
+                                      const std::string& port, const std::string& transport,
+                                      const std::string& account)
 {
-    return {{"mobiledeviceid", device}, {"host", host}, {"port", port}, {"transport", transport}, {"accountid", account}};
+    return {{"mobiledeviceid", device},
+            {"host", host},
+            {"port", port},
+            {"transport", transport},
+            {"accountid", account}};
 }
 
-std::string YearConversionName(const std::string& currentName) { return replaceAll(currentName, "2018", ""); }
+std::string YearConversionName(const std::string& currentName)
+{
+    return replaceAll(currentName, "2018", "");
+}
 
-std::string YearConversionAccount(int account) { return std::to_string(static_cast<long long>(account) + 1); }
+std::string YearConversionAccount(int account)
+{
+    return std::to_string(static_cast<long long>(account) + 1);
+}
 
 bool DeleteProfileAndDatabase(int Id)
 {
@@ -177,7 +190,8 @@ bool DeleteProfileAndDatabase(int Id)
 bool TestConnection(const std::string& host, const std::string& port)
 {
     try {
-        platform::probeTcp(host, platform::portFromText(port), ConnectionTestTimeoutMs, ConnectionTestTimeoutMs);
+        platform::probeTcp(host, platform::portFromText(port), ConnectionTestTimeoutMs,
+                           ConnectionTestTimeoutMs);
         return true;
     } catch (const std::exception&) {
         return false;

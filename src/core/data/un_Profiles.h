@@ -22,11 +22,13 @@ bool IsValidProfileFileName(const std::string& name);
 // their order. Returns false after a message, with nothing made, when the name is refused or the
 // database file exists. When the copy or adding the row fails, the file made here is removed again
 // and the error passes on; later errors pass on as they are.
-bool MakeProfile(const std::string& profileName, int year, const std::string& style, const TConfigValues& config);
+bool MakeProfile(const std::string& profileName, int year, const std::string& style,
+                 const TConfigValues& config);
 
 // The connection values of a new profile in the order in which they are stored.
-TConfigValues ProfileConnectionValues(const std::string& device, const std::string& host, const std::string& port,
-                                      const std::string& transport, const std::string& account);
+TConfigValues ProfileConnectionValues(const std::string& device, const std::string& host,
+                                      const std::string& port, const std::string& transport,
+                                      const std::string& account);
 
 // The name a year conversion proposes: the current profile's name without any "2018".
 std::string YearConversionName(const std::string& currentName);

@@ -13,7 +13,10 @@ namespace {
 using Row = std::pair<std::string, std::string>;
 
 // Unicode-unaware but byte-wise case-insensitive order, as the list's lookups use.
-bool lessNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+bool lessNoCase(const std::string& a, const std::string& b)
+{
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
 
 std::vector<Row> toSortedRows(const std::vector<std::string>& lines)
 {
@@ -26,7 +29,8 @@ std::vector<Row> toSortedRows(const std::vector<std::string>& lines)
         else
             rows.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return lessNoCase(a.first, b.first); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return lessNoCase(a.first, b.first); });
     return rows;
 }
 
@@ -97,4 +101,7 @@ std::string translatestr(const std::string& s)
     return lookup(*LangStrings(), s);
 }
 
-void resettranslationstrings() { LangStrings().reset(); }
+void resettranslationstrings()
+{
+    LangStrings().reset();
+}

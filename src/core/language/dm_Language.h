@@ -32,7 +32,7 @@ public:
 private:
     std::string fLanguageCode;
     const TranslationTable& fTable;
-    std::vector<std::pair<std::string, std::string>> fControlList;  // sorted, case-insensitive keys
+    std::vector<std::pair<std::string, std::string>> fControlList; // sorted, case-insensitive keys
 };
 
 extern TdmLanguage* dmLanguage;

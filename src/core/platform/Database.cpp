@@ -4,11 +4,10 @@
 
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <sqlite3.h>
 #include <strings.h>
 
 namespace platform {
@@ -17,7 +16,8 @@ namespace {
 
 std::string lowerText(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -140,7 +140,8 @@ bool Connection::tableExists(const std::string& table)
 {
     const auto names = tableNames();
     const std::string want = lowerText(table);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lowerText(n) == want; });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return lowerText(n) == want; });
 }
 
 std::vector<std::string> Connection::tableNames()
@@ -303,14 +304,15 @@ void Query::open()
 {
     close();
     sqlite3* h = m_con->handle().getHandle();
-    Statement own;  // compiled for this open only when the query keeps no statement
+    Statement own; // compiled for this open only when the query keeps no statement
     sqlite3_stmt* stmt = m_prepared.get();
     if (stmt) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     } else {
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &own.stmt, &tail) != SQLITE_OK)
+        if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &own.stmt, &tail) !=
+            SQLITE_OK)
             raiseSqlite(h);
         if (!own.stmt)
             throw DatabaseError("Empty statement");

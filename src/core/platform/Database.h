@@ -61,7 +61,7 @@ public:
     std::vector<std::string> tableNames();
     std::vector<std::string> columnNames(const std::string& table);
 
-    SQLite::Database& handle();  // opens on demand
+    SQLite::Database& handle(); // opens on demand
 
 private:
     std::string m_path;
@@ -135,12 +135,21 @@ public:
     Query& param(const std::string& name, int value) { return param(name, Value(std::int64_t(value))); }
     Query& param(const std::string& name, long value) { return param(name, Value(std::int64_t(value))); }
     Query& param(const std::string& name, long long value) { return param(name, Value(std::int64_t(value))); }
-    Query& param(const std::string& name, const char* value) { return param(name, Value(std::string(value))); }
+    Query& param(const std::string& name, const char* value)
+    {
+        return param(name, Value(std::string(value)));
+    }
     Query& param(const std::string& name, const std::string& value) { return param(name, Value(value)); }
     Query& param(const std::string& name, double value) { return param(name, Value(value)); }
-    Query& param(const std::string& name, bool value) { return param(name, Value(std::int64_t(value ? 1 : 0))); }
+    Query& param(const std::string& name, bool value)
+    {
+        return param(name, Value(std::int64_t(value ? 1 : 0)));
+    }
     // Date-time parameters are stored as "yyyy-mm-dd hh:nn:ss".
-    Query& param(const std::string& name, const DateTime& value) { return param(name, Value(value.toDbText())); }
+    Query& param(const std::string& name, const DateTime& value)
+    {
+        return param(name, Value(value.toDbText()));
+    }
     void clearParams() { m_params.clear(); }
 
     // Compiles the statement once and keeps it, so that later opens with other parameter values skip

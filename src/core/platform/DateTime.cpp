@@ -23,7 +23,7 @@ long long daysFromCivil(int y, unsigned m, unsigned d)
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;  // days since 1970-01-01
+    return era * 146097 + static_cast<long long>(doe) - 719468; // days since 1970-01-01
 }
 
 void civilFromDays(long long z, int& y, int& m, int& d)
@@ -40,7 +40,7 @@ void civilFromDays(long long z, int& y, int& m, int& d)
     y = static_cast<int>(yy + (m <= 2));
 }
 
-const long long kEpochOffset = daysFromCivil(1899, 12, 30);  // serial day 0
+const long long kEpochOffset = daysFromCivil(1899, 12, 30); // serial day 0
 
 int daysInMonth(int y, int m)
 {
@@ -92,14 +92,17 @@ DateParts DateTime::parts() const
     return p;
 }
 
-DateTime DateTime::datePart() const { return DateTime(std::trunc(m_value)); }
+DateTime DateTime::datePart() const
+{
+    return DateTime(std::trunc(m_value));
+}
 
 int DateTime::dayOfWeekIso() const
 {
     // Day 0 (30 Dec 1899) was a Saturday. The day is the whole part: before day 0 the time of day
     // counts away from zero, so -1.25 is 29 Dec 1899 06:00.
     const long long d = static_cast<long long>(std::trunc(m_value));
-    const long long w = ((d + 5) % 7 + 7) % 7;  // 0 = Monday
+    const long long w = ((d + 5) % 7 + 7) % 7; // 0 = Monday
     return static_cast<int>(w) + 1;
 }
 
@@ -187,7 +190,10 @@ struct DateScanner {
     const std::string& text;
     size_t pos = 0;
 
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+    static bool isSpace(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
     void skipSpace()
     {
         while (pos < text.size() && isSpace(text[pos]))

@@ -26,16 +26,16 @@ public:
     DateTime() = default;
     explicit DateTime(double days) : m_value(days) {}
 
-    static DateTime fromParts(const DateParts& p);           // throws ConversionError on an invalid date
-    static DateTime fromDate(int year, int month, int day);  // throws ConversionError on an invalid date
+    static DateTime fromParts(const DateParts& p);          // throws ConversionError on an invalid date
+    static DateTime fromDate(int year, int month, int day); // throws ConversionError on an invalid date
     static bool isValidDate(int year, int month, int day);
 
     double value() const { return m_value; }
     DateParts parts() const;
     DateTime datePart() const;
     int year() const { return parts().year; }
-    int dayOfWeekIso() const;  // 1 = Monday .. 7 = Sunday
-    int isoWeek() const;       // ISO 8601 week number 1..53
+    int dayOfWeekIso() const; // 1 = Monday .. 7 = Sunday
+    int isoWeek() const;      // ISO 8601 week number 1..53
 
     DateTime addDays(double days) const { return DateTime(m_value + days); }
 

@@ -1,8 +1,7 @@
 #include "core/platform/RestCommand.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
+#include <curl/curl.h>
 #include <mutex>
 
 namespace platform {
@@ -13,11 +12,15 @@ using nlohmann::json;
 
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-bool travelsInBody(int dbxType) { return dbxType == dbx::JsonValue || dbxType == dbx::Reader; }
+bool travelsInBody(int dbxType)
+{
+    return dbxType == dbx::JsonValue || dbxType == dbx::Reader;
+}
 
 // A path parameter as text: integers in decimal, Booleans as true/false, texts unchanged.
 std::string pathText(const json& value)
@@ -35,7 +38,10 @@ std::string excerpt(const std::string& text)
     return text.size() <= kMax ? text : text.substr(0, kMax) + "...";
 }
 
-std::string errorText(const json& error) { return error.is_string() ? error.get<std::string>() : error.dump(); }
+std::string errorText(const json& error)
+{
+    return error.is_string() ? error.get<std::string>() : error.dump();
+}
 
 size_t collectBody(char* data, size_t size, size_t count, void* target)
 {
@@ -100,7 +106,8 @@ HttpReply CurlTransport::send(const HttpRequest& request)
     if (request.method == "POST") {
         curl_easy_setopt(curl.handle, CURLOPT_POST, 1L);
         curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
     } else {
         curl_easy_setopt(curl.handle, CURLOPT_HTTPGET, 1L);
     }
@@ -133,7 +140,10 @@ std::string RestConnection::restUrl() const
     return protocol + "://" + m_host + ":" + std::to_string(m_port) + "/datasnap/rest/";
 }
 
-std::unique_ptr<RestCommand> RestConnection::createCommand() { return std::make_unique<RestCommand>(*this); }
+std::unique_ptr<RestCommand> RestConnection::createCommand()
+{
+    return std::make_unique<RestCommand>(*this);
+}
 
 // ---- RestCommand -----------------------------------------------------------------------------------
 

@@ -12,9 +12,8 @@
 // any other reply, or one carrying {"error":"..."}, is a failure.
 #include "core/platform/Errors.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +27,7 @@ public:
 };
 
 struct HttpRequest {
-    std::string method;  // "GET" or "POST"
+    std::string method; // "GET" or "POST"
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
@@ -80,7 +79,7 @@ constexpr int DateTime = 11;
 constexpr int Int64 = 18;
 constexpr int Reader = 23;
 constexpr int TimeStamp = 24;
-constexpr int Text = 26;  // wide string
+constexpr int Text = 26; // wide string
 constexpr int VarBytes = 33;
 constexpr int JsonValue = 37;
 } // namespace dbx
@@ -90,7 +89,7 @@ constexpr int ParamResult = 4;
 
 // One record of a method's parameter description, in wire order; the result record comes last.
 struct RestParam {
-    std::string name;  // empty for the result
+    std::string name; // empty for the result
     int direction = ParamIn;
     int dbxType = dbx::Text;
     std::string typeName;

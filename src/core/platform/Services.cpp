@@ -41,7 +41,8 @@ DateTime SystemClock::now() const
     const std::time_t secs = std::chrono::system_clock::to_time_t(t);
     std::tm local{};
     localtime_r(&secs, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
     return DateTime::fromParts(DateParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                          local.tm_min, local.tm_sec, static_cast<int>(ms)});
 }
@@ -53,8 +54,14 @@ long long SystemClock::elapsedMs() const
         .count();
 }
 
-Prompts& prompts() { return need(services().prompts, "prompts"); }
-ModalRunner& modalRunner() { return need(services().modal, "modal runner"); }
+Prompts& prompts()
+{
+    return need(services().prompts, "prompts");
+}
+ModalRunner& modalRunner()
+{
+    return need(services().modal, "modal runner");
+}
 Activity& activity()
 {
     // Activity messages have no visible effect where no indicator is installed.
@@ -66,9 +73,18 @@ Clock& clock()
     static SystemClock system;
     return services().clock ? *services().clock : system;
 }
-Paths& paths() { return need(services().paths, "paths"); }
-Device& device() { return need(services().device, "device"); }
-Terminator& terminator() { return need(services().terminator, "terminator"); }
+Paths& paths()
+{
+    return need(services().paths, "paths");
+}
+Device& device()
+{
+    return need(services().device, "device");
+}
+Terminator& terminator()
+{
+    return need(services().terminator, "terminator");
+}
 DebugLog& debugLog()
 {
     static StderrLog fallback;

@@ -18,7 +18,8 @@ public:
     virtual ~Prompts() = default;
     virtual void showMessage(const std::string& text) = 0;
     // Asks a question; the answer (mrYes/mrNo or mrOK/mrCancel) reaches the callback before the call returns.
-    virtual void question(const std::string& text, Buttons buttons, const std::function<void(int)>& onAnswer) = 0;
+    virtual void question(const std::string& text, Buttons buttons,
+                          const std::function<void(int)>& onAnswer) = 0;
 };
 
 // A dialog that can be shown modally; implemented by the program's dialogs.
@@ -72,9 +73,9 @@ struct Rect {
 class Device {
 public:
     virtual ~Device() = default;
-    virtual std::string appVersion() const = 0;  // "major.minor"
+    virtual std::string appVersion() const = 0; // "major.minor"
     virtual std::string uniqueDeviceId() const = 0;
-    virtual void openUrl(const std::string& url) = 0;  // raises Error when not supported
+    virtual void openUrl(const std::string& url) = 0; // raises Error when not supported
     virtual void keepAwake(bool on) = 0;
     virtual bool dial(const std::string& number) = 0;
     // On-screen keyboard service.

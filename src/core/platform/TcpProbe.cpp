@@ -6,13 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <memory>
 
 namespace platform {
 
@@ -34,7 +33,10 @@ private:
     int m_fd;
 };
 
-std::string systemError(int code) { return std::strerror(code); }
+std::string systemError(int code)
+{
+    return std::strerror(code);
+}
 
 void connectWithin(const sockaddr* address, socklen_t length, int connectTimeoutMs, int readTimeoutMs)
 {

@@ -1,9 +1,9 @@
 #include "core/reports/VisitReportRows.h"
 
-#include "core/language/dm_Language.h"
 #include "core/data/CommonFunctions.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/reports/dm_Data.h"
 
@@ -17,8 +17,8 @@ using E = TVisitReportElement;
 namespace {
 
 constexpr const char* kElementNames[kVisitReportElementCount] = {
-    "number", "documentnumber", "startdate", "document", "finishdate", "relationnumber",
-    "week",   "relation",       "laydocfinishdate", "layrelnumbweek"};
+    "number",         "documentnumber", "startdate", "document",         "finishdate",
+    "relationnumber", "week",           "relation",  "laydocfinishdate", "layrelnumbweek"};
 
 // The relation tables in the order a relation id is looked up.
 constexpr const char* kRelationTables[] = {"tbl_projects", "tbl_debtors", "tbl_employees", "tbl_prospects"};
@@ -95,9 +95,10 @@ public:
     {
         try {
             for (const char* table : kRelationTables)
-                m_relations.emplace_back(std::string("select * from ") + table +
-                                             " where rel_id in (select vrs_relation from tbl_visitreport_sendque)",
-                                         "rel_id");
+                m_relations.emplace_back(
+                    std::string("select * from ") + table +
+                        " where rel_id in (select vrs_relation from tbl_visitreport_sendque)",
+                    "rel_id");
         } catch (const std::exception&) {
             m_relations.clear();
         }
@@ -128,11 +129,11 @@ std::uint32_t StatusColor(int status)
 {
     switch (status) {
     case 1:
-        return 0xFFFFA500;  // concept: orange
+        return 0xFFFFA500; // concept: orange
     case 2:
-        return 0xFF9ACD32;  // ready: yellow-green
+        return 0xFF9ACD32; // ready: yellow-green
     case 3:
-        return 0xFFFF0000;  // not feasible: red
+        return 0xFFFF0000; // not feasible: red
     default:
         return 0xFFFFFFFF;
     }
@@ -183,8 +184,8 @@ const platform::Query* TVisitReportRows::FindRelation(std::int64_t id)
         // All four or none: a lookup must never skip a table whose statement failed to compile.
         std::vector<std::unique_ptr<platform::Query>> queries;
         for (const char* table : kRelationTables) {
-            auto q = dmDatabaseConnection->CreateQry(std::string("select * from ") + table + " where rel_id=:id",
-                                                     false);
+            auto q = dmDatabaseConnection->CreateQry(
+                std::string("select * from ") + table + " where rel_id=:id", false);
             q->prepare();
             queries.push_back(std::move(q));
         }
@@ -204,7 +205,8 @@ const platform::Query& TVisitReportRows::FindDocumentKind(std::int64_t id)
     // There are few document kinds: each is read once per builder.
     auto it = m_documentKinds.find(id);
     if (it == m_documentKinds.end()) {
-        auto kind = dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
+        auto kind =
+            dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
         kind->param("id", static_cast<long long>(id));
         kind->open();
         it = m_documentKinds.emplace(id, std::move(kind)).first;
@@ -230,7 +232,8 @@ std::string TVisitReportRows::RelationName(const platform::Query& Relation) cons
 
 std::string TVisitReportRows::RelationNumber(const platform::Query& Relation)
 {
-    return RelationKindDescription(Relation.field("rel_kind_id").asInteger()) + ": " + text(Relation, "cn_more_id");
+    return RelationKindDescription(Relation.field("rel_kind_id").asInteger()) + ": " +
+           text(Relation, "cn_more_id");
 }
 
 std::string TVisitReportRows::FinishDate(const platform::Query& VisitReports) const
@@ -245,28 +248,32 @@ std::string TVisitReportRows::SearchText(const platform::Query& VisitReports, co
     const std::string idText = ReportIdText(VisitReports.field("vrs_id").asInteger());
     const std::int64_t kind = Relation.field("rel_kind_id").asInteger();
     if (kind == kEmployeeKind)
-        return joined({text(Relation, "cn_more_id"), text(Relation, "cn_firstname"), text(Relation, "cn_searchname"),
-                       text(Relation, "cn_lastname"), text(Relation, "pe_voorvoegsels"),
-                       documentDescription(DocumentKind), idText, text(VisitReports, "vrs_week"),
-                       RelationKindDescription(kind), text(VisitReports, "vrs_workorder_id")});
-    return joined({text(Relation, "cn_more_id"), text(Relation, "cn_lastname"), documentDescription(DocumentKind),
-                   idText, text(VisitReports, "vrs_week"), RelationKindDescription(kind),
-                   text(VisitReports, "vrs_workorder_id")});
+        return joined({text(Relation, "cn_more_id"), text(Relation, "cn_firstname"),
+                       text(Relation, "cn_searchname"), text(Relation, "cn_lastname"),
+                       text(Relation, "pe_voorvoegsels"), documentDescription(DocumentKind), idText,
+                       text(VisitReports, "vrs_week"), RelationKindDescription(kind),
+                       text(VisitReports, "vrs_workorder_id")});
+    return joined({text(Relation, "cn_more_id"), text(Relation, "cn_lastname"),
+                   documentDescription(DocumentKind), idText, text(VisitReports, "vrs_week"),
+                   RelationKindDescription(kind), text(VisitReports, "vrs_workorder_id")});
 }
 
 int TVisitReportRows::CreateVisitReportItem(TVisitReportView& listItem, const platform::Query& VisitReports,
-                                            const platform::Query* Relation, const platform::Query& DocumentKind)
+                                            const platform::Query* Relation,
+                                            const platform::Query& DocumentKind)
 {
     const std::int64_t id = VisitReports.field("vrs_id").asInteger();
     if (!Relation)
-        throw platform::Error("Relatie " + text(VisitReports, "vrs_relation") + " van verslag " + ReportIdText(id) +
-                              " niet gevonden");
+        throw platform::Error("Relatie " + text(VisitReports, "vrs_relation") + " van verslag " +
+                              ReportIdText(id) + " niet gevonden");
     int lines = 0;
-    listItem.SetText(E::number, translatestr("Nummer:") + (id >= 0 ? " " + std::to_string(id) : " (" + absText(id) + ")"));
+    listItem.SetText(E::number, translatestr("Nummer:") +
+                                    (id >= 0 ? " " + std::to_string(id) : " (" + absText(id) + ")"));
     if (VisitReports.field("vrs_workorder_id").isNull())
         listItem.SetText(E::documentnumber, translatestr("Bon: N.V.T."));
     else
-        listItem.SetText(E::documentnumber, translatestr("Bon:") + " " + text(VisitReports, "vrs_workorder_id"));
+        listItem.SetText(E::documentnumber,
+                         translatestr("Bon:") + " " + text(VisitReports, "vrs_workorder_id"));
 
     const std::string planDate = dateText(VisitReports, "vrs_plan_date");
     const THomeScreenSwitches& sw = m_switches;
@@ -393,7 +400,8 @@ void TVisitReportRows::UpdateItem(TVisitReportView& openedItem)
         const platform::Query* Relation = FindRelation(VisitReports->field("vrs_relation").asInteger());
         if (!Relation)
             throw platform::Error("Relatie " + text(*VisitReports, "vrs_relation") + " niet gevonden");
-        const platform::Query& DocumentKind = FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
+        const platform::Query& DocumentKind =
+            FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
         const std::int64_t kind = Relation->field("rel_kind_id").asInteger();
         const std::string& kindText = RelationKindDescription(kind);
         const platform::Query& R = *Relation;
@@ -404,9 +412,9 @@ void TVisitReportRows::UpdateItem(TVisitReportView& openedItem)
                         text(R, "cn_lastname"), text(R, "pe_voorvoegsels"), documentDescription(DocumentKind),
                         absText(id), text(*VisitReports, "vrs_week"), kindText});
         else
-            openedItem.DetailText = joined({text(R, "cn_more_id"), text(R, "cn_lastname"),
-                                            documentDescription(DocumentKind), absText(id),
-                                            text(*VisitReports, "vrs_week"), kindText});
+            openedItem.DetailText =
+                joined({text(R, "cn_more_id"), text(R, "cn_lastname"), documentDescription(DocumentKind),
+                        absText(id), text(*VisitReports, "vrs_week"), kindText});
         openedItem.SetText(E::relationnumber, kindText + ": " + text(R, "cn_more_id"));
         openedItem.setStatus(static_cast<int>(VisitReports->field("vrs_state").asInteger()));
         openedItem.SetText(E::document, documentDescription(DocumentKind));

@@ -25,8 +25,8 @@ enum class TVisitReportElement {
     relationnumber,
     week,
     relation,
-    laydocfinishdate,  // tablet: the line of document and ready date
-    layrelnumbweek,    // tablet: the line of relation number and week
+    laydocfinishdate, // tablet: the line of document and ready date
+    layrelnumbweek,   // tablet: the line of relation number and week
     Count
 };
 constexpr std::size_t kVisitReportElementCount = static_cast<std::size_t>(TVisitReportElement::Count);
@@ -51,9 +51,9 @@ public:
     bool Visible(TVisitReportElement element) const { return !m_hidden[index(element)]; }
     void Hide(TVisitReportElement element) { m_hidden.set(index(element)); }
 
-    std::int64_t Tag = 0;      // the report id (vrs_id); also the tag of the row's open button
-    std::string DetailText;    // the search text
-    std::string StyleLookup;   // "customitemvr" or "customitemvrphone"
+    std::int64_t Tag = 0;    // the report id (vrs_id); also the tag of the row's open button
+    std::string DetailText;  // the search text
+    std::string StyleLookup; // "customitemvr" or "customitemvrphone"
     int Height = 0;
 
 private:

@@ -94,7 +94,8 @@ void TMenuSwipe::SetShowMenu(bool value)
     }
 }
 
-bool DriveMenuSwipe(TMenuSwipe& swipe, const TGestureEventInfo& info, bool addButtonHeld, bool& menuHelperDown)
+bool DriveMenuSwipe(TMenuSwipe& swipe, const TGestureEventInfo& info, bool addButtonHeld,
+                    bool& menuHelperDown)
 {
     if (addButtonHeld || info.GestureID != TGestureEventInfo::igiPan)
         return false;
@@ -149,15 +150,16 @@ std::string FormatLastSync(const std::string& stored)
     int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
     char s1 = 0, s2 = 0, c1 = 0, c2 = 0;
     int used = 0;
-    const int n = std::sscanf(stored.c_str(), "%2d%c%2d%c%4d %2d%c%2d%c%2d%n", &month, &s1, &day, &s2, &year, &hour,
-                              &c1, &minute, &c2, &second, &used);
+    const int n = std::sscanf(stored.c_str(), "%2d%c%2d%c%4d %2d%c%2d%c%2d%n", &month, &s1, &day, &s2, &year,
+                              &hour, &c1, &minute, &c2, &second, &used);
     const bool dateOk = n >= 5 && s1 == s2 && (s1 == '-' || s1 == '/');
     const bool timeOk = n == 10 && c1 == ':' && c2 == ':' && static_cast<size_t>(used) == stored.size();
     const bool dateOnly = n == 5 && stored.size() == 10;
     if (!dateOk || !(timeOk || dateOnly) || !platform::DateTime::isValidDate(year, month, day) || hour > 23 ||
         minute > 59 || second > 59)
         return stored;
-    const platform::DateTime value = platform::DateTime::fromParts({year, month, day, hour, minute, second, 0});
+    const platform::DateTime value =
+        platform::DateTime::fromParts({year, month, day, hour, minute, second, 0});
     const auto& fs = platform::formatSettings();
     std::string out = value.format(fs.shortDateFormat);
     if (hour != 0 || minute != 0 || second != 0)

@@ -85,7 +85,7 @@ private:
     float menuWidth() const;
     void updateLayerOpacity();
 
-    long long FSwipeBeginStopWatch = 0;  // clock milliseconds at DoSwipeBegin
+    long long FSwipeBeginStopWatch = 0; // clock milliseconds at DoSwipeBegin
     bool FShowMenu = false;
     TSwipeLayer* lytMenuHelper = nullptr;
     TSwipeMenuFrame* frameMenu = nullptr;
@@ -96,7 +96,8 @@ private:
 // the add button is held or for other gestures; otherwise the event is handled (returns true). The
 // start of a horizontal swipe clears menuHelperDown, so that a swipe ending over the dimming layer is
 // not taken for a tap on it.
-bool DriveMenuSwipe(TMenuSwipe& swipe, const TGestureEventInfo& info, bool addButtonHeld, bool& menuHelperDown);
+bool DriveMenuSwipe(TMenuSwipe& swipe, const TGestureEventInfo& info, bool addButtonHeld,
+                    bool& menuHelperDown);
 
 // The menu's width for a form width: 0.7 of it, at least 280.
 float MenuWidthFor(float formWidth);

@@ -45,19 +45,27 @@ const std::vector<RestParam> kPostFile = {kAccountId,
                                           {"", Result, dbx::JsonValue, "TJSONObject"}};
 
 // A result that the callers do not read is handed back as it came; only its kind is adapted.
-std::string resultText(const json& result) { return result.is_string() ? result.get<std::string>() : result.dump(); }
+std::string resultText(const json& result)
+{
+    return result.is_string() ? result.get<std::string>() : result.dump();
+}
 
-int resultInteger(const json& result) { return result.is_number_integer() ? result.get<int>() : 0; }
+int resultInteger(const json& result)
+{
+    return result.is_number_integer() ? result.get<int>() : 0;
+}
 
 } // namespace
 
-TdsServerHadromClient::TdsServerHadromClient(platform::RestConnection& ARestConnection) : m_connection(ARestConnection)
+TdsServerHadromClient::TdsServerHadromClient(platform::RestConnection& ARestConnection)
+    : m_connection(ARestConnection)
 {
 }
 
 TdsServerHadromClient::~TdsServerHadromClient() = default;
 
-platform::RestCommand& TdsServerHadromClient::command(Command& field, RestRequestType type, const std::string& method,
+platform::RestCommand& TdsServerHadromClient::command(Command& field, RestRequestType type,
+                                                      const std::string& method,
                                                       const std::vector<RestParam>& params)
 {
     if (!field) {
@@ -70,9 +78,10 @@ platform::RestCommand& TdsServerHadromClient::command(Command& field, RestReques
     return *field;
 }
 
-std::string TdsServerHadromClient::runTransactionCall(Command& field, const std::string& method, int AccountId,
-                                                      int DeviceId, const std::string& text,
-                                                      const std::string& textName, const std::string& ARequestFilter)
+std::string TdsServerHadromClient::runTransactionCall(Command& field, const std::string& method,
+                                                      int AccountId, int DeviceId, const std::string& text,
+                                                      const std::string& textName,
+                                                      const std::string& ARequestFilter)
 {
     auto& cmd = command(field, RestRequestType::Get, method, textCallParams(textName));
     cmd.setParam(0, AccountId);
@@ -85,25 +94,27 @@ std::string TdsServerHadromClient::runTransactionCall(Command& field, const std:
 std::string TdsServerHadromClient::StartTransaction(int AccountId, int DeviceId, const std::string& Name,
                                                     const std::string& ARequestFilter)
 {
-    const std::string id =
-        runTransactionCall(FStartTransactionCommand, "StartTransaction", AccountId, DeviceId, Name, "Name", ARequestFilter);
+    const std::string id = runTransactionCall(FStartTransactionCommand, "StartTransaction", AccountId,
+                                              DeviceId, Name, "Name", ARequestFilter);
     if (!FStartTransactionCommand->result().is_string() || id.empty())
         throw RestError("The server gave no transaction id");
     return id;
 }
 
-std::string TdsServerHadromClient::CommitTransaction(int AccountId, int DeviceId, const std::string& TransactionId,
+std::string TdsServerHadromClient::CommitTransaction(int AccountId, int DeviceId,
+                                                     const std::string& TransactionId,
                                                      const std::string& ARequestFilter)
 {
-    return runTransactionCall(FCommitTransactionCommand, "CommitTransaction", AccountId, DeviceId, TransactionId,
-                              "TransactionId", ARequestFilter);
+    return runTransactionCall(FCommitTransactionCommand, "CommitTransaction", AccountId, DeviceId,
+                              TransactionId, "TransactionId", ARequestFilter);
 }
 
-std::string TdsServerHadromClient::RollBackTransaction(int AccountId, int DeviceId, const std::string& TransactionId,
+std::string TdsServerHadromClient::RollBackTransaction(int AccountId, int DeviceId,
+                                                       const std::string& TransactionId,
                                                        const std::string& ARequestFilter)
 {
-    return runTransactionCall(FRollBackTransactionCommand, "RollBackTransaction", AccountId, DeviceId, TransactionId,
-                              "TransactionId", ARequestFilter);
+    return runTransactionCall(FRollBackTransactionCommand, "RollBackTransaction", AccountId, DeviceId,
+                              TransactionId, "TransactionId", ARequestFilter);
 }
 
 TableReader TdsServerHadromClient::GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam,
@@ -135,8 +146,9 @@ json TdsServerHadromClient::DatasetArray(int AccountId, int DeviceId, const json
     return cmd.result();
 }
 
-int TdsServerHadromClient::runAccepted(Command& field, const std::string& method, const std::string& paramName,
-                                       int AccountId, int DeviceId, const json& ids, const std::string& ARequestFilter)
+int TdsServerHadromClient::runAccepted(Command& field, const std::string& method,
+                                       const std::string& paramName, int AccountId, int DeviceId,
+                                       const json& ids, const std::string& ARequestFilter)
 {
     auto& cmd = command(field, RestRequestType::Post, method, acceptedParams(paramName));
     cmd.setParam(0, AccountId);
@@ -149,15 +161,15 @@ int TdsServerHadromClient::runAccepted(Command& field, const std::string& method
 int TdsServerHadromClient::BezoekverslagAccepted(int AccountId, int DeviceId, const json& Bezoekverslagen,
                                                  const std::string& ARequestFilter)
 {
-    return runAccepted(FBezoekverslagAcceptedCommand, "BezoekverslagAccepted", "Bezoekverslagen", AccountId, DeviceId,
-                       Bezoekverslagen, ARequestFilter);
+    return runAccepted(FBezoekverslagAcceptedCommand, "BezoekverslagAccepted", "Bezoekverslagen", AccountId,
+                       DeviceId, Bezoekverslagen, ARequestFilter);
 }
 
 int TdsServerHadromClient::WorkorderAccepted(int AccountId, int DeviceId, const json& WorkOrders,
                                              const std::string& ARequestFilter)
 {
-    return runAccepted(FWorkorderAcceptedCommand, "WorkorderAccepted", "WorkOrders", AccountId, DeviceId, WorkOrders,
-                       ARequestFilter);
+    return runAccepted(FWorkorderAcceptedCommand, "WorkorderAccepted", "WorkOrders", AccountId, DeviceId,
+                       WorkOrders, ARequestFilter);
 }
 
 int TdsServerHadromClient::TimeregItemsAccepted(int AccountId, int DeviceId, const json& HourItems,

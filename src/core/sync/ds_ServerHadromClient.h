@@ -6,9 +6,8 @@
 #include "core/platform/RestCommand.h"
 #include "core/sync/un_TableReader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 class TdsServerHadromClient {
@@ -28,8 +27,8 @@ public:
     std::string RollBackTransaction(int AccountId, int DeviceId, const std::string& TransactionId,
                                     const std::string& ARequestFilter = {});
     // The rows of a remote data set; a null result gives a reader without columns.
-    TableReader GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam, const nlohmann::json& parameters,
-                           const std::string& ARequestFilter = {});
+    TableReader GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam,
+                           const nlohmann::json& parameters, const std::string& ARequestFilter = {});
     // The reply arrays of one upload array.
     nlohmann::json DatasetArray(int AccountId, int DeviceId, const nlohmann::json& Dataset,
                                 const std::string& ARequestFilter = {});

@@ -8,11 +8,23 @@ using nlohmann::json;
 
 namespace {
 
-[[noreturn]] void invalid(const std::string& why) { throw platform::ConversionError("Invalid table reader: " + why); }
+[[noreturn]] void invalid(const std::string& why)
+{
+    throw platform::ConversionError("Invalid table reader: " + why);
+}
 
-bool isIntegerType(int t) { return t == platform::dbx::Int16 || t == platform::dbx::Int32 || t == platform::dbx::Int64; }
-bool isFloatType(int t) { return t == platform::dbx::Double || t == platform::dbx::Bcd; }
-bool isBlobType(int t) { return t == platform::dbx::Blob || t == platform::dbx::VarBytes; }
+bool isIntegerType(int t)
+{
+    return t == platform::dbx::Int16 || t == platform::dbx::Int32 || t == platform::dbx::Int64;
+}
+bool isFloatType(int t)
+{
+    return t == platform::dbx::Double || t == platform::dbx::Bcd;
+}
+bool isBlobType(int t)
+{
+    return t == platform::dbx::Blob || t == platform::dbx::VarBytes;
+}
 
 int defaultSize(int t)
 {
@@ -109,7 +121,8 @@ platform::Value TableReader::value(size_t row, size_t column) const
         std::string bytes;
         for (const json& b : v) {
             if (!b.is_number_integer())
-                throw platform::ConversionError("Invalid blob value in column \"" + columns[column].name + "\"");
+                throw platform::ConversionError("Invalid blob value in column \"" + columns[column].name +
+                                                "\"");
             bytes += static_cast<char>(b.get<int>());
         }
         return bytes;

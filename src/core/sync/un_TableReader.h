@@ -9,10 +9,8 @@
 #include "core/platform/RestCommand.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
-
 
 struct TableColumn {
     std::string name;

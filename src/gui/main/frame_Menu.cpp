@@ -1,8 +1,8 @@
 #include "gui/main/frame_Menu.h"
 
-#include "core/language/dm_Language.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
 #include "ui_frame_Menu.h"
@@ -16,7 +16,10 @@ using qtplatform::Glyph;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // Paints a menu item: icon, text and, below it, the detail line in a smaller grey font.
 class MenuItemDelegate : public QStyledItemDelegate {
@@ -45,7 +48,8 @@ public:
         const QRect detailRect(left, r.top() + r.height() / 2, r.right() - left - 4, r.height() / 2 - 2);
         p->setPen(opt.palette.color(QPalette::Text));
         p->setFont(opt.font);
-        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width()));
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width()));
         QFont small = opt.font;
         if (small.pixelSize() > 0)
             small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.8)));
@@ -97,7 +101,10 @@ void TframeMenu::addItem(const char* name, const char* text, bool hasIcon, int g
     ui->lstMenuItems->addItem(it);
 }
 
-QListWidget* TframeMenu::lstMenuItems() const { return ui->lstMenuItems; }
+QListWidget* TframeMenu::lstMenuItems() const
+{
+    return ui->lstMenuItems;
+}
 
 QListWidgetItem* TframeMenu::item(const QString& name) const
 {
@@ -126,7 +133,8 @@ void TframeMenu::SetProfileInfo()
         item("lbiProfile")->setData(DetailRole, q(p->DatabaseName()));
     }
     const std::string stored = GetLastSync();
-    const std::string shown = stored.empty() ? translatestr("Nog niet gesynchroniseerd!") : FormatLastSync(stored);
+    const std::string shown =
+        stored.empty() ? translatestr("Nog niet gesynchroniseerd!") : FormatLastSync(stored);
     item("lbiLastSync")->setData(DetailRole, q(shown));
 }
 

@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QVariantAnimation>
 #include <QWidget>
-
 #include <memory>
 
 namespace Ui {

@@ -1,19 +1,19 @@
 #include "gui/main/frm_VisitReportList.h"
 
-#include "core/language/dm_Language.h"
 #include "core/data/dm_DatabaseConnection.h"
-#include "gui/profiles/frm_CreateProfile.h"
-#include "gui/profiles/frm_SelectProfile.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
+#include "core/reports/VisitReportRows.h"
+#include "core/reports/dm_Data.h"
+#include "gui/main/frame_Menu.h"
+#include "gui/main/qt_VisitReportModel.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/PanRecognizer.h"
-#include "core/reports/dm_Data.h"
-#include "core/reports/VisitReportRows.h"
-#include "gui/main/frame_Menu.h"
-#include "gui/main/qt_VisitReportModel.h"
+#include "gui/profiles/frm_CreateProfile.h"
+#include "gui/profiles/frm_SelectProfile.h"
 #include "ui_frm_VisitReportList.h"
 
 #include <QGuiApplication>
@@ -28,7 +28,7 @@ TFrmVisitReportList* FrmVisitReportList = nullptr;
 namespace {
 constexpr int kAddButtonSize = 56;
 constexpr int kToolBarHeight = 48;
-}
+} // namespace
 
 TFrmVisitReportList::TFrmVisitReportList(QWidget* parent, std::optional<QSize> clientSize)
     : Screen(parent), ui(std::make_unique<Ui::TFrmVisitReportList>())
@@ -83,7 +83,8 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     fDelegate = new TVisitReportDelegate(ui->lstVisitReports);
     ui->lstVisitReports->setModel(fFilter);
     ui->lstVisitReports->setItemDelegate(fDelegate);
-    connect(ui->SearchBox2, &QLineEdit::textChanged, this, [this](const QString& text) { fFilter->setSearchText(text); });
+    connect(ui->SearchBox2, &QLineEdit::textChanged, this,
+            [this](const QString& text) { fFilter->setSearchText(text); });
     connect(ui->SearchBox2, &QLineEdit::returnPressed, ui->SearchBox2, &QWidget::clearFocus);
 
     const QColor white(Qt::white);
@@ -113,7 +114,8 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     fFrameMenu = new TframeMenu(this);
     fFrameMenu->setObjectName(QStringLiteral("frameMenu1"));
     // The menu's screens open from their own screens; until then an item only closes the menu.
-    connect(fFrameMenu, &TframeMenu::itemClicked, this, [this](const QString&) { fMenuSwipe.SetShowMenu(false); });
+    connect(fFrameMenu, &TframeMenu::itemClicked, this,
+            [this](const QString&) { fMenuSwipe.SetShowMenu(false); });
     fAnimation = new TMenuAnimation(fFrameMenu, this);
     fAnimation->setObjectName(QStringLiteral("faniShowMenu"));
 
@@ -132,7 +134,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     dmData = new TdmData();
 
     CreateSwipeMenu();
-    loadProfileStyle();  // the design style (red) until a profile is current
+    loadProfileStyle(); // the design style (red) until a profile is current
     fMenuHelper->setGeometry(0, kToolBarHeight, width(), std::max(0, height() - kToolBarHeight));
     FormResize();
     fPan = new qtplatform::PanRecognizer(this, [this](const qtplatform::PanEvent& e) {
@@ -166,9 +168,15 @@ void TFrmVisitReportList::FormClose()
     dmDatabaseConnection = nullptr;
 }
 
-void TFrmVisitReportList::screenClosing() { FormClose(); }
+void TFrmVisitReportList::screenClosing()
+{
+    FormClose();
+}
 
-QListView* TFrmVisitReportList::lstVisitReports() const { return ui->lstVisitReports; }
+QListView* TFrmVisitReportList::lstVisitReports() const
+{
+    return ui->lstVisitReports;
+}
 
 void TFrmVisitReportList::screenActivated()
 {
@@ -237,9 +245,10 @@ void TFrmVisitReportList::loadProfileStyle()
     }
     qtplatform::applyColourStyle(cs);
     fStyleBook = qtplatform::styleBookName(cs);
-    fAddButton->setStyleSheet(QStringLiteral("#Selection1 { background-color: %1; border: none; border-radius: %2px; }")
-                                  .arg(QColor::fromRgba(fAddButtonColour).name())
-                                  .arg(kAddButtonSize / 2));
+    fAddButton->setStyleSheet(
+        QStringLiteral("#Selection1 { background-color: %1; border: none; border-radius: %2px; }")
+            .arg(QColor::fromRgba(fAddButtonColour).name())
+            .arg(kAddButtonSize / 2));
 }
 
 void TFrmVisitReportList::CreateMainList()
@@ -253,9 +262,10 @@ void TFrmVisitReportList::CreateMainList()
     std::vector<TVisitReportView> rows;
     try {
         TVisitReportRows builder(*dmData, fPhone);
-        builder.BuildAll(fMainOrder, fAscDesc, rows, [&progress](const std::string& message, int done, int total) {
-            progress.progress(message, done, total);
-        });
+        builder.BuildAll(fMainOrder, fAscDesc, rows,
+                         [&progress](const std::string& message, int done, int total) {
+                             progress.progress(message, done, total);
+                         });
     } catch (...) {
         // The rows that could be built are still listed.
         fModel->setRows(std::move(rows));
@@ -273,7 +283,7 @@ void TFrmVisitReportList::UpdateListBoxItem(std::int64_t id)
         return;
     const std::optional<int> row = fModel->rowOfTag(id);
     if (!row)
-        return;  // the list was rebuilt without the report
+        return; // the list was rebuilt without the report
     TVisitReportRows builder(*dmData, fPhone);
     builder.UpdateItem(fModel->row(*row));
     fModel->rowChanged(*row);

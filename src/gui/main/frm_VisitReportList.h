@@ -2,11 +2,10 @@
 // The main screen: the reports of the current profile. Its creation builds the program's data
 // modules; its first activation connects a profile; every later activation refreshes what other
 // screens may have changed. It carries the side menu, which slides in by swipe or by the menu button.
-#include "gui/platform/ScreenStack.h"
 #include "core/screens/CommonInterface.h"
+#include "gui/platform/ScreenStack.h"
 
 #include <QSize>
-
 #include <cstdint>
 #include <memory>
 #include <optional>

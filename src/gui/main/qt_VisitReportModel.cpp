@@ -4,7 +4,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 
 using E = TVisitReportElement;
@@ -97,7 +96,8 @@ struct Painter {
         QFont f = p.font();
         f.setBold(bold);
         p.setFont(f);
-        p.drawText(r, align | Qt::AlignVCenter, p.fontMetrics().elidedText(text(e), Qt::ElideRight, r.width()));
+        p.drawText(r, align | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(text(e), Qt::ElideRight, r.width()));
     }
     QRect line(int count = 1) const
     {
@@ -128,7 +128,8 @@ QRect TVisitReportDelegate::openButtonRect(const QRect& rowRect)
     return QRect(rowRect.right() - kOpenButtonWidth + 1, rowRect.top(), kOpenButtonWidth, rowRect.height());
 }
 
-void TVisitReportDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void TVisitReportDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
 {
     const TVisitReportView* row = rowOf(index);
     if (!row)
@@ -155,7 +156,8 @@ void TVisitReportDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int lines = phone ? 2 + shown(E::document) + shown(E::relationnumber) + 2 * shown(E::relation) +
                                   shown(E::week) + shown(E::finishdate)
                             : 1 + shown(E::laydocfinishdate) + shown(E::layrelnumbweek) + shown(E::relation);
-    Painter pt{*painter, *row, r.left() + 8, button.left() - 4, r.top() + std::max(0, (r.height() - lines * kLineHeight) / 2)};
+    Painter pt{*painter, *row, r.left() + 8, button.left() - 4,
+               r.top() + std::max(0, (r.height() - lines * kLineHeight) / 2)};
     if (phone) {
         pt.pair(E::number, E::documentnumber, 200);
         pt.single(E::document);
@@ -186,12 +188,13 @@ QSize TVisitReportDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     return QSize(0, row ? row->Height : 48);
 }
 
-bool TVisitReportDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index)
+bool TVisitReportDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                       const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && openButtonRect(option.rect).contains(me->position().toPoint())) {
+        if (me->button() == Qt::LeftButton &&
+            openButtonRect(option.rect).contains(me->position().toPoint())) {
             emit openClicked(index.data(TVisitReportListModel::TagRole).toLongLong());
             return true;
         }

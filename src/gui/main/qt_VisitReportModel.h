@@ -7,15 +7,14 @@
 #include <QAbstractListModel>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
-
 #include <optional>
 #include <vector>
 
 class TVisitReportListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int TagRole = Qt::UserRole + 1;     // the report id
-    static constexpr int DetailRole = Qt::UserRole + 2;  // the search text
+    static constexpr int TagRole = Qt::UserRole + 1;    // the report id
+    static constexpr int DetailRole = Qt::UserRole + 2; // the search text
     static constexpr int StatusRole = Qt::UserRole + 3;
 
     using QAbstractListModel::QAbstractListModel;
@@ -52,7 +51,8 @@ public:
     static constexpr int kOpenButtonWidth = 48;
 
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The open button's area within a row's rectangle.

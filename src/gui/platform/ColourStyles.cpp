@@ -62,7 +62,10 @@ void applyColourStyle(ColourStyle style)
         app->setStyleSheet(colourStyleSheet(style));
 }
 
-ColourStyle currentColourStyle() { return g_current; }
+ColourStyle currentColourStyle()
+{
+    return g_current;
+}
 
 QGraphicsDropShadowEffect* addDropShadow(QWidget* widget, qreal blurRadius)
 {

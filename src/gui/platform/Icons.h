@@ -5,7 +5,20 @@
 
 namespace qtplatform {
 
-enum class Glyph { Menu, Sync, Sort, Exit, Add, ArrowRight, Profile, Info, Connection, Settings, Support, Update };
+enum class Glyph {
+    Menu,
+    Sync,
+    Sort,
+    Exit,
+    Add,
+    ArrowRight,
+    Profile,
+    Info,
+    Connection,
+    Settings,
+    Support,
+    Update
+};
 
 QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size);
 QIcon glyphIcon(Glyph glyph, const QColor& colour = Qt::white, int size = 32);

@@ -5,7 +5,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
-
 #include <algorithm>
 #include <vector>
 
@@ -31,7 +30,8 @@ void KeyboardAvoidance::dispatch(bool shown, const platform::Rect& bounds)
         top->FormVirtualKeyboardHidden();
 }
 
-KeyboardAvoidance::KeyboardAvoidance(QWidget* form, QScrollArea* scrollBox, QWidget* content, bool updateOnFocusChange)
+KeyboardAvoidance::KeyboardAvoidance(QWidget* form, QScrollArea* scrollBox, QWidget* content,
+                                     bool updateOnFocusChange)
     : QObject(form), m_form(form), m_scrollBox(scrollBox), m_content(content)
 {
     subscribers().push_back(this);
@@ -80,7 +80,8 @@ void KeyboardAvoidance::UpdateKBBounds()
         // The field in the content's coordinates: its place in the form plus the current scroll offset.
         QRectF field(QPointF(focused->mapTo(m_form, QPoint(0, 0))), QSizeF(focused->size()));
         field.translate(m_scrollBox->horizontalScrollBar()->value(), bar->value());
-        const QRectF keyboard(QPointF(m_kbBounds.left, m_kbBounds.top), QPointF(m_kbBounds.right, m_kbBounds.bottom));
+        const QRectF keyboard(QPointF(m_kbBounds.left, m_kbBounds.top),
+                              QPointF(m_kbBounds.right, m_kbBounds.bottom));
         const double fieldBottom = field.y() + field.height();
         if (field.intersects(keyboard) && fieldBottom > m_kbBounds.top) {
             m_needOffset = true;
@@ -88,7 +89,8 @@ void KeyboardAvoidance::UpdateKBBounds()
             m_scrollBox->setWidgetResizable(false);
             int contentHeight = m_content->height();
             if (m_kbBounds.top > 0)
-                contentHeight = std::max(contentHeight, static_cast<int>(2 * m_form->height() - m_kbBounds.top));
+                contentHeight =
+                    std::max(contentHeight, static_cast<int>(2 * m_form->height() - m_kbBounds.top));
             m_content->resize(m_scrollBox->viewport()->width(), contentHeight);
             bar->setValue(static_cast<int>(fieldBottom - m_kbBounds.top));
         }

@@ -69,7 +69,8 @@ QWidget* PopUpDialog::mainWindow()
         return w;
     const auto tops = QApplication::topLevelWidgets();
     for (QWidget* w : tops)
-        if (w->isVisible() && w->isWindow() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip))
+        if (w->isVisible() && w->isWindow() &&
+            !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip))
             return w;
     return nullptr;
 }
@@ -99,7 +100,7 @@ void PopUpDialog::setUpPopUp(const Setup& setup)
         m_vertMain->viewport()->setAutoFillBackground(false);
         m_vertMain->setWidgetResizable(true);
         m_vertMain->setWidget(m_layMain);
-        m_layMain->setAutoFillBackground(false);  // the overlay shows through
+        m_layMain->setAutoFillBackground(false); // the overlay shows through
         m_keyboard = new KeyboardAvoidance(this, m_vertMain, m_layMain, setup.focusChangeUpdatesKeyboard);
     }
 
@@ -132,7 +133,10 @@ void PopUpDialog::setUpPopUp(const Setup& setup)
     m_panel->setGeometry(m_margin, -panelHeight(), panelWidth(), panelHeight());
 }
 
-int PopUpDialog::panelHeight() const { return m_designHeight; }
+int PopUpDialog::panelHeight() const
+{
+    return m_designHeight;
+}
 
 void PopUpDialog::applyPanelHeight()
 {

@@ -46,15 +46,15 @@ public:
 
 protected:
     struct Setup {
-        QFrame* panel = nullptr;  // the form's panel, with the title bar, fields and bottom row
+        QFrame* panel = nullptr; // the form's panel, with the title bar, fields and bottom row
         QAbstractButton* ok = nullptr;
         QAbstractButton* cancel = nullptr;
         const char* animationName = "PopUpAnimation";
-        int margin = 10;  // left and right margin of the centred panel
+        int margin = 10; // left and right margin of the centred panel
         bool keyboardAvoidance = false;
         bool focusChangeUpdatesKeyboard = false;
-        bool enterAsTab = false;       // Enter and Page Down move to the next field
-        bool escapePressesOk = false;  // Escape clicks OK (with its validation); else Escape does nothing
+        bool enterAsTab = false;      // Enter and Page Down move to the next field
+        bool escapePressesOk = false; // Escape clicks OK (with its validation); else Escape does nothing
     };
     // Called by the form's constructor once its panel is built.
     void setUpPopUp(const Setup& setup);

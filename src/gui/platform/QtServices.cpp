@@ -1,7 +1,7 @@
 #include "gui/platform/QtServices.h"
 
-#include "core/language/dm_Language.h"
 #include "core/data/un_GeneralMethods.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 
 #include <QApplication>
@@ -17,10 +17,16 @@
 namespace qtplatform {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // Message-box texts that are keys of the system language's list are shown translated.
-QString shown(const std::string& s) { return q(dmLanguage ? dmLanguage->controlText(s) : s); }
+QString shown(const std::string& s)
+{
+    return q(dmLanguage ? dmLanguage->controlText(s) : s);
+}
 
 QWidget* activeWindow()
 {
@@ -42,12 +48,13 @@ QProgressDialog*& progressDialog()
 
 void QtPrompts::showMessage(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), shown(text), QMessageBox::Ok,
-                    activeWindow());
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), shown(text),
+                    QMessageBox::Ok, activeWindow());
     box.exec();
 }
 
-void QtPrompts::question(const std::string& text, platform::Buttons buttons, const std::function<void(int)>& onAnswer)
+void QtPrompts::question(const std::string& text, platform::Buttons buttons,
+                         const std::function<void(int)>& onAnswer)
 {
     const bool yesNo = buttons == platform::Buttons::YesNo;
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), shown(text),
@@ -122,15 +129,30 @@ std::string QtPaths::dataDir() const
     return QDir(QCoreApplication::applicationDirPath()).filePath("Data").toStdString();
 }
 
-std::string QtPaths::tempDir() const { return QDir::tempPath().toStdString(); }
+std::string QtPaths::tempDir() const
+{
+    return QDir::tempPath().toStdString();
+}
 
-std::string QtDevice::appVersion() const { return GetAppVersion(); }
+std::string QtDevice::appVersion() const
+{
+    return GetAppVersion();
+}
 
-void QtDevice::openUrl(const std::string&) { throw platform::Error("Niet ondersteund!"); }
+void QtDevice::openUrl(const std::string&)
+{
+    throw platform::Error("Niet ondersteund!");
+}
 
-void QtTerminator::terminate() { QCoreApplication::exit(0); }
+void QtTerminator::terminate()
+{
+    QCoreApplication::exit(0);
+}
 
-void QtDebugLog::write(const std::string& line) { qDebug().noquote() << q(line); }
+void QtDebugLog::write(const std::string& line)
+{
+    qDebug().noquote() << q(line);
+}
 
 QtServices::QtServices()
 {
@@ -145,11 +167,14 @@ QtServices::QtServices()
     s.log = &log;
 }
 
-QtServices::~QtServices() { platform::services() = platform::Services(); }
+QtServices::~QtServices()
+{
+    platform::services() = platform::Services();
+}
 
 std::string systemLanguageCode()
 {
-    const QString name = QLocale::system().name();  // "nl_NL", or "C"
+    const QString name = QLocale::system().name(); // "nl_NL", or "C"
     if (name == "C" || name == "POSIX" || name.isEmpty())
         return {};
     return name.left(2).toLower().toStdString();

@@ -11,7 +11,8 @@ namespace qtplatform {
 class QtPrompts : public platform::Prompts {
 public:
     void showMessage(const std::string& text) override;
-    void question(const std::string& text, platform::Buttons buttons, const std::function<void(int)>& onAnswer) override;
+    void question(const std::string& text, platform::Buttons buttons,
+                  const std::function<void(int)>& onAnswer) override;
 };
 
 class QtModalRunner : public platform::ModalRunner {

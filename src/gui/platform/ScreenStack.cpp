@@ -25,7 +25,10 @@ ScreenStack::~ScreenStack()
         g_instance = nullptr;
 }
 
-ScreenStack* ScreenStack::instance() { return g_instance; }
+ScreenStack* ScreenStack::instance()
+{
+    return g_instance;
+}
 
 Screen* ScreenStack::top() const
 {
@@ -33,7 +36,10 @@ Screen* ScreenStack::top() const
     return n ? qobject_cast<Screen*>(m_layout->widget(n - 1)) : nullptr;
 }
 
-int ScreenStack::count() const { return m_layout->count(); }
+int ScreenStack::count() const
+{
+    return m_layout->count();
+}
 
 void ScreenStack::push(Screen* screen)
 {

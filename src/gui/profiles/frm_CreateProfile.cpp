@@ -1,8 +1,8 @@
 #include "gui/profiles/frm_CreateProfile.h"
 
-#include "core/language/dm_Language.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_Profiles.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "ui_frm_CreateProfile.h"
@@ -10,7 +10,10 @@
 #include <algorithm>
 
 namespace {
-std::string text(const QString& s) { return s.toStdString(); }
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
 } // namespace
 
 std::string StyleOfButtons(bool red, bool blue, bool green)
@@ -43,9 +46,15 @@ TfrmCreateProfile::TfrmCreateProfile(QWidget* parent)
 
 TfrmCreateProfile::~TfrmCreateProfile() = default;
 
-int TfrmCreateProfile::panelHeight() const { return std::min(588, height() - 24); }
+int TfrmCreateProfile::panelHeight() const
+{
+    return std::min(588, height() - 24);
+}
 
-void TfrmCreateProfile::backKeyReleased() { endProgramOnBackKey(fStartUp); }
+void TfrmCreateProfile::backKeyReleased()
+{
+    endProgramOnBackKey(fStartUp);
+}
 
 void TfrmCreateProfile::AddYearItems(const std::vector<THXVersion>* versions)
 {
@@ -62,8 +71,8 @@ void TfrmCreateProfile::SelectYear(int year)
             ui->cbProfileYear->setCurrentIndex(i);
 }
 
-void TfrmCreateProfile::SetConnection(const std::string& Port, const std::string& Device, const std::string& Host,
-                                      const std::string& Transport)
+void TfrmCreateProfile::SetConnection(const std::string& Port, const std::string& Device,
+                                      const std::string& Host, const std::string& Transport)
 {
     ui->edtPort->setText(QString::fromStdString(Port));
     ui->edtDevice->setText(QString::fromStdString(Device));
@@ -73,17 +82,38 @@ void TfrmCreateProfile::SetConnection(const std::string& Port, const std::string
             ui->cbTransport->setCurrentIndex(i);
 }
 
-std::string TfrmCreateProfile::ProfileName() const { return text(ui->edtProfileName->text()); }
-int TfrmCreateProfile::ProfileYear() const { return ui->cbProfileYear->currentText().toInt(); }
+std::string TfrmCreateProfile::ProfileName() const
+{
+    return text(ui->edtProfileName->text());
+}
+int TfrmCreateProfile::ProfileYear() const
+{
+    return ui->cbProfileYear->currentText().toInt();
+}
 std::string TfrmCreateProfile::ProfileStyle() const
 {
     return StyleOfButtons(ui->sbRed->isChecked(), ui->sbBlue->isChecked(), ui->sbGreen->isChecked());
 }
-std::string TfrmCreateProfile::Account() const { return text(ui->edtAccount->text()); }
-std::string TfrmCreateProfile::DeviceId() const { return text(ui->edtDevice->text()); }
-std::string TfrmCreateProfile::Host() const { return text(ui->edtHost->text()); }
-std::string TfrmCreateProfile::Port() const { return text(ui->edtPort->text()); }
-std::string TfrmCreateProfile::Transport() const { return text(ui->cbTransport->currentText()); }
+std::string TfrmCreateProfile::Account() const
+{
+    return text(ui->edtAccount->text());
+}
+std::string TfrmCreateProfile::DeviceId() const
+{
+    return text(ui->edtDevice->text());
+}
+std::string TfrmCreateProfile::Host() const
+{
+    return text(ui->edtHost->text());
+}
+std::string TfrmCreateProfile::Port() const
+{
+    return text(ui->edtPort->text());
+}
+std::string TfrmCreateProfile::Transport() const
+{
+    return text(ui->cbTransport->currentText());
+}
 
 void TfrmCreateProfile::mbOkClick()
 {
@@ -101,12 +131,12 @@ void TfrmCreateProfile::mbOkClick()
 
 void TfrmCreateProfile::btnTestConnectionClick()
 {
-    platform::prompts().showMessage(translatestr(TestConnection(Host(), Port()) ? "Test succesvol!"
-                                                                                  : "Geen Connectie met host!"));
+    platform::prompts().showMessage(
+        translatestr(TestConnection(Host(), Port()) ? "Test succesvol!" : "Geen Connectie met host!"));
 }
 
-bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& Device, const std::string& Host,
-                      const std::string& Transport)
+bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& Device,
+                      const std::string& Host, const std::string& Transport)
 {
     if (!dmDatabaseConnection)
         throw platform::Error("Geen databaseverbinding");

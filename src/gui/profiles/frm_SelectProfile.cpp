@@ -33,7 +33,10 @@ int TfrmSelectProfile::panelHeight() const
     return std::min(ItemHeight * ui->lstProfiles->count() + 132, height() - 24);
 }
 
-void TfrmSelectProfile::backKeyReleased() { endProgramOnBackKey(fStartUp); }
+void TfrmSelectProfile::backKeyReleased()
+{
+    endProgramOnBackKey(fStartUp);
+}
 
 void TfrmSelectProfile::CreateProfileList()
 {

@@ -1,10 +1,10 @@
 #include "gui/profiles/frm_YearConversion.h"
 
 #include "core/data/dm_DatabaseConnection.h"
-#include "gui/profiles/frm_CreateProfile.h"
 #include "core/data/un_Profiles.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
+#include "gui/profiles/frm_CreateProfile.h"
 #include "ui_frm_YearConversion.h"
 
 #include <algorithm>
@@ -25,7 +25,10 @@ TfrmYearConversion::TfrmYearConversion(QWidget* parent)
 
 TfrmYearConversion::~TfrmYearConversion() = default;
 
-int TfrmYearConversion::panelHeight() const { return std::min(252, height() - 24); }
+int TfrmYearConversion::panelHeight() const
+{
+    return std::min(252, height() - 24);
+}
 
 void TfrmYearConversion::AddYearItems(const std::vector<THXVersion>* versions)
 {
@@ -40,8 +43,14 @@ void TfrmYearConversion::SetProfileName(const std::string& name)
     ui->edtProfileName->setText(QString::fromStdString(name));
 }
 
-std::string TfrmYearConversion::ProfileName() const { return ui->edtProfileName->text().toStdString(); }
-int TfrmYearConversion::ProfileYear() const { return ui->cbbProfileYear->currentText().toInt(); }
+std::string TfrmYearConversion::ProfileName() const
+{
+    return ui->edtProfileName->text().toStdString();
+}
+int TfrmYearConversion::ProfileYear() const
+{
+    return ui->cbbProfileYear->currentText().toInt();
+}
 std::string TfrmYearConversion::ProfileStyle() const
 {
     return StyleOfButtons(ui->btnRed->isChecked(), ui->btnBlue->isChecked(), ui->btnGreen->isChecked());

@@ -1,7 +1,7 @@
 #include "gui/start/frm_Splash.h"
 
-#include "core/language/dm_Language.h"
 #include "core/data/dm_DatabaseConnection.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
 #include "ui_frm_Splash.h"
 
@@ -61,9 +61,18 @@ TfrmSplash::~TfrmSplash()
     }
 }
 
-QLabel* TfrmSplash::lblError() const { return ui->lblError; }
-QLabel* TfrmSplash::lblSplash() const { return ui->lblSplash; }
-QLabel* TfrmSplash::Image1() const { return ui->Image1; }
+QLabel* TfrmSplash::lblError() const
+{
+    return ui->lblError;
+}
+QLabel* TfrmSplash::lblSplash() const
+{
+    return ui->lblSplash;
+}
+QLabel* TfrmSplash::Image1() const
+{
+    return ui->Image1;
+}
 
 void TfrmSplash::FormCreate()
 {
@@ -89,7 +98,10 @@ void TfrmSplash::resizeEvent(QResizeEvent* event)
     sizeLogo();
 }
 
-void TfrmSplash::closeEvent(QCloseEvent* event) { event->accept(); }
+void TfrmSplash::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+}
 
 void TfrmSplash::setApplicationName(const QString& name)
 {

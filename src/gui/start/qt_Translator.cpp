@@ -2,8 +2,10 @@
 
 #include "core/language/dm_Language.h"
 
-
-bool TLangTranslator::isEmpty() const { return !dmLanguage || !dmLanguage->translatesControls(); }
+bool TLangTranslator::isEmpty() const
+{
+    return !dmLanguage || !dmLanguage->translatesControls();
+}
 
 QString TLangTranslator::translate(const char*, const char* sourceText, const char*, int) const
 {
@@ -12,7 +14,6 @@ QString TLangTranslator::translate(const char*, const char* sourceText, const ch
     const std::string s(sourceText);
     const std::string t = dmLanguage->controlText(s);
     if (t == s)
-        return {};  // no translation: Qt keeps the source text
+        return {}; // no translation: Qt keeps the source text
     return QString::fromStdString(t);
 }
-
