@@ -7,6 +7,7 @@
 #include "core/platform/Services.h"
 #include "core/reports/VisitReportRows.h"
 #include "core/reports/dm_Data.h"
+#include "support/Files.h"
 
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
@@ -30,43 +31,10 @@ namespace {
 
 constexpr int kSizes[] = {1000, 10000};
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string dbSql(const std::string& name)
 {
-    return readFile(std::string(FIELD_DB_DIR) + "/" + name);
+    return testing_support::readFile(std::string(FIELD_DB_DIR) + "/" + name);
 }
-
-// A fresh folder under /tmp, removed with its content at the end of its scope.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench_report_list_XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 class BenchPaths : public platform::Paths {
 public:
@@ -200,7 +168,7 @@ public:
 private:
     std::string file(const std::string& name) const { return platform::joinPath(m_folder.path(), name); }
 
-    TempFolder m_folder;
+    testing_support::TempDir m_folder;
     BenchPaths m_paths;
     std::unique_ptr<TdmDatabaseConnection> m_connection;
     std::map<int, int> m_profileIds;

@@ -56,44 +56,10 @@ void FakeDevice::hideKeyboard()
         listener(false, kbBounds);
 }
 
-TempDir::TempDir()
-{
-    static std::atomic<int> counter{0};
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        auto candidate = base / ("fieldtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::error_code ec;
-        if (std::filesystem::create_directory(candidate, ec)) {
-            m_path = candidate.string();
-            break;
-        }
-    }
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
-FakeServices::FakeServices() : m_previous(platform::services())
+FakeServices::FakeServices()
 {
     paths.data = dataDir.path();
     paths.temp = tempDir.path();
-    platform::Services& s = platform::services();
-    s.prompts = &prompts;
-    s.modal = &modal;
-    s.activity = &activity;
-    s.clock = &clock;
-    s.paths = &paths;
-    s.device = &device;
-    s.terminator = &terminator;
-    s.log = &log;
-}
-
-FakeServices::~FakeServices()
-{
-    platform::services() = m_previous;
 }
 
 } // namespace testing_support

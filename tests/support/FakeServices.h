@@ -1,6 +1,7 @@
 #pragma once
 // Scripted stand-ins for the program's services, and a scope that installs them for one test.
 #include "core/platform/Services.h"
+#include "support/Files.h"
 
 #include <deque>
 #include <functional>
@@ -101,25 +102,10 @@ public:
     std::vector<std::string> lines;
 };
 
-// A fresh temporary folder, removed with everything in it at the end of its scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
 // Installs a full set of fakes (with a temporary Data and temp folder) and restores the previous services.
 class FakeServices {
 public:
     FakeServices();
-    ~FakeServices();
     FakeServices(const FakeServices&) = delete;
     FakeServices& operator=(const FakeServices&) = delete;
 
@@ -135,7 +121,7 @@ public:
     TempDir tempDir;
 
 private:
-    platform::Services m_previous;
+    platform::InstalledServices m_installed{platform::servicesOf(*this)};
 };
 
 } // namespace testing_support

@@ -9,16 +9,6 @@
 
 namespace testing_support {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw platform::Error("cannot read " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string installedSql(const std::string& name)
 {
     static std::map<std::string, std::string> cache;

@@ -2,6 +2,7 @@
 // Databases for tests, made from the same SQL the build installs.
 #include "core/data/dm_DatabaseConnection.h"
 #include "support/FakeServices.h"
+#include "support/Files.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,6 @@
 
 namespace testing_support {
 
-std::string readFile(const std::string& path);
 // The SQL of db/ (profiles.sql or default.sql).
 std::string installedSql(const std::string& name);
 // Makes Data/profiles.sqlite3 and Data/default.sqlite3 in the given folder.

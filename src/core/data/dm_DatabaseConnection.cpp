@@ -244,3 +244,10 @@ void TdmDatabaseConnection::DeleteAllDatabases()
         }
     }
 }
+
+TdmDatabaseConnection& CurrentDatabaseConnection()
+{
+    if (!dmDatabaseConnection)
+        throw platform::Error("Geen databaseverbinding");
+    return *dmDatabaseConnection;
+}

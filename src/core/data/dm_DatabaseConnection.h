@@ -108,3 +108,6 @@ private:
 };
 
 extern TdmDatabaseConnection* dmDatabaseConnection;
+
+// The current connection module; raises "Geen databaseverbinding" while there is none.
+TdmDatabaseConnection& CurrentDatabaseConnection();

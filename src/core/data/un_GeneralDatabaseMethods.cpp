@@ -8,13 +8,6 @@
 
 namespace {
 
-TdmDatabaseConnection& con()
-{
-    if (!dmDatabaseConnection)
-        throw platform::Error("Geen databaseverbinding");
-    return *dmDatabaseConnection;
-}
-
 // Reads an id column as an integer; null, empty or unreadable values give nothing.
 bool readId(platform::Query& qry, const std::string& column, std::int64_t& out)
 {
@@ -35,7 +28,8 @@ bool readId(platform::Query& qry, const std::string& column, std::int64_t& out)
 
 std::string GetConfigOption(const std::string& name)
 {
-    auto qry = con().CreateQry("select * from configurations where conf_key=:conf_key", false);
+    auto qry =
+        CurrentDatabaseConnection().CreateQry("select * from configurations where conf_key=:conf_key", false);
     qry->param("conf_key", name);
     qry->open();
     if (qry->eof())
@@ -45,10 +39,11 @@ std::string GetConfigOption(const std::string& name)
 
 void StoreConfigOption(const std::string& value, const std::string& name)
 {
-    auto sel = con().CreateQry("select * from Configurations where conf_key=:conf_key", false);
+    auto sel =
+        CurrentDatabaseConnection().CreateQry("select * from Configurations where conf_key=:conf_key", false);
     sel->param("conf_key", name);
     sel->open();
-    auto qry = con().CreateQry(
+    auto qry = CurrentDatabaseConnection().CreateQry(
         sel->isEmpty() ? "insert into Configurations (conf_value,conf_key) values (:conf_value, :conf_key)"
                        : "update Configurations set conf_value=:conf_value where conf_key=:conf_key",
         false);
@@ -59,8 +54,8 @@ void StoreConfigOption(const std::string& value, const std::string& name)
 std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname,
                           bool aProfileConnection)
 {
-    auto qry =
-        con().CreateQry("select max(" + columnname + ") maxid from " + tablename, true, aProfileConnection);
+    auto qry = CurrentDatabaseConnection().CreateQry("select max(" + columnname + ") maxid from " + tablename,
+                                                     true, aProfileConnection);
     std::int64_t v = 0;
     return readId(*qry, "maxid", v) ? v : 0;
 }
@@ -68,8 +63,8 @@ std::int64_t GetMaxColumn(const std::string& tablename, const std::string& colum
 std::int64_t GetMinColumn(const std::string& tablename, const std::string& columnname,
                           bool aProfileConnection)
 {
-    auto qry =
-        con().CreateQry("select min(" + columnname + ") minid from " + tablename, true, aProfileConnection);
+    auto qry = CurrentDatabaseConnection().CreateQry("select min(" + columnname + ") minid from " + tablename,
+                                                     true, aProfileConnection);
     std::int64_t v = 0;
     if (!readId(*qry, "minid", v))
         return 0;
@@ -78,20 +73,22 @@ std::int64_t GetMinColumn(const std::string& tablename, const std::string& colum
 
 std::int64_t CountRecords(const std::string& tablename)
 {
-    auto qry = con().CreateQry("select count() as aantal from " + tablename, true);
+    auto qry = CurrentDatabaseConnection().CreateQry("select count() as aantal from " + tablename, true);
     return qry->field("aantal").asInteger();
 }
 
 void ChangeHomescreenSetting(int id, int enabled)
 {
-    auto qry = con().CreateQry("UPDATE tbl_homescreen_settings SET enabled=:enabled WHERE id=:id", false);
+    auto qry = CurrentDatabaseConnection().CreateQry(
+        "UPDATE tbl_homescreen_settings SET enabled=:enabled WHERE id=:id", false);
     qry->param("enabled", enabled).param("id", id);
     qry->execute();
 }
 
 bool CheckHomeScreenSettingEnabled(int id)
 {
-    auto qry = con().CreateQry("select * from tbl_homescreen_settings where id=:id;", false);
+    auto qry =
+        CurrentDatabaseConnection().CreateQry("select * from tbl_homescreen_settings where id=:id;", false);
     qry->param("id", id);
     qry->open();
     if (qry->eof())
@@ -105,12 +102,13 @@ bool CheckHomeScreenSettingEnabled(int id)
 
 std::unique_ptr<platform::Query> LoadHomescreenSettings()
 {
-    return con().CreateQry("select * from tbl_homescreen_settings order by description asc;", true);
+    return CurrentDatabaseConnection().CreateQry(
+        "select * from tbl_homescreen_settings order by description asc;", true);
 }
 
 std::string GetLastSync()
 {
-    auto qry = con().CreateQry("select * from syncevents", true);
+    auto qry = CurrentDatabaseConnection().CreateQry("select * from syncevents", true);
     if (qry->eof())
         return {};
     return qry->field("eventtime_ins").asString();
@@ -118,12 +116,12 @@ std::string GetLastSync()
 
 std::unique_ptr<platform::Query> LoadSyncEvents()
 {
-    return con().CreateQry("select * from syncevents order by dataset asc;", true);
+    return CurrentDatabaseConnection().CreateQry("select * from syncevents order by dataset asc;", true);
 }
 
 void DeleteSyncEventData(int id, const std::string& databasename)
 {
-    TdmDatabaseConnection& c = con();
+    TdmDatabaseConnection& c = CurrentDatabaseConnection();
     if (!c.DbCon.connected())
         c.DbCon.open();
     // Only one of the database's own tables may be emptied.

@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TdmDatabaseConnection& connection()
-{
-    if (!dmDatabaseConnection)
-        throw platform::Error("Geen databaseverbinding");
-    return *dmDatabaseConnection;
-}
-
 bool fileExists(const std::string& path)
 {
     std::error_code ec;
@@ -80,7 +73,7 @@ bool IsValidProfileFileName(const std::string& name)
 bool MakeProfile(const std::string& profileName, int year, const std::string& style,
                  const TConfigValues& config)
 {
-    TdmDatabaseConnection& con = connection();
+    TdmDatabaseConnection& con = CurrentDatabaseConnection();
     if (!IsValidProfileFileName(profileName)) {
         platform::prompts().showMessage("Ongeldige profielnaam!");
         return false;
@@ -141,7 +134,7 @@ std::string YearConversionAccount(int account)
 
 bool DeleteProfileAndDatabase(int Id)
 {
-    TdmDatabaseConnection& con = connection();
+    TdmDatabaseConnection& con = CurrentDatabaseConnection();
     const TProfile* chosen = con.GetProfileById(Id);
     if (!chosen)
         return false;

@@ -120,6 +120,25 @@ struct Services {
 
 Services& services();
 
+// The services of a set that holds one member per service under these names.
+template <class Set> Services servicesOf(Set& set)
+{
+    return Services{&set.prompts, &set.modal,  &set.activity,   &set.clock,
+                    &set.paths,   &set.device, &set.terminator, &set.log};
+}
+
+// Installs a set of services for its lifetime and puts the previous ones back after.
+class InstalledServices {
+public:
+    explicit InstalledServices(const Services& installed) : m_previous(services()) { services() = installed; }
+    ~InstalledServices() { services() = m_previous; }
+    InstalledServices(const InstalledServices&) = delete;
+    InstalledServices& operator=(const InstalledServices&) = delete;
+
+private:
+    Services m_previous;
+};
+
 // Accessors. Activity, Clock and DebugLog fall back to silent, system and stderr versions; the others
 // raise Error when the service was not installed.
 Prompts& prompts();

@@ -16,13 +16,6 @@ namespace {
 
 using QueryPtr = TdmData::QueryPtr;
 
-TdmDatabaseConnection& con()
-{
-    if (!dmDatabaseConnection)
-        throw platform::Error("Geen databaseverbinding");
-    return *dmDatabaseConnection;
-}
-
 std::string idText(std::int64_t id)
 {
     return std::to_string(id);
@@ -36,12 +29,12 @@ std::string today()
 
 QueryPtr statement(const std::string& sql)
 {
-    return con().CreateQry(sql, false);
+    return CurrentDatabaseConnection().CreateQry(sql, false);
 }
 
 QueryPtr openQuery(const std::string& sql)
 {
-    return con().CreateQry(sql, true);
+    return CurrentDatabaseConnection().CreateQry(sql, true);
 }
 
 // A statement whose validity windows compare with :today, bound to today's date.
@@ -84,7 +77,7 @@ platform::Value moment(const platform::DateTime& value)
 // direction "asc" or "desc".
 std::string checkedOrder(const std::string& table, const std::string& column, const std::string& direction)
 {
-    const auto columns = con().DbCon.columnNames(table);
+    const auto columns = CurrentDatabaseConnection().DbCon.columnNames(table);
     const auto found = std::find_if(columns.begin(), columns.end(), [&](const std::string& c) {
         return strcasecmp(c.c_str(), column.c_str()) == 0;
     });
@@ -454,7 +447,7 @@ void TdmData::UpdateAppointment(std::int64_t AppointmentId, const std::string& d
 
 void TdmData::DeleteVisitReport(std::int64_t id)
 {
-    platform::Transaction tx(con().DbCon);
+    platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     deleteGroupsOfReport(id);
     executeSql("DELETE FROM tbl_visitreport_appointments where vas_document_id=" + idText(id));
     executeSql("DELETE FROM tbl_visitreport_sendque where vrs_id=" + idText(id));
@@ -463,14 +456,14 @@ void TdmData::DeleteVisitReport(std::int64_t id)
 
 void TdmData::DeleteAllDocumentGroups(std::int64_t documentId)
 {
-    platform::Transaction tx(con().DbCon);
+    platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     deleteGroupsOfReport(documentId);
     tx.commit();
 }
 
 void TdmData::DeleteGroup(std::int64_t id)
 {
-    platform::Transaction tx(con().DbCon);
+    platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     DeleteAllGroupElements(id);
     executeSql("DELETE FROM tbl_document_groups where dgs_id=" + idText(id));
     tx.commit();
@@ -509,7 +502,7 @@ bool TdmData::CheckRelationAvailableForDocumentKind(std::int64_t relationId, std
 
 void TdmData::CreateGroups(std::int64_t documentId)
 {
-    platform::Transaction tx(con().DbCon);
+    platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     auto insert = statement(kInsertGroup);
     auto kinds = openDated("select * from tbl_document_group_kinds, tbl_visitreport_sendque where "
                            "vrs_document_kind=dgk_document_kind_id and vrs_id=" +

@@ -154,24 +154,6 @@ void QtDebugLog::write(const std::string& line)
     qDebug().noquote() << q(line);
 }
 
-QtServices::QtServices()
-{
-    platform::Services& s = platform::services();
-    s.prompts = &prompts;
-    s.modal = &modal;
-    s.activity = &activity;
-    s.clock = &clock;
-    s.paths = &paths;
-    s.device = &device;
-    s.terminator = &terminator;
-    s.log = &log;
-}
-
-QtServices::~QtServices()
-{
-    platform::services() = platform::Services();
-}
-
 std::string systemLanguageCode()
 {
     const QString name = QLocale::system().name(); // "nl_NL", or "C"

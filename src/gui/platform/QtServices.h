@@ -60,11 +60,9 @@ public:
     void write(const std::string& line) override;
 };
 
-// Owns one of each and installs them as the program's services.
+// Owns one of each and installs them as the program's services while it lives.
 class QtServices {
 public:
-    QtServices();
-    ~QtServices();
     QtPrompts prompts;
     QtModalRunner modal;
     QtActivity activity;
@@ -73,6 +71,9 @@ public:
     QtDevice device;
     QtTerminator terminator;
     QtDebugLog log;
+
+private:
+    platform::InstalledServices m_installed{platform::servicesOf(*this)};
 };
 
 // The system's two-letter language code; empty for the "C" and "POSIX" locales.

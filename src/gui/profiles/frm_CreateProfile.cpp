@@ -138,10 +138,9 @@ void TfrmCreateProfile::btnTestConnectionClick()
 bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& Device,
                       const std::string& Host, const std::string& Transport)
 {
-    if (!dmDatabaseConnection)
-        throw platform::Error("Geen databaseverbinding");
+    TdmDatabaseConnection& connection = CurrentDatabaseConnection();
     TfrmCreateProfile dialog(qtplatform::PopUpDialog::mainWindow());
-    dialog.AddYearItems(dmDatabaseConnection->HXVersionsNumbers());
+    dialog.AddYearItems(connection.HXVersionsNumbers());
     dialog.SelectYear(platform::clock().now().year());
     dialog.setStartUp(StartUp);
     dialog.SetConnection(Port, Device, Host, Transport);

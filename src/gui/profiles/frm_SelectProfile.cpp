@@ -11,12 +11,6 @@
 namespace {
 constexpr int ItemHeight = 48;
 
-TdmDatabaseConnection& connection()
-{
-    if (!dmDatabaseConnection)
-        throw platform::Error("Geen databaseverbinding");
-    return *dmDatabaseConnection;
-}
 } // namespace
 
 TfrmSelectProfile::TfrmSelectProfile(QWidget* parent)
@@ -44,7 +38,7 @@ void TfrmSelectProfile::CreateProfileList()
     list->clear();
     list->setUpdatesEnabled(false);
     try {
-        for (const auto& profile : connection().Profiles()) {
+        for (const auto& profile : CurrentDatabaseConnection().Profiles()) {
             auto* item = new QListWidgetItem(
                 QString::number(profile->Year()) + ": " + QString::fromStdString(profile->Name()), list);
             item->setData(Qt::UserRole, profile->Id());
@@ -81,7 +75,7 @@ void TfrmSelectProfile::mbOkClick()
 
 bool SelectProfile(bool StartUp)
 {
-    TdmDatabaseConnection& con = connection();
+    TdmDatabaseConnection& con = CurrentDatabaseConnection();
     TfrmSelectProfile picker(qtplatform::PopUpDialog::mainWindow());
     picker.setStartUp(StartUp);
     picker.CreateProfileList();
@@ -101,7 +95,7 @@ bool SelectProfile(bool StartUp)
 
 bool SelectProfileToDelete()
 {
-    connection();
+    CurrentDatabaseConnection();
     TfrmSelectProfile picker(qtplatform::PopUpDialog::mainWindow());
     picker.CreateProfileList();
 

@@ -68,12 +68,11 @@ void TfrmYearConversion::btnOkClick()
 bool YearConversion(const std::string& Port, const std::string& Device, const std::string& Host,
                     const std::string& Transport, int Account)
 {
-    if (!dmDatabaseConnection)
-        throw platform::Error("Geen databaseverbinding");
+    TdmDatabaseConnection& connection = CurrentDatabaseConnection();
     const std::string account = YearConversionAccount(Account);
     TfrmYearConversion dialog(qtplatform::PopUpDialog::mainWindow());
-    dialog.AddYearItems(dmDatabaseConnection->HXVersionsNumbers());
-    if (const TProfile* current = dmDatabaseConnection->Profile())
+    dialog.AddYearItems(connection.HXVersionsNumbers());
+    if (const TProfile* current = connection.Profile())
         dialog.SetProfileName(YearConversionName(current->Name()));
 
     bool made = false;
