@@ -1,7 +1,7 @@
 #include "core/data/dm_DatabaseConnection.h"
 
 #include "core/data/dm_DatabaseVersionCheck.h"
-#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/data/un_TableIds.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 
@@ -36,7 +36,7 @@ std::string TProfile::GetDbPathName() const
 TdmDatabaseConnection::TdmDatabaseConnection()
 {
     ProfileCon.setDatabase(GetProfileDBPath());
-    fdmDatabaseVersionCheck = std::make_unique<TdmDatabaseVersionCheck>(*this);
+    fdmDatabaseVersionCheck = std::make_unique<TdmDatabaseVersionCheck>(DbCon, ProfileCon);
     DbCon.setAfterConnect([this](platform::Connection&) { dbConAfterConnect(); });
     ProfileCon.setAfterConnect([this](platform::Connection&) { profileConAfterConnect(); });
 }
@@ -133,7 +133,7 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
 int TdmDatabaseConnection::AddProfile(const std::string& DatabaseName, const std::string& profileName,
                                       int Year, const std::string& Style)
 {
-    const int Id = static_cast<int>(GetMaxColumn("profiles", "id", true)) + 1;
+    const int Id = static_cast<int>(GetMaxColumn(ProfileCon, "profiles", "id")) + 1;
     try {
         auto qry =
             CreateQry("insert into profiles (databasename, id, name, year, style) values (:databasename, "

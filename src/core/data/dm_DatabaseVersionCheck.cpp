@@ -1,15 +1,15 @@
 #include "core/data/dm_DatabaseVersionCheck.h"
 
-#include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralMethods.h"
+#include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 
 using platform::Error;
 
-TdmUpdateQueriesBase::TdmUpdateQueriesBase(TdmDatabaseConnection& con, bool profileDb, int newVersionNr,
+TdmUpdateQueriesBase::TdmUpdateQueriesBase(platform::Connection& con, int newVersionNr,
                                            std::string activityText)
-    : fCon(con), fProfileDb(profileDb), fNewVersionNr(newVersionNr), fActivityText(std::move(activityText))
+    : fCon(con), fNewVersionNr(newVersionNr), fActivityText(std::move(activityText))
 {
 }
 
@@ -18,14 +18,9 @@ void TdmUpdateQueriesBase::registerStep(int version, std::function<void()> step)
     fSteps["UpdateToVersion" + std::to_string(version)] = std::move(step);
 }
 
-platform::Connection& TdmUpdateQueriesBase::connection()
-{
-    return fProfileDb ? fCon.ProfileCon : fCon.DbCon;
-}
-
 void TdmUpdateQueriesBase::execute(const std::string& sql)
 {
-    fCon.CreateQry(sql, false, fProfileDb)->execute();
+    platform::Query(fCon, sql).execute();
 }
 
 void TdmUpdateQueriesBase::UpdateToVersion(int version)
@@ -53,18 +48,17 @@ void TdmUpdateQueriesBase::UpdateToVersion(int version)
 void TdmUpdateQueriesBase::InsertNewDatabaseVersion(int number, const std::string& name)
 {
     try {
-        auto qry = fCon.CreateQry("insert into tbl_databaseVersion(vs_number,vs_name,vs_appVersion) "
-                                  "values(:vs_number,:vs_name,:vs_appVersion);",
-                                  false, fProfileDb);
-        qry->param("vs_number", number).param("vs_name", name).param("vs_appVersion", GetAppVersion());
-        qry->execute();
+        platform::Query qry(fCon, "insert into tbl_databaseVersion(vs_number,vs_name,vs_appVersion) "
+                                  "values(:vs_number,:vs_name,:vs_appVersion);");
+        qry.param("vs_number", number).param("vs_name", name).param("vs_appVersion", GetAppVersion());
+        qry.execute();
     } catch (const std::exception& e) {
         throw Error(std::string("Error inserten new databaseVersion ") + e.what());
     }
 }
 
-TdmProfileUpdateQueries::TdmProfileUpdateQueries(TdmDatabaseConnection& con)
-    : TdmUpdateQueriesBase(con, true, 2, "Profiel Database updaten naar versie ")
+TdmProfileUpdateQueries::TdmProfileUpdateQueries(platform::Connection& profileCon)
+    : TdmUpdateQueriesBase(profileCon, 2, "Profiel Database updaten naar versie ")
 {
     registerStep(1, [this] { UpdateToVersion1(); });
     registerStep(2, [this] { UpdateToVersion2(); });
@@ -75,42 +69,56 @@ void TdmProfileUpdateQueries::UpdateToVersion1()
     // creates, inserts, alters, updates
     execute("CREATE TABLE tbl_hx_version_compatibilty_check (hvc_id INTEGER PRIMARY KEY, hvc_year INTEGER, "
             "hvc_version INTEGER, hvc_subversion INTEGER, hvc_build INTEGER);");
-    auto upd = fCon.CreateQry("UPDATE profiles set year=:year where year is null;", false, true);
-    upd->param("year", 2016);
-    upd->execute();
+    platform::Query upd(fCon, "UPDATE profiles set year=:year where year is null;");
+    upd.param("year", 2016);
+    upd.execute();
     InsertNewDatabaseVersion(1, "HX version update");
 }
 
 void TdmProfileUpdateQueries::UpdateToVersion2()
 {
     execute("ALTER TABLE profiles add style TEXT;");
-    auto upd = fCon.CreateQry("UPDATE profiles set style=:style where style is null;", false, true);
-    upd->param("style", "red");
-    upd->execute();
+    platform::Query upd(fCon, "UPDATE profiles set style=:style where style is null;");
+    upd.param("style", "red");
+    upd.execute();
     InsertNewDatabaseVersion(2, "profiel style update");
 }
 
-TdmDatabaseUpdateQueries::TdmDatabaseUpdateQueries(TdmDatabaseConnection& con)
-    : TdmUpdateQueriesBase(con, false, 0, "Database updaten naar versie ")
+TdmDatabaseUpdateQueries::TdmDatabaseUpdateQueries(platform::Connection& dbCon)
+    : TdmUpdateQueriesBase(dbCon, 0, "Database updaten naar versie ")
 {
 }
 
 void TdmDatabaseUpdateQueries::deletegreaterversions()
 {
     const std::string target = std::to_string(NewVersionNr());
-    auto qry = fCon.CreateQry("select count(*) aant from tbl_databaseVersion where vs_number>" + target, true,
-                              false);
-    if (qry->field("aant").asInteger() > 0)
+    platform::Query qry(fCon, "select count(*) aant from tbl_databaseVersion where vs_number>" + target);
+    qry.open();
+    if (qry.field("aant").asInteger() > 0)
         execute("delete from tbl_databaseVersion where vs_number>" + target);
 }
 
-TdmDatabaseVersionCheck::TdmDatabaseVersionCheck(TdmDatabaseConnection& con)
-    : fCon(con), fdmDatabaseUpdateQueries(std::make_unique<TdmDatabaseUpdateQueries>(con)),
-      fdmProfileUpdateQueries(std::make_unique<TdmProfileUpdateQueries>(con))
+TdmDatabaseVersionCheck::TdmDatabaseVersionCheck(platform::Connection& dbCon,
+                                                 platform::Connection& profileCon)
+    : fDbCon(dbCon), fProfileCon(profileCon),
+      fdmDatabaseUpdateQueries(std::make_unique<TdmDatabaseUpdateQueries>(dbCon)),
+      fdmProfileUpdateQueries(std::make_unique<TdmProfileUpdateQueries>(profileCon))
 {
 }
 
 TdmDatabaseVersionCheck::~TdmDatabaseVersionCheck() = default;
+
+platform::Connection& TdmDatabaseVersionCheck::connection(bool ProfileDB)
+{
+    return ProfileDB ? fProfileCon : fDbCon;
+}
+
+std::unique_ptr<platform::Query> TdmDatabaseVersionCheck::openQuery(bool ProfileDB, const std::string& sql)
+{
+    auto qry = std::make_unique<platform::Query>(connection(ProfileDB), sql);
+    qry->open();
+    return qry;
+}
 
 TdmUpdateQueriesBase& TdmDatabaseVersionCheck::module(bool ProfileDB)
 {
@@ -134,11 +142,10 @@ void TdmDatabaseVersionCheck::CheckForUpdates(bool ProfileDB)
 
 int TdmDatabaseVersionCheck::GetDatabaseVersion(bool ProfileDB)
 {
-    auto qry = fCon.CreateQry(
-        "SELECT name FROM sqlite_master WHERE type=\"table\" AND name=\"tbl_databaseVersion\";", true,
-        ProfileDB);
+    auto qry = openQuery(
+        ProfileDB, "SELECT name FROM sqlite_master WHERE type=\"table\" AND name=\"tbl_databaseVersion\";");
     if (qry->isEmpty()) {
-        platform::Connection& con = ProfileDB ? fCon.ProfileCon : fCon.DbCon;
+        platform::Connection& con = connection(ProfileDB);
         try {
             con.startTransaction();
             CreateVersionTable(ProfileDB);
@@ -150,7 +157,7 @@ int TdmDatabaseVersionCheck::GetDatabaseVersion(bool ProfileDB)
         }
         return 0;
     }
-    auto ver = fCon.CreateQry("select MAX(vs_number) version from tbl_databaseVersion;", true, ProfileDB);
+    auto ver = openQuery(ProfileDB, "select MAX(vs_number) version from tbl_databaseVersion;");
     if (ver->eof())
         return 0;
     try {
@@ -162,8 +169,8 @@ int TdmDatabaseVersionCheck::GetDatabaseVersion(bool ProfileDB)
 
 void TdmDatabaseVersionCheck::CreateVersionTable(bool ProfileDB)
 {
-    fCon.CreateQry("CREATE TABLE tbl_databaseVersion (vs_id\tINTEGER,vs_number\tINTEGER,vs_name\tTEXT,"
-                   "vs_appVersion\tTEXT,PRIMARY KEY(vs_id));",
-                   false, ProfileDB)
-        ->execute();
+    platform::Query(connection(ProfileDB),
+                    "CREATE TABLE tbl_databaseVersion (vs_id\tINTEGER,vs_number\tINTEGER,vs_name\tTEXT,"
+                    "vs_appVersion\tTEXT,PRIMARY KEY(vs_id));")
+        .execute();
 }

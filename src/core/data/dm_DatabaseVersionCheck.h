@@ -6,16 +6,15 @@
 #include <memory>
 #include <string>
 
-class TdmDatabaseConnection;
 namespace platform {
 class Connection;
-}
+class Query;
+} // namespace platform
 
 // The step module of one kind of database: steps registered under "UpdateToVersion<N>".
 class TdmUpdateQueriesBase {
 public:
-    TdmUpdateQueriesBase(TdmDatabaseConnection& con, bool profileDb, int newVersionNr,
-                         std::string activityText);
+    TdmUpdateQueriesBase(platform::Connection& con, int newVersionNr, std::string activityText);
     virtual ~TdmUpdateQueriesBase() = default;
 
     int NewVersionNr() const { return fNewVersionNr; }
@@ -25,10 +24,9 @@ public:
 protected:
     void registerStep(int version, std::function<void()> step);
     void execute(const std::string& sql);
-    platform::Connection& connection();
+    platform::Connection& connection() { return fCon; }
 
-    TdmDatabaseConnection& fCon;
-    bool fProfileDb;
+    platform::Connection& fCon;
 
 private:
     int fNewVersionNr;
@@ -38,7 +36,7 @@ private:
 
 class TdmProfileUpdateQueries : public TdmUpdateQueriesBase {
 public:
-    explicit TdmProfileUpdateQueries(TdmDatabaseConnection& con);
+    explicit TdmProfileUpdateQueries(platform::Connection& profileCon);
 
 private:
     void UpdateToVersion1();
@@ -47,13 +45,15 @@ private:
 
 class TdmDatabaseUpdateQueries : public TdmUpdateQueriesBase {
 public:
-    explicit TdmDatabaseUpdateQueries(TdmDatabaseConnection& con);
+    explicit TdmDatabaseUpdateQueries(platform::Connection& dbCon);
     void deletegreaterversions();
 };
 
 class TdmDatabaseVersionCheck {
 public:
-    explicit TdmDatabaseVersionCheck(TdmDatabaseConnection& con);
+    // Works on the given connections of the profile database and the profiles database; each is open
+    // whenever a check on it runs (the checks run right after a connection opened).
+    TdmDatabaseVersionCheck(platform::Connection& dbCon, platform::Connection& profileCon);
     ~TdmDatabaseVersionCheck();
 
     void CheckForUpdates(bool ProfileDB);
@@ -62,8 +62,11 @@ public:
 private:
     void CreateVersionTable(bool ProfileDB);
     TdmUpdateQueriesBase& module(bool ProfileDB);
+    platform::Connection& connection(bool ProfileDB);
+    std::unique_ptr<platform::Query> openQuery(bool ProfileDB, const std::string& sql);
 
-    TdmDatabaseConnection& fCon;
+    platform::Connection& fDbCon;
+    platform::Connection& fProfileCon;
     std::unique_ptr<TdmDatabaseUpdateQueries> fdmDatabaseUpdateQueries;
     std::unique_ptr<TdmProfileUpdateQueries> fdmProfileUpdateQueries;
 };

@@ -1,30 +1,11 @@
 #include "core/data/un_GeneralDatabaseMethods.h"
 
 #include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_TableIds.h"
 #include "core/platform/Errors.h"
 
 #include <algorithm>
 #include <strings.h>
-
-namespace {
-
-// Reads an id column as an integer; null, empty or unreadable values give nothing.
-bool readId(platform::Query& qry, const std::string& column, std::int64_t& out)
-{
-    if (qry.eof())
-        return false;
-    try {
-        const platform::Field f = qry.field(column);
-        if (f.isNull() || f.asString().empty())
-            return false;
-        out = f.asInteger();
-        return true;
-    } catch (const platform::ConversionError&) {
-        return false;
-    }
-}
-
-} // namespace
 
 std::string GetConfigOption(const std::string& name)
 {
@@ -51,24 +32,26 @@ void StoreConfigOption(const std::string& value, const std::string& name)
     qry->execute();
 }
 
+namespace {
+
+platform::Connection& connectionOf(bool aProfileConnection)
+{
+    TdmDatabaseConnection& c = CurrentDatabaseConnection();
+    return aProfileConnection ? c.ProfileCon : c.DbCon;
+}
+
+} // namespace
+
 std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname,
                           bool aProfileConnection)
 {
-    auto qry = CurrentDatabaseConnection().CreateQry("select max(" + columnname + ") maxid from " + tablename,
-                                                     true, aProfileConnection);
-    std::int64_t v = 0;
-    return readId(*qry, "maxid", v) ? v : 0;
+    return GetMaxColumn(connectionOf(aProfileConnection), tablename, columnname);
 }
 
 std::int64_t GetMinColumn(const std::string& tablename, const std::string& columnname,
                           bool aProfileConnection)
 {
-    auto qry = CurrentDatabaseConnection().CreateQry("select min(" + columnname + ") minid from " + tablename,
-                                                     true, aProfileConnection);
-    std::int64_t v = 0;
-    if (!readId(*qry, "minid", v))
-        return 0;
-    return v <= 0 ? v : 0;
+    return GetMinColumn(connectionOf(aProfileConnection), tablename, columnname);
 }
 
 std::int64_t CountRecords(const std::string& tablename)

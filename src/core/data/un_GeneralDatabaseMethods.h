@@ -11,10 +11,10 @@
 std::string GetConfigOption(const std::string& name);
 void StoreConfigOption(const std::string& value, const std::string& name);
 
-// The largest id, or 0 for an empty table or an unreadable value; a failing statement raises.
+// GetMaxColumn and GetMinColumn of un_TableIds.h on the current profile database (or the profiles
+// database).
 std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname,
                           bool aProfileConnection = false);
-// The smallest id when it is 0 or below, else 0 (also for an empty table or an unreadable value).
 std::int64_t GetMinColumn(const std::string& tablename, const std::string& columnname,
                           bool aProfileConnection = false);
 std::int64_t CountRecords(const std::string& tablename);
