@@ -1,7 +1,6 @@
 #include "core/reports/VisitReportRows.h"
 
 #include "core/data/CommonFunctions.h"
-#include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
@@ -19,9 +18,6 @@ namespace {
 constexpr const char* kElementNames[kVisitReportElementCount] = {
     "number",         "documentnumber", "startdate", "document",         "finishdate",
     "relationnumber", "week",           "relation",  "laydocfinishdate", "layrelnumbweek"};
-
-// The relation tables in the order a relation id is looked up.
-constexpr const char* kRelationTables[] = {"tbl_projects", "tbl_debtors", "tbl_employees", "tbl_prospects"};
 
 constexpr std::int64_t kEmployeeKind = 13;
 
@@ -63,9 +59,8 @@ std::string documentDescription(const platform::Query& DocumentKind)
 // The rows of one lookup table that the reports refer to, read with one select for a whole build.
 class TReferencedRows {
 public:
-    // sql selects the rows; idColumn is their integer primary key.
-    TReferencedRows(const std::string& sql, const char* idColumn)
-        : m_query(dmDatabaseConnection->CreateQry(sql, true))
+    // rows is an open select; idColumn is its integer primary key.
+    TReferencedRows(std::unique_ptr<platform::Query> rows, const char* idColumn) : m_query(std::move(rows))
     {
         for (; !m_query->eof(); m_query->next())
             m_rows.emplace(m_query->field(idColumn).asInteger(), m_query->recNo());
@@ -91,14 +86,11 @@ private:
 // is every relation when these selects fail: the rows then fail one by one as before.
 class TReportRelations {
 public:
-    TReportRelations()
+    explicit TReportRelations(TdmData& data)
     {
         try {
-            for (const char* table : kRelationTables)
-                m_relations.emplace_back(
-                    std::string("select * from ") + table +
-                        " where rel_id in (select vrs_relation from tbl_visitreport_sendque)",
-                    "rel_id");
+            for (const std::int64_t kind : TdmData::RelationKinds())
+                m_relations.emplace_back(data.LoadReportedRelations(kind), "rel_id");
         } catch (const std::exception&) {
             m_relations.clear();
         }
@@ -183,9 +175,8 @@ const platform::Query* TVisitReportRows::FindRelation(std::int64_t id)
     if (m_relationQueries.empty()) {
         // All four or none: a lookup must never skip a table whose statement failed to compile.
         std::vector<std::unique_ptr<platform::Query>> queries;
-        for (const char* table : kRelationTables) {
-            auto q = dmDatabaseConnection->CreateQry(
-                std::string("select * from ") + table + " where rel_id=:id", false);
+        for (const std::int64_t kind : TdmData::RelationKinds()) {
+            auto q = m_data.RelationByIdStatement(kind);
             q->prepare();
             queries.push_back(std::move(q));
         }
@@ -205,11 +196,7 @@ const platform::Query& TVisitReportRows::FindDocumentKind(std::int64_t id)
     // There are few document kinds: each is read once per builder.
     auto it = m_documentKinds.find(id);
     if (it == m_documentKinds.end()) {
-        auto kind =
-            dmDatabaseConnection->CreateQry("select * from tbl_app_document_kinds where adk_id=:id", false);
-        kind->param("id", static_cast<long long>(id));
-        kind->open();
-        it = m_documentKinds.emplace(id, std::move(kind)).first;
+        it = m_documentKinds.emplace(id, m_data.LoadDocumentKind(id)).first;
     }
     return *it->second;
 }
@@ -357,7 +344,7 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
     auto VisitReports = m_data.LoadVisitReports(order, ascDesc);
     const auto total = static_cast<int>(CountRecords("tbl_visitreport_sendque"));
     rows.reserve(rows.size() + VisitReports->recordCount());
-    TReportRelations relations;
+    TReportRelations relations(m_data);
     std::string firstError;
     int done = 0;
     for (VisitReports->first(); !VisitReports->eof(); VisitReports->next()) {

@@ -181,13 +181,43 @@ QueryPtr TdmData::LoadRelationsPerType(std::int64_t relationKind)
 
 QueryPtr TdmData::LoadRelation(std::int64_t id)
 {
-    for (const std::int64_t kind : {1, 11, 13, 23}) {
-        auto qry =
-            openQuery(std::string("select * from ") + relationTable(kind) + " where rel_id=" + idText(id));
+    for (const std::int64_t kind : RelationKinds()) {
+        auto qry = RelationByIdStatement(kind);
+        qry->param("id", static_cast<long long>(id));
+        qry->open();
         if (!qry->isEmpty())
             return qry;
     }
     return nullptr;
+}
+
+const std::vector<std::int64_t>& TdmData::RelationKinds()
+{
+    static const std::vector<std::int64_t> kinds{1, 11, 13, 23};
+    return kinds;
+}
+
+namespace {
+
+std::string relationSelect(std::int64_t relationKind)
+{
+    const char* table = relationTable(relationKind);
+    if (!table)
+        throw platform::Error("Geen relatietabel voor relatiesoort " + std::to_string(relationKind));
+    return std::string("select * from ") + table;
+}
+
+} // namespace
+
+QueryPtr TdmData::RelationByIdStatement(std::int64_t relationKind)
+{
+    return statement(relationSelect(relationKind) + " where rel_id=:id");
+}
+
+QueryPtr TdmData::LoadReportedRelations(std::int64_t relationKind)
+{
+    return openQuery(relationSelect(relationKind) +
+                     " where rel_id in (select vrs_relation from tbl_visitreport_sendque)");
 }
 
 QueryPtr TdmData::LoadDocumentKind(std::int64_t id)

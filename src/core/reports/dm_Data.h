@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TdmData {
 public:
@@ -35,6 +36,12 @@ public:
     // The relation with this id from the first of projects, debtors, employees, prospects that has it;
     // null when none has it.
     QueryPtr LoadRelation(std::int64_t id);
+    // The relation kinds with a relation table, in the order a relation id is looked up in them.
+    static const std::vector<std::int64_t>& RelationKinds();
+    // Unopened statement that finds a relation of this kind by :id (for lookups of many ids).
+    QueryPtr RelationByIdStatement(std::int64_t relationKind);
+    // The relations of this kind that reports refer to, in one select (for the build of the report list).
+    QueryPtr LoadReportedRelations(std::int64_t relationKind);
     QueryPtr LoadDocumentKind(std::int64_t id);
     QueryPtr LoadDocumentKinds();
     // order: a column of tbl_visitreport_sendque; ascendDescend: "asc" or "desc". Anything else raises.
