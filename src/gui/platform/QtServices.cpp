@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -152,9 +153,11 @@ void QtTerminator::terminate()
     QCoreApplication::exit(0);
 }
 
+Q_LOGGING_CATEGORY(lcDebugLog, "bezoekverslagen", QtInfoMsg)
+
 void QtDebugLog::write(const std::string& line)
 {
-    qDebug().noquote() << q(line);
+    qCDebug(lcDebugLog).noquote() << q(line);
 }
 
 std::string systemLanguageCode()

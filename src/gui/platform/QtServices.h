@@ -70,6 +70,8 @@ public:
     void terminate() override;
 };
 
+// Debug lines in the logging category "bezoekverslagen", off unless switched on, for example with
+// QT_LOGGING_RULES="bezoekverslagen.debug=true". They never go to standard output.
 class QtDebugLog : public platform::DebugLog {
 public:
     void write(const std::string& line) override;

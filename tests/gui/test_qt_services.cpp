@@ -1,6 +1,8 @@
-// The progress dialog of the program's activity service outlives the windows it was shown over.
+// The program's Qt services: the progress dialog outlives the windows it was shown over; debug lines
+// stay out of the terminal.
 #include "gui/platform/QtServices.h"
 
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QProgressDialog>
 #include <QWidget>
@@ -42,4 +44,27 @@ TEST(QtActivity, ProgressWithoutAnEarlierMessageMakesTheDialog)
     ASSERT_NE(activity.dialog(), nullptr);
     EXPECT_EQ(activity.dialog()->maximum(), 4);
     EXPECT_EQ(activity.dialog()->value(), 1);
+}
+
+namespace {
+QStringList* g_logged = nullptr;
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    g_logged->append(QString::fromLatin1(context.category) + ": " + message);
+}
+} // namespace
+
+TEST(QtDebugLog, LinesStayOutOfTheTerminalUnlessTheCategoryIsSwitchedOn)
+{
+    QStringList logged;
+    g_logged = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    qtplatform::QtDebugLog log;
+    log.write("Taalcode : nl");
+    QLoggingCategory::setFilterRules("bezoekverslagen.debug=true");
+    log.write("Taalcode : en");
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    g_logged = nullptr;
+    EXPECT_EQ(logged, QStringList{"bezoekverslagen: Taalcode : en"});
 }
