@@ -17,7 +17,13 @@ enum class Glyph {
     Connection,
     Settings,
     Support,
-    Update
+    Update,
+    Done,
+    Edit,
+    Document,
+    Groups,
+    Calendar,
+    Status
 };
 
 QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QScrollArea;
 class QWidget;
@@ -23,6 +24,10 @@ public:
 
     // The scroll box and content to move (forms with tabs switch them with the active tab); null for none.
     void setScrollBox(QScrollArea* scrollBox, QWidget* content);
+
+    // Runs when the keyboard was shown, after its area was recorded and before the focused field is
+    // checked: a form that makes a memo fit above the keyboard does that here.
+    void setShownHook(std::function<void()> hook) { m_shownHook = std::move(hook); }
 
     // The keyboard service's events; bounds in screen coordinates.
     void FormVirtualKeyboardShown(const platform::Rect& bounds);
@@ -44,6 +49,7 @@ private:
     QPointer<QWidget> m_content;
     platform::Rect m_kbBounds;
     bool m_needOffset = false;
+    std::function<void()> m_shownHook;
 };
 
 } // namespace qtplatform

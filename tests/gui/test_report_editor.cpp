@@ -1,0 +1,808 @@
+// The report editor on a real profile database: loading, the details tab with the changes of relation
+// and document type, the status buttons and the ready date, saving on close (also when the program
+// closes), the group and appointment lists and the signature rows per layout.
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
+#include "core/platform/Database.h"
+#include "core/reports/dm_Data.h"
+#include "core/screens/VisitReportLayout.h"
+#include "gui/platform/LongTapRecognizer.h"
+#include "gui/platform/ScreenStack.h"
+#include "gui/report/AppointmentView.h"
+#include "gui/report/GroupView.h"
+#include "gui/report/frm_VisitReport.h"
+#include "support/MasterData.h"
+#include "support/gui_Widgets.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+using Ids = std::vector<std::int64_t>;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+const QSize kPhone(400, 700);
+const QSize kTablet(1200, 1200);
+
+// A report made on the device (-1) about project 100 of document kind 7 without status, ready date or
+// groups but with coordinates; an office report (5) about debtor 200 of kind 7, ready, with a ready date.
+const char* const kReports = R"(
+insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_local_made, vrs_state,
+    vrs_datetime_ready, vrs_longitude, vrs_latitude, vrs_contact, vrs_conversation_report) values
+  (-1, 100, 7, 1, NULL, NULL, '5.12', '52.09', 'Jan', 'Dak lekt'),
+  (5, 200, 7, NULL, 2, '2021-06-20 16:00:00', NULL, NULL, NULL, NULL);
+)";
+
+struct ReportEditor : ::testing::Test {
+    ProfileFixture fx;
+    MasterData master{fx};
+    TdmData data;
+    qtplatform::ScreenStack stack;
+    QPointer<qtplatform::Screen> below = new qtplatform::Screen; // the main screen's place
+    QPointer<TFrmVisitReport> form;
+
+    // Answers of the relation and document-type pickers, in order; nothing is a cancel.
+    std::vector<std::optional<std::int64_t>> relationAnswers, documentTypeAnswers;
+    std::vector<std::int64_t> relationPickerKinds; // the document kind each relation picker was given
+    std::vector<std::int64_t> openedGroups;
+
+    ReportEditor()
+    {
+        resettranslationstrings();
+        dmData = &data;
+        setNow(2021, 6, 15, 10, 30);
+        master.relationKind(1, "Project");
+        master.relationKind(11, "Debiteur");
+        master.relationKind(13, "Medewerker");
+        master.documentKind(7, "Onderhoud", "2020-01-01");
+        master.documentKind(8, "Controle", "2020-01-01");
+        master.documentKindRelation(1, 7, 1, "2020-01-01");
+        master.documentKindRelation(2, 7, 11, "2020-01-01");
+        master.documentKindRelation(3, 8, 13, "2020-01-01");
+        master.groupKind(71, 7, "Gevel", 1, 0, "2020-01-01");
+        master.groupKind(72, 7, "Dak", 2, 0, "2020-01-01");
+        master.groupKind(81, 8, "Installatie", 1, 0, "2020-01-01");
+        master.relation(1, 100, "P-100", "Bouwproject");
+        master.relation(11, 200, "D-200", "Jansen BV");
+        fx.exec("insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_firstname, pe_voorvoegsels, "
+                "cn_lastname) values (300, 13, 'M-300', 'Piet', NULL, 'Vries')");
+        fx.exec(kReports);
+        StoreConfigOption("17", "mobiledeviceid");
+        StoreConfigOption("true", "signController");
+        stack.resize(kPhone);
+        stack.push(below);
+    }
+    ~ReportEditor() override
+    {
+        delete form.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dmData = nullptr;
+    }
+
+    void setNow(int y, int m, int d, int h = 0, int n = 0, int s = 0)
+    {
+        fx.services.clock.current = platform::DateTime::fromParts({y, m, d, h, n, s, 0});
+    }
+
+    TFrmVisitReport& open(std::int64_t id, bool phone = true)
+    {
+        form = TFrmVisitReport::Open(stack, id, phone);
+        form->pickRelation = [this](std::int64_t kind) {
+            relationPickerKinds.push_back(kind);
+            return next(relationAnswers);
+        };
+        form->pickDocumentType = [this](int) { return next(documentTypeAnswers); };
+        form->openGroupEditor = [this](std::int64_t group) { openedGroups.push_back(group); };
+        return *form;
+    }
+    static std::optional<std::int64_t> next(std::vector<std::optional<std::int64_t>>& answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    // Closes the editor with its save button; true when it left the stack.
+    bool close()
+    {
+        click("btn_save");
+        return stack.top() == below;
+    }
+
+    template <typename W = QWidget> W* widget(const char* name) { return child<W>(form, name); }
+    void click(const char* name) { widget<QAbstractButton>(name)->click(); }
+    QString textOf(const char* name)
+    {
+        if (auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(name)))
+            return edit->text();
+        return widget<QLabel>(name)->text();
+    }
+
+    platform::Query report(std::int64_t id)
+    {
+        platform::Query q(fx.connection->DbCon, "select * from tbl_visitreport_sendque where vrs_id=:id");
+        q.param("id", id);
+        q.open();
+        return q;
+    }
+    std::string column(std::int64_t id, const char* name) { return report(id).field(name).asString(); }
+    Ids ids(const std::string& sql)
+    {
+        platform::Query q(fx.connection->DbCon, sql);
+        q.open();
+        Ids out;
+        for (; !q.eof(); q.next())
+            out.push_back(q.field(q.columns()[0]).asInteger());
+        return out;
+    }
+    Texts groupNames(std::int64_t report)
+    {
+        platform::Query q(fx.connection->DbCon, "select dgs_name from tbl_document_groups where "
+                                                "dgs_document_id=:id order by dgs_id desc");
+        q.param("id", report);
+        q.open();
+        Texts out;
+        for (; !q.eof(); q.next())
+            out.push_back(q.field("dgs_name").asString());
+        return out;
+    }
+
+    QListWidget* groupList() { return widget<QListWidget>("lstQuestionlistGroups"); }
+    QListWidget* appointmentList() { return widget<QListWidget>("lstAppointments"); }
+    // The rows of the group list as "name|kind", with "*" after a ready group.
+    Texts groupRows()
+    {
+        Texts out;
+        for (int i = 0; i < groupList()->count(); ++i) {
+            auto* v = qobject_cast<TGroupView*>(groupList()->itemWidget(groupList()->item(i)));
+            out.push_back(v->lbGroupName->text().toStdString() + "|" + v->lbGroupKind->text().toStdString() +
+                          (v->Status() == 1 ? "*" : ""));
+        }
+        return out;
+    }
+    Ids listTags(QListWidget* list)
+    {
+        Ids out;
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i)->data(Qt::UserRole).toLongLong());
+        return out;
+    }
+    void select(QListWidget* list, std::int64_t tag)
+    {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(Qt::UserRole).toLongLong() == tag)
+                list->setCurrentRow(i);
+        }
+    }
+};
+
+} // namespace
+
+// ---- Loading ----
+
+TEST_F(ReportEditor, ALocalReportShowsItsRowAndMayChangeRelationAndDocumentType)
+{
+    open(-1);
+    EXPECT_EQ(stack.top(), form);
+    EXPECT_EQ(textOf("lb_mainToolbar"), "Bezoekverslag : (1)");
+    EXPECT_EQ(textOf("edtDocument"), "Onderhoud");
+    EXPECT_EQ(textOf("edtRelation"), "P-100 Bouwproject");
+    EXPECT_EQ(textOf("lbRelation"), "Project:");
+    EXPECT_EQ(textOf("edtContact"), "Jan");
+    EXPECT_EQ(widget<QPlainTextEdit>("memConversationReport")->toPlainText(), "Dak lekt");
+    EXPECT_FALSE(widget("btnEditRelation")->isHidden());
+    EXPECT_FALSE(widget("btnEditDocument")->isHidden());
+    EXPECT_EQ(widget<QTabWidget>("tc_bezoekverslag")->currentWidget(), widget("ti_details"));
+    EXPECT_EQ(form->MainOrder(), "vas_id");
+    EXPECT_EQ(form->AscDesc(), "asc");
+    EXPECT_TRUE(form->LocationSensorActive());
+}
+
+TEST_F(ReportEditor, OnlyAReportMadeOnTheDeviceOffersTheChangeButtons)
+{
+    struct Case {
+        const char* localMade;
+        bool buttons;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"NULL", false}, Case{"0", false}, Case{"2", false}}) {
+        SCOPED_TRACE(c.localMade);
+        fx.exec(std::string("update tbl_visitreport_sendque set vrs_local_made=") + c.localMade +
+                " where vrs_id=5");
+        open(5);
+        EXPECT_EQ(textOf("lb_mainToolbar"), "Bezoekverslag : 5");
+        EXPECT_EQ(!widget("btnEditRelation")->isHidden(), c.buttons);
+        EXPECT_EQ(!widget("btnEditDocument")->isHidden(), c.buttons);
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationAnEmptyField)
+{
+    struct Case {
+        std::int64_t relation;
+        const char* text;
+        const char* label;
+    };
+    const Case cases[] = {
+        {100, "P-100 Bouwproject", "Project:"},
+        {200, "D-200 Jansen BV", "Debiteur:"},
+        {300, "M-300 Piet  Vries", "Medewerker:"},
+        {999, "", "Relatie:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relation);
+        fx.exec("update tbl_visitreport_sendque set vrs_relation=" + std::to_string(c.relation) +
+                " where vrs_id=-1");
+        open(-1);
+        EXPECT_EQ(textOf("edtRelation"), c.text);
+        EXPECT_EQ(textOf("lbRelation"), c.label);
+        ASSERT_TRUE(close());
+        // The id itself is written back, also when no relation table holds it.
+        EXPECT_EQ(column(-1, "vrs_relation"), std::to_string(c.relation));
+    }
+}
+
+TEST_F(ReportEditor, AReportThatCannotBeReadIsNotOpened)
+{
+    struct Case {
+        const char* name;
+        std::string sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unreadable ready date",
+         "update tbl_visitreport_sendque set vrs_datetime_ready='morgen' where vrs_id=-1",
+         "Error laden document 'morgen' is not a valid date and time"},
+        {"status that is no number", "update tbl_visitreport_sendque set vrs_state='klaar' where vrs_id=-1",
+         "Error laden document 'klaar' is not a valid integer value"},
+        {"no such report", "delete from tbl_visitreport_sendque where vrs_id=-1", "Error laden document "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.exec("delete from tbl_visitreport_sendque;");
+        fx.exec(kReports);
+        fx.exec(c.sql);
+        try {
+            TFrmVisitReport::Open(stack, -1, true);
+            ADD_FAILURE() << "opened";
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), StartsWith(c.message));
+        }
+        EXPECT_EQ(stack.count(), 1);
+        EXPECT_EQ(stack.top(), below);
+    }
+}
+
+// ---- Status and saving ----
+
+TEST_F(ReportEditor, StatusButtonsFollowTheTransitionTableAndAreWrittenOnClose)
+{
+    // Report -1 starts with coordinates and the ready date 20 June 16:00; the press happens on 16 June.
+    const std::string stored = "2021-06-20 16:00:00", now = "2021-06-16 11:45:00";
+    struct Case {
+        int state;
+        const char* button;
+        int expected;
+        std::string readyDate;
+        bool coordinatesKept;
+    };
+    const Case cases[] = {
+        {0, "sb_concept", 1, stored, false}, {0, "sb_gereed", 2, now, false},
+        {0, "sb_notPossible", 3, now, true}, {1, "sb_concept", 0, stored, false},
+        {1, "sb_gereed", 2, now, false},     {1, "sb_notPossible", 3, now, true},
+        {2, "sb_concept", 1, stored, false}, {2, "sb_gereed", 0, stored, false},
+        {2, "sb_notPossible", 3, now, true}, {3, "sb_concept", 1, stored, false},
+        {3, "sb_gereed", 2, now, false},     {3, "sb_notPossible", 0, stored, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + c.button);
+        setNow(2021, 6, 15, 9);
+        fx.exec("update tbl_visitreport_sendque set vrs_state=" + std::to_string(c.state) +
+                ", vrs_datetime_ready='" + stored +
+                "', vrs_longitude='5.12', vrs_latitude='52.09' where vrs_id=-1");
+        open(-1);
+        setNow(2021, 6, 16, 11, 45);
+        click(c.button);
+        EXPECT_EQ(form->Status(), c.expected);
+        EXPECT_EQ(widget<QToolButton>("sb_concept")->isChecked(), c.expected == 1);
+        EXPECT_EQ(widget<QToolButton>("sb_gereed")->isChecked(), c.expected == 2);
+        EXPECT_EQ(widget<QToolButton>("sb_notPossible")->isChecked(), c.expected == 3);
+        EXPECT_EQ(widget<QDateEdit>("ed_gereedDatum")->date(),
+                  QDate::fromString(QString::fromStdString(c.readyDate.substr(0, 10)), Qt::ISODate));
+        ASSERT_TRUE(close());
+        EXPECT_EQ(column(-1, "vrs_state"), std::to_string(c.expected));
+        EXPECT_EQ(column(-1, "vrs_datetime_ready"), c.readyDate);
+        EXPECT_EQ(column(-1, "vrs_longitude"), c.coordinatesKept ? "5.12" : "");
+        EXPECT_EQ(column(-1, "vrs_latitude"), c.coordinatesKept ? "52.09" : "");
+    }
+}
+
+TEST_F(ReportEditor, ClosingUnchangedWritesTheRowWithTodayAtMidnightAndThisDevice)
+{
+    setNow(2021, 6, 15, 10, 30);
+    open(-1);
+    EXPECT_EQ(form->Status(), 0);
+    for (const char* b : {"sb_concept", "sb_gereed", "sb_notPossible"})
+        EXPECT_FALSE(widget<QToolButton>(b)->isChecked()) << b;
+    EXPECT_EQ(widget<QDateEdit>("ed_gereedDatum")->date(), QDate(2021, 6, 15));
+    setNow(2021, 6, 16, 8);
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_datetime_ready"), "2021-06-15 00:00:00");
+    EXPECT_EQ(column(-1, "vrs_state"), "0");
+    EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "17");
+    EXPECT_EQ(column(-1, "vrs_relation"), "100");
+    EXPECT_EQ(column(-1, "vrs_document_kind"), "7");
+    EXPECT_EQ(column(-1, "vrs_contact"), "Jan");
+    EXPECT_EQ(column(-1, "vrs_longitude"), "5.12");
+    EXPECT_FALSE(below.isNull());
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+}
+
+TEST_F(ReportEditor, TypedTextIsWrittenOnClose)
+{
+    open(-1);
+    widget<QLineEdit>("edtContact")->setText("Marie");
+    widget<QPlainTextEdit>("memConversationReport")->setPlainText("Dak lekt\nbij de goot");
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    EXPECT_EQ(column(-1, "vrs_conversation_report"), "Dak lekt\nbij de goot");
+}
+
+TEST_F(ReportEditor, AFailingSaveOnCloseKeepsTheEditorOpenWithWhatWasTyped)
+{
+    struct Case {
+        const char* name;
+        std::string breakIt, mendIt;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no device number", "delete from configurations where conf_key='mobiledeviceid'",
+         "insert into configurations (conf_key, conf_value) values ('mobiledeviceid', '17')",
+         "'' is not a valid integer value"},
+        {"device number no number",
+         "update configurations set conf_value='zeventien' where conf_key='mobiledeviceid'",
+         "update configurations set conf_value='17' where conf_key='mobiledeviceid'",
+         "'zeventien' is not a valid integer value"},
+        {"update refused",
+         "create trigger no_update before update on tbl_visitreport_sendque begin select raise(abort, "
+         "'schijf vol'); end",
+         "drop trigger no_update", "schijf vol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.messages.clear();
+        fx.exec("update tbl_visitreport_sendque set vrs_contact='Jan' where vrs_id=-1");
+        open(-1);
+        widget<QLineEdit>("edtContact")->setText("Marie");
+        fx.exec(c.breakIt);
+        EXPECT_FALSE(close());
+        EXPECT_EQ(stack.top(), form);
+        EXPECT_THAT(fx.services.prompts.messages, ElementsAre(HasSubstr(c.message)));
+        EXPECT_EQ(textOf("edtContact"), "Marie");
+        EXPECT_EQ(column(-1, "vrs_contact"), "Jan");
+        fx.exec(c.mendIt);
+        ASSERT_TRUE(close());
+        EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    }
+}
+
+TEST_F(ReportEditor, ClosingTheProgramSavesTheEditorAndStaysOpenWhenThatFails)
+{
+    stack.show();
+    open(-1);
+    widget<QLineEdit>("edtContact")->setText("Marie");
+    fx.exec("update configurations set conf_value='' where conf_key='mobiledeviceid'");
+    EXPECT_FALSE(stack.close());
+    EXPECT_TRUE(stack.isVisible());
+    EXPECT_EQ(stack.top(), form);
+    EXPECT_FALSE(below.isNull());
+    EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+
+    fx.exec("update configurations set conf_value='17' where conf_key='mobiledeviceid'");
+    EXPECT_TRUE(stack.close());
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    EXPECT_FALSE(form->LocationSensorActive());
+}
+
+// ---- Relation and document type ----
+
+TEST_F(ReportEditor, AChosenRelationIsShownAndStoredAtOnce)
+{
+    open(-1);
+    relationAnswers = {std::nullopt};
+    click("btnEditRelation");
+    EXPECT_EQ(form->Relation(), 100);
+    EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "");
+
+    relationAnswers = {200};
+    widget<QLineEdit>("edtContact")->setText("Marie");
+    click("btnEditRelation");
+    EXPECT_THAT(relationPickerKinds, ElementsAre(7, 7));
+    EXPECT_EQ(textOf("edtRelation"), "D-200 Jansen BV");
+    EXPECT_EQ(textOf("lbRelation"), "Debiteur:");
+    EXPECT_EQ(column(-1, "vrs_relation"), "200");
+    EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "17");
+}
+
+namespace {
+
+// Report -1 with its two default groups, an answer in the first and a renamed copy of the second.
+struct DocumentTypeChange : ReportEditor {
+    DocumentTypeChange()
+    {
+        fx.exec(
+            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak'), (-3, -1, 72, 'Dak achter');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1);");
+    }
+    Texts before = {"Gevel", "Dak", "Dak achter"};
+    Ids answers() { return ids("select ves_id from tbl_visitreport_elements order by ves_id"); }
+};
+
+} // namespace
+
+TEST_F(DocumentTypeChange, CancellingAtAnyStepChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::int64_t>> documentTypes, relations;
+        int relationPickers;
+    };
+    const Case cases[] = {
+        {"document type cancelled", {std::nullopt}, {}, 0},
+        {"relation cancelled", {8}, {std::nullopt}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relationPickerKinds.clear();
+        fx.services.prompts.messages.clear();
+        open(-1);
+        documentTypeAnswers = c.documentTypes;
+        relationAnswers = c.relations;
+        click("btnEditDocument");
+        EXPECT_THAT(
+            fx.services.prompts.messages,
+            ElementsAre("Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en "
+                        "opnieuw aangemaakt voor het nieuwe documenttype!"));
+        EXPECT_EQ(relationPickerKinds.size(), static_cast<size_t>(c.relationPickers));
+        EXPECT_EQ(form->DocumentKind(), 7);
+        EXPECT_EQ(form->Relation(), 100);
+        EXPECT_EQ(textOf("edtDocument"), "Onderhoud");
+        EXPECT_EQ(groupNames(-1), before);
+        EXPECT_EQ(answers(), Ids{-1});
+        EXPECT_EQ(column(-1, "vrs_document_kind"), "7");
+        EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|", "Dak|", "Dak achter|Dak"));
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(DocumentTypeChange, ANewKindReplacesTheGroupsWithItsDefaultsAndAsksARelationOnlyWhenNeeded)
+{
+    struct Case {
+        const char* name;
+        std::int64_t kind;
+        std::optional<std::int64_t> relation; // the relation picker's answer, when it is asked
+        std::int64_t expectedRelation;
+        Texts groups;
+    };
+    const Case cases[] = {
+        {"kind that needs another relation", 8, 300, 300, {"Installatie"}},
+        {"the same kind again", 7, std::nullopt, 100, {"Gevel", "Dak"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relationPickerKinds.clear();
+        open(-1);
+        documentTypeAnswers = {c.kind};
+        relationAnswers = {c.relation};
+        click("btnEditDocument");
+        EXPECT_EQ(relationPickerKinds, c.relation ? Ids{c.kind} : Ids{});
+        EXPECT_EQ(form->DocumentKind(), c.kind);
+        EXPECT_EQ(form->Relation(), c.expectedRelation);
+        EXPECT_EQ(column(-1, "vrs_document_kind"), std::to_string(c.kind));
+        EXPECT_EQ(column(-1, "vrs_relation"), std::to_string(c.expectedRelation));
+        EXPECT_EQ(groupNames(-1), c.groups);
+        EXPECT_TRUE(answers().empty());
+        EXPECT_EQ(groupRows().size(), c.groups.size());
+        ASSERT_TRUE(close());
+        // Back to the starting point for the next case.
+        fx.exec(
+            "delete from tbl_document_groups; update tbl_visitreport_sendque set vrs_document_kind=7, "
+            "vrs_relation=100 where vrs_id=-1;"
+            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak'), (-3, -1, 72, 'Dak achter');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1);");
+    }
+}
+
+TEST_F(DocumentTypeChange, AFailingStoreDeletesNothingAndShowsTheStoredReport)
+{
+    open(-1);
+    fx.exec("update configurations set conf_value='' where conf_key='mobiledeviceid'");
+    documentTypeAnswers = {8};
+    relationAnswers = {300};
+    click("btnEditDocument");
+    ASSERT_EQ(fx.services.prompts.messages.size(), 2u);
+    EXPECT_EQ(fx.services.prompts.messages[1], "'' is not a valid integer value");
+    EXPECT_EQ(groupNames(-1), before);
+    EXPECT_EQ(answers(), Ids{-1});
+    EXPECT_EQ(column(-1, "vrs_document_kind"), "7");
+    EXPECT_EQ(column(-1, "vrs_relation"), "100");
+    EXPECT_EQ(form->DocumentKind(), 7);
+    EXPECT_EQ(form->Relation(), 100);
+    EXPECT_EQ(textOf("edtDocument"), "Onderhoud");
+    EXPECT_EQ(textOf("edtRelation"), "P-100 Bouwproject");
+    EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|", "Dak|", "Dak achter|Dak"));
+    EXPECT_FALSE(fx.connection->DbCon.inTransaction());
+}
+
+// ---- Groups ----
+
+TEST_F(ReportEditor, GroupRowsShowTheKindOnlyBesideARenamedGroupAndTheReadyColour)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name, dgs_state) "
+            "values (-1, -1, 71, 'Gevel', 1), (-2, -1, 72, 'Dak achter', 0), (-3, -1, 72, 'Dak', NULL)");
+    open(-1);
+    // Listed in the order of their kinds.
+    EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|*", "Dak achter|Dak", "Dak|"));
+    EXPECT_EQ(groupRows().front(), "Gevel|*");
+    EXPECT_EQ(groupList()->item(0)->sizeHint().height(), 48);
+}
+
+TEST_F(ReportEditor, AReportWithoutGroupsGetsTheDefaultGroupsOfItsKind)
+{
+    open(-1);
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+    EXPECT_EQ(groupNames(-1), (Texts{"Gevel", "Dak"}));
+}
+
+TEST_F(ReportEditor, TheOpenedGroupsRowIsRefreshedWhenTheEditorIsActiveAgain)
+{
+    open(-1);
+    const Ids tags = listTags(groupList());
+    ASSERT_EQ(tags.size(), 2u);
+    auto* open = qobject_cast<TGroupView*>(groupList()->itemWidget(groupList()->item(1)))->btnOpenGroup;
+    open->click();
+    EXPECT_THAT(openedGroups, ElementsAre(tags[1]));
+    EXPECT_EQ(form->OpenedGroup(), tags[1]);
+    EXPECT_EQ(groupList()->currentRow(), 1);
+
+    // What the group editor writes when it closes.
+    fx.exec("update tbl_document_groups set dgs_state=1, dgs_name='Dak voor' where dgs_id=" +
+            std::to_string(tags[1]));
+    form->screenActivated();
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak voor|Dak*"}));
+
+    // A default name shows its kind too after the refresh; every activation refreshes it again.
+    fx.exec("update tbl_document_groups set dgs_state=0, dgs_name='Dak' where dgs_id=" +
+            std::to_string(tags[1]));
+    form->screenActivated();
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|Dak"}));
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+}
+
+TEST_F(ReportEditor, ALongTapAfterAPressOnARowDeletesTheGroupWithItsAnswers)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1), (-2, -1, -2, 1);");
+    open(-1);
+    struct Case {
+        const char* name;
+        bool press;
+        bool selected;
+        std::vector<int> gestures;
+        std::vector<int> answers;
+        int questions;
+        Ids groups;
+    };
+    const int pan = qtplatform::LongTapRecognizer::kPan, tap = qtplatform::LongTapRecognizer::kLongTap;
+    const Case cases[] = {
+        {"long tap without a press", false, true, {tap}, {}, 0, {-2, -1}},
+        {"pan", true, true, {pan, tap}, {}, 0, {-2, -1}},
+        {"nothing selected", true, false, {tap}, {}, 0, {-2, -1}},
+        {"answered no", true, true, {tap, tap, tap}, {platform::mrNo}, 1, {-2, -1}},
+        {"answered yes", true, true, {tap, tap}, {platform::mrYes}, 1, {-2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.questions.clear();
+        fx.services.prompts.answers.assign(c.answers.begin(), c.answers.end());
+        groupList()->clearSelection();
+        if (c.selected)
+            select(groupList(), -1);
+        if (c.press)
+            form->ListBoxItemMouseDown();
+        for (int g : c.gestures)
+            form->lstQuestionlistGroupsGesture(g);
+        EXPECT_EQ(fx.services.prompts.questions.size(), static_cast<size_t>(c.questions));
+        if (c.questions) {
+            EXPECT_EQ(fx.services.prompts.questions.front(), "Groep verwijderen?");
+        }
+        EXPECT_EQ(ids("select dgs_id from tbl_document_groups order by dgs_id"), c.groups);
+    }
+    EXPECT_EQ(ids("select ves_id from tbl_visitreport_elements"), Ids{-2});
+    EXPECT_EQ(groupRows(), Texts{"Dak|"});
+}
+
+TEST_F(ReportEditor, DeletingTheLastGroupBringsTheDefaultGroupsBack)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 72, 'Eigen groep');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1);");
+    open(-1);
+    ASSERT_EQ(groupRows(), Texts{"Eigen groep|Dak"});
+    select(groupList(), -1);
+    fx.services.prompts.answers = {platform::mrYes};
+    form->ListBoxItemMouseDown();
+    form->lstQuestionlistGroupsGesture(qtplatform::LongTapRecognizer::kLongTap);
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+    // The new default groups reuse the freed ids but not the deleted group's answers.
+    EXPECT_TRUE(ids("select ves_id from tbl_visitreport_elements").empty());
+}
+
+TEST_F(ReportEditor, AHeldPressOnARowIsALongTap)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values (-1, -1, 'Bellen', 'Piet', '2021-07-01 14:00:00')");
+    stack.show();
+    open(-1);
+    widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_appointments"));
+    QListWidget* list = appointmentList();
+    auto* taps = list->findChild<qtplatform::LongTapRecognizer*>();
+    ASSERT_NE(taps, nullptr);
+    taps->setDelayMs(50);
+    fx.services.prompts.answers = {platform::mrYes};
+    const QPoint onRow = list->visualItemRect(list->item(0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.services.prompts.questions.empty(); }, 2000));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onRow);
+    EXPECT_THAT(fx.services.prompts.questions, ElementsAre("Afspraak verwijderen?"));
+    EXPECT_TRUE(ids("select vas_id from tbl_visitreport_appointments").empty());
+    EXPECT_EQ(list->count(), 0);
+}
+
+// ---- Appointments ----
+
+TEST_F(ReportEditor, AppointmentRowsShowPersonDateAndDescriptionInTheChosenOrder)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values "
+            "(-1, -1, 'Bellen', 'Piet', '2021-07-01 14:05:00'),"
+            "(-2, -1, 'Offerte\nsturen', 'Anna', '2021-06-30'),"
+            "(-3, -1, 'a\nb\nc\nd\ne', 'Kees', '2021-07-02 00:00:00'),"
+            "(-4, 5, 'ander verslag', 'X', '2021-07-03');");
+    open(-1, false);
+    EXPECT_EQ(listTags(appointmentList()), (Ids{-3, -2, -1}));
+    struct Row {
+        std::int64_t id;
+        const char* person;
+        const char* date;
+        const char* description;
+        int height;
+    };
+    const Row rows[] = {
+        {-3, "Kees", "02/07/2021", "a\nb\nc\nd\ne", 90},
+        {-2, "Anna", "30/06/2021", "Offerte\nsturen", 60},
+        {-1, "Piet", "01/07/2021 14:05:00", "Bellen", 48},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(rows[i].id);
+        auto* v = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(i)));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Tag(), rows[i].id);
+        EXPECT_EQ(v->edtPerson->text(), rows[i].person);
+        EXPECT_FALSE(v->edtPerson->isEnabled());
+        EXPECT_EQ(v->lblDate->text(), rows[i].date);
+        EXPECT_EQ(v->memDescription->toPlainText(), rows[i].description);
+        EXPECT_EQ(appointmentList()->item(i)->sizeHint().height(), rows[i].height);
+    }
+}
+
+TEST_F(ReportEditor, ChangingAnAppointmentNeedsASelection)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
+            "(-1, -1, 'Bellen')");
+    open(-1);
+    click("btnEditAppointment");
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Selecteer een afspraak om te wijzigen!"));
+    EXPECT_EQ(fx.services.modal.shown, 0);
+}
+
+TEST_F(ReportEditor, ALongTapDeletesTheSelectedAppointmentOnYes)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
+            "(-1, -1, 'Bellen'), (-2, -1, 'Mailen')");
+    open(-1);
+    for (int answer : {platform::mrNo, platform::mrYes}) {
+        SCOPED_TRACE(answer);
+        select(appointmentList(), -2);
+        fx.services.prompts.answers = {answer};
+        form->ListBoxItemMouseDown();
+        form->lstAppointmentsGesture(qtplatform::LongTapRecognizer::kLongTap);
+        form->lstAppointmentsGesture(qtplatform::LongTapRecognizer::kLongTap);
+    }
+    EXPECT_THAT(fx.services.prompts.questions, ElementsAre("Afspraak verwijderen?", "Afspraak verwijderen?"));
+    EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments"), Ids{-1});
+    EXPECT_EQ(listTags(appointmentList()), Ids{-1});
+}
+
+// ---- Signature rows ----
+
+TEST_F(ReportEditor, TheSignatureRowsFollowTheLayoutPlan)
+{
+    struct Case {
+        const char* name;
+        bool phone;
+        bool controller;
+        bool portrait;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"phone portrait with controller", true, true, true, kPhone},
+        {"phone landscape with controller", true, true, false, QSize(700, 400)},
+        {"tablet portrait with controller", false, true, true, kTablet},
+        {"tablet landscape without controller", false, false, false, kTablet},
+    };
+    stack.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreConfigOption(c.controller ? "true" : "false", "signController");
+        stack.resize(c.size);
+        open(-1, c.phone);
+        form->setPortraitOverride(c.portrait);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_status"));
+        QApplication::processEvents();
+        QWidget* area = widget("laySignature");
+        ASSERT_GT(area->height(), 100);
+        const TSignatureLayoutPlan plan =
+            SignatureLayoutPlan({c.phone, c.controller, c.portrait, area->width(), area->height()});
+        auto expectPart = [&](const char* name, const TSignaturePart& part) {
+            SCOPED_TRACE(name);
+            QWidget* w = widget(name);
+            EXPECT_EQ(!w->isHidden(), part.Visible);
+            if (!part.Visible)
+                return;
+            const char* rows[] = {"layLabels", "layImages", "layButtons", "layExtra"};
+            EXPECT_EQ(w->parentWidget()->objectName(), rows[static_cast<int>(part.Row)]);
+            EXPECT_EQ(w->geometry(), QRect(part.Rect.X, part.Rect.Y, part.Rect.Width, part.Rect.Height));
+        };
+        expectPart("lblSignCustomer", plan.lblSignCustomer);
+        expectPart("lblSignController", plan.lblSignController);
+        expectPart("signCustomer", plan.signCustomer);
+        expectPart("signController", plan.signController);
+        expectPart("btnClearSignCustomer", plan.btnClearSignCustomer);
+        expectPart("btnClearSignController", plan.btnClearSignController);
+        EXPECT_EQ(!widget("layButtons")->isHidden(), plan.layButtons.Visible);
+        ASSERT_TRUE(close());
+    }
+}
