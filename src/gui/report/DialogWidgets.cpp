@@ -1,9 +1,10 @@
 #include "gui/report/DialogWidgets.h"
 
-#include "core/screens/DialogRules.h"
+#include "core/platform/Services.h"
 #include "gui/platform/ListSearchBox.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -47,6 +48,15 @@ int lastIndexOfTag(const QComboBox* combo, std::int64_t tag)
         if (combo->itemData(i).toLongLong() == tag)
             return i;
     return -1;
+}
+
+void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade)
+{
+    if (const auto refusal = OkRefusal(kind, choiceMade)) {
+        platform::prompts().showMessage(*refusal);
+        return;
+    }
+    dialog->done(platform::mrOK);
 }
 
 void cutWhileTyping(QLineEdit* edit, std::size_t max)

@@ -3,6 +3,7 @@
 // the user-data role, items are 48 pixels high, filling a combo box chooses nothing by itself, and a text
 // field can be held to a length.
 #include "core/reports/PickItems.h"
+#include "core/screens/DialogRules.h"
 
 #include <QString>
 #include <QVariant>
@@ -11,6 +12,7 @@
 #include <optional>
 
 class QComboBox;
+class QDialog;
 class QLineEdit;
 class QListWidget;
 
@@ -26,6 +28,10 @@ void addComboItem(QComboBox* combo, const QString& text, const QVariant& data);
 std::optional<std::int64_t> selectedTag(const QListWidget* list);
 // The index of the last combo item with the tag; -1 when none has it.
 int lastIndexOfTag(const QComboBox* combo, std::int64_t tag);
+
+// OK of a dialog whose OK needs a choice: closes it with modal result 1 when the choice is made, else
+// shows the dialog's message and leaves it open.
+void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade);
 
 // Cuts what the user types or pastes into the field to its first max characters.
 void cutWhileTyping(QLineEdit* edit, std::size_t max);

@@ -100,11 +100,7 @@ void TfrmAppointment::backKeyReleased()
 
 void TfrmAppointment::btnOkClick()
 {
-    if (const auto refusal = OkRefusal(TPickDialog::Appointment, Date().has_value())) {
-        platform::prompts().showMessage(*refusal);
-        return;
-    }
-    done(platform::mrOK);
+    closeWithOk(this, TPickDialog::Appointment, Date().has_value());
 }
 
 std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const TAppointmentEntry& entry)

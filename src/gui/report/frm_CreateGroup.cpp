@@ -39,11 +39,7 @@ std::string TfrmCreateGroup::GroupName() const
 
 void TfrmCreateGroup::btnOkClick()
 {
-    if (const auto refusal = OkRefusal(TPickDialog::GroupKind, SelectedGroupKind().has_value())) {
-        platform::prompts().showMessage(*refusal);
-        return;
-    }
-    done(platform::mrOK);
+    closeWithOk(this, TPickDialog::GroupKind, SelectedGroupKind().has_value());
 }
 
 std::optional<TNewGroup> PickNewGroup(const std::vector<TPickItem>& groupKinds)

@@ -100,11 +100,7 @@ std::optional<std::int64_t> TfrmRelation::SelectedRelation() const
 
 void TfrmRelation::btnOkClick()
 {
-    if (const auto refusal = OkRefusal(TPickDialog::Relation, SelectedRelation().has_value())) {
-        platform::prompts().showMessage(*refusal);
-        return;
-    }
-    done(platform::mrOK);
+    closeWithOk(this, TPickDialog::Relation, SelectedRelation().has_value());
 }
 
 std::optional<std::int64_t> PickRelation(TdmData& data, std::int64_t documentKind)

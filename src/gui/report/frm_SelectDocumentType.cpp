@@ -49,11 +49,7 @@ void TfrmSelectDocumentType::backKeyReleased()
 
 void TfrmSelectDocumentType::mbOkClick()
 {
-    if (const auto refusal = OkRefusal(TPickDialog::DocumentType, SelectedDocumentType().has_value())) {
-        platform::prompts().showMessage(*refusal);
-        return;
-    }
-    done(platform::mrOK);
+    closeWithOk(this, TPickDialog::DocumentType, SelectedDocumentType().has_value());
 }
 
 std::optional<std::int64_t> PickDocumentType(const std::vector<TPickItem>& types,

@@ -58,11 +58,7 @@ void TfrmSort::backKeyReleased()
 
 void TfrmSort::btnOkClick()
 {
-    if (const auto refusal = OkRefusal(TPickDialog::Sort, ui->cbMainSort->currentIndex() >= 0)) {
-        platform::prompts().showMessage(*refusal);
-        return;
-    }
-    done(platform::mrOK);
+    closeWithOk(this, TPickDialog::Sort, ui->cbMainSort->currentIndex() >= 0);
 }
 
 std::optional<TSortChoice> PickSortOrder(const std::vector<TSortColumn>& columns)
