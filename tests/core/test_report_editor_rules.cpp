@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -284,4 +285,42 @@ TEST(SignatureLayout, AnOddWidthGivesTheRestToTheRightAndATinyAreaNoNegativeSize
         EXPECT_GE(r.Y, 0);
         EXPECT_GE(r.Height, 0);
     }
+}
+
+TEST(AppointmentRows, TheDialogGetsTheStoredDayAndATimeOnlyWhenOneWasStored)
+{
+    using platform::DateTime;
+    const DateTime now = DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    struct Case {
+        const char* stored;
+        DateTime date;
+        std::optional<DateTime> time;
+    };
+    const Case cases[] = {
+        {"2021-07-01 14:05:09", DateTime::fromDate(2021, 7, 1),
+         DateTime::fromParts({1899, 12, 30, 14, 5, 9, 0})},
+        {"2021-07-01 00:00:00", DateTime::fromDate(2021, 7, 1), DateTime(0)},
+        {"2021-07-01", DateTime::fromDate(2021, 7, 1), std::nullopt},
+        {"", DateTime::fromDate(2021, 6, 15), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const TAppointmentMoment got = AppointmentFields(c.stored, now);
+        EXPECT_EQ(got.Date, c.date);
+        ASSERT_EQ(got.Time.has_value(), c.time.has_value());
+        if (c.time) {
+            EXPECT_NEAR(got.Time->value(), c.time->value(), 1e-9);
+        }
+    }
+    EXPECT_THROW(AppointmentFields("1 juli", now), platform::ConversionError);
+}
+
+TEST(AppointmentRows, TheStoredMomentIsTheDayPlusTheTimeOfDayWhenGiven)
+{
+    using platform::DateTime;
+    // The date field may carry a time and the time field a date: only the day and the time of day count.
+    const DateTime date = DateTime::fromParts({2021, 7, 1, 9, 0, 0, 0});
+    const DateTime time = DateTime::fromParts({2021, 6, 15, 14, 5, 0, 0});
+    EXPECT_EQ(AppointmentMoment(date, time).toDbText(), "2021-07-01 14:05:00");
+    EXPECT_EQ(AppointmentMoment(date, std::nullopt).toDbText(), "2021-07-01 00:00:00");
 }

@@ -10,11 +10,19 @@
 #include "gui/platform/ScreenStack.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/GroupView.h"
+#include "gui/report/frm_Appointment.h"
+#include "gui/report/frm_CreateGroup.h"
+#include "gui/report/frm_Relation.h"
+#include "gui/report/frm_SelectDocumentType.h"
+#include "gui/report/frm_Signature.h"
+#include "gui/report/frm_Sort.h"
 #include "gui/report/frm_VisitReport.h"
+#include "gui/report/qt_Image64.h"
 #include "support/MasterData.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,8 +71,6 @@ struct ReportEditor : ::testing::Test {
     QPointer<qtplatform::Screen> below = new qtplatform::Screen; // the main screen's place
     QPointer<TFrmVisitReport> form;
 
-    // Answers of the relation and document-type pickers, in order; nothing is a cancel.
-    std::vector<std::optional<std::int64_t>> relationAnswers, documentTypeAnswers;
     std::vector<std::int64_t> relationPickerKinds; // the document kind each relation picker was given
     std::vector<std::int64_t> openedGroups;
 
@@ -109,31 +115,50 @@ struct ReportEditor : ::testing::Test {
     TFrmVisitReport& open(std::int64_t id, bool phone = true)
     {
         form = TFrmVisitReport::Open(stack, id, phone);
-        form->pickRelation = [this](std::int64_t kind) {
-            relationPickerKinds.push_back(kind);
-            return next(relationAnswers);
-        };
-        form->pickDocumentType = [this](int) { return next(documentTypeAnswers); };
         form->openGroupEditor = [this](std::int64_t group) { openedGroups.push_back(group); };
         return *form;
     }
-    static std::optional<std::int64_t> next(std::vector<std::optional<std::int64_t>>& answers)
+
+    // Queues a script for the next dialog of type F.
+    template <typename F> void script(std::function<int(F&)> run)
     {
-        if (answers.empty())
-            return std::nullopt;
-        auto a = answers.front();
-        answers.erase(answers.begin());
-        return a;
+        fx.services.modal.scripts.push_back([run](platform::ModalForm& modal) {
+            auto& dialog = dynamic_cast<F&>(modal);
+            dialog.show();
+            return run(dialog);
+        });
+    }
+    // The next relation picker chooses the relation of that kind, or is cancelled.
+    void pickRelation(std::optional<std::int64_t> relation, std::int64_t relationKind = 0)
+    {
+        script<TfrmRelation>([this, relation, relationKind](TfrmRelation& f) {
+            relationPickerKinds.push_back(f.DocumentKind());
+            if (!relation)
+                return click(f, "btnCancel");
+            f.SetRelationType(relationKind);
+            select(child<QListWidget>(&f, "lstRelations"), *relation);
+            return click(f, "btnOk");
+        });
+    }
+    // The next document-type picker chooses the kind, or is cancelled.
+    void pickDocumentType(std::optional<std::int64_t> kind)
+    {
+        script<TfrmSelectDocumentType>([kind](TfrmSelectDocumentType& f) {
+            if (!kind)
+                return click(f, "mbCancel");
+            select(f.lstDocumentTypes(), *kind);
+            return click(f, "mbOk");
+        });
     }
     // Closes the editor with its save button; true when it left the stack.
     bool close()
     {
-        click("btn_save");
+        press("btn_save");
         return stack.top() == below;
     }
 
     template <typename W = QWidget> W* widget(const char* name) { return child<W>(form, name); }
-    void click(const char* name) { widget<QAbstractButton>(name)->click(); }
+    void press(const char* name) { widget<QAbstractButton>(name)->click(); }
     QString textOf(const char* name)
     {
         if (auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(name)))
@@ -190,7 +215,7 @@ struct ReportEditor : ::testing::Test {
             out.push_back(list->item(i)->data(Qt::UserRole).toLongLong());
         return out;
     }
-    void select(QListWidget* list, std::int64_t tag)
+    static void select(QListWidget* list, std::int64_t tag)
     {
         for (int i = 0; i < list->count(); ++i) {
             if (list->item(i)->data(Qt::UserRole).toLongLong() == tag)
@@ -325,7 +350,7 @@ TEST_F(ReportEditor, StatusButtonsFollowTheTransitionTableAndAreWrittenOnClose)
                 "', vrs_longitude='5.12', vrs_latitude='52.09' where vrs_id=-1");
         open(-1);
         setNow(2021, 6, 16, 11, 45);
-        click(c.button);
+        press(c.button);
         EXPECT_EQ(form->Status(), c.expected);
         EXPECT_EQ(widget<QToolButton>("sb_concept")->isChecked(), c.expected == 1);
         EXPECT_EQ(widget<QToolButton>("sb_gereed")->isChecked(), c.expected == 2);
@@ -433,14 +458,14 @@ TEST_F(ReportEditor, ClosingTheProgramSavesTheEditorAndStaysOpenWhenThatFails)
 TEST_F(ReportEditor, AChosenRelationIsShownAndStoredAtOnce)
 {
     open(-1);
-    relationAnswers = {std::nullopt};
-    click("btnEditRelation");
+    pickRelation(std::nullopt);
+    press("btnEditRelation");
     EXPECT_EQ(form->Relation(), 100);
     EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "");
 
-    relationAnswers = {200};
+    pickRelation(200, 11);
     widget<QLineEdit>("edtContact")->setText("Marie");
-    click("btnEditRelation");
+    press("btnEditRelation");
     EXPECT_THAT(relationPickerKinds, ElementsAre(7, 7));
     EXPECT_EQ(textOf("edtRelation"), "D-200 Jansen BV");
     EXPECT_EQ(textOf("lbRelation"), "Debiteur:");
@@ -483,9 +508,11 @@ TEST_F(DocumentTypeChange, CancellingAtAnyStepChangesNothing)
         relationPickerKinds.clear();
         fx.services.prompts.messages.clear();
         open(-1);
-        documentTypeAnswers = c.documentTypes;
-        relationAnswers = c.relations;
-        click("btnEditDocument");
+        for (const auto& answer : c.documentTypes)
+            pickDocumentType(answer);
+        for (const auto& answer : c.relations)
+            pickRelation(answer);
+        press("btnEditDocument");
         EXPECT_THAT(
             fx.services.prompts.messages,
             ElementsAre("Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en "
@@ -519,9 +546,10 @@ TEST_F(DocumentTypeChange, ANewKindReplacesTheGroupsWithItsDefaultsAndAsksARelat
         SCOPED_TRACE(c.name);
         relationPickerKinds.clear();
         open(-1);
-        documentTypeAnswers = {c.kind};
-        relationAnswers = {c.relation};
-        click("btnEditDocument");
+        pickDocumentType(c.kind);
+        if (c.relation)
+            pickRelation(c.relation, 13);
+        press("btnEditDocument");
         EXPECT_EQ(relationPickerKinds, c.relation ? Ids{c.kind} : Ids{});
         EXPECT_EQ(form->DocumentKind(), c.kind);
         EXPECT_EQ(form->Relation(), c.expectedRelation);
@@ -546,9 +574,9 @@ TEST_F(DocumentTypeChange, AFailingStoreDeletesNothingAndShowsTheStoredReport)
 {
     open(-1);
     fx.exec("update configurations set conf_value='' where conf_key='mobiledeviceid'");
-    documentTypeAnswers = {8};
-    relationAnswers = {300};
-    click("btnEditDocument");
+    pickDocumentType(8);
+    pickRelation(300, 13);
+    press("btnEditDocument");
     ASSERT_EQ(fx.services.prompts.messages.size(), 2u);
     EXPECT_EQ(fx.services.prompts.messages[1], "'' is not a valid integer value");
     EXPECT_EQ(groupNames(-1), before);
@@ -733,7 +761,7 @@ TEST_F(ReportEditor, ChangingAnAppointmentNeedsASelection)
     fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
             "(-1, -1, 'Bellen')");
     open(-1);
-    click("btnEditAppointment");
+    press("btnEditAppointment");
     EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Selecteer een afspraak om te wijzigen!"));
     EXPECT_EQ(fx.services.modal.shown, 0);
 }
@@ -805,4 +833,368 @@ TEST_F(ReportEditor, TheSignatureRowsFollowTheLayoutPlan)
         EXPECT_EQ(!widget("layButtons")->isHidden(), plan.layButtons.Visible);
         ASSERT_TRUE(close());
     }
+}
+
+// ---- Signatures ----
+
+namespace {
+
+void stroke(QWidget* w, QPoint from, QPoint to, int steps = 8)
+{
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(w, from + (to - from) * i / steps);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+}
+
+// A signature text as the program stores it: a drawn page as one line of base64 PNG.
+std::string signatureText()
+{
+    TkzImage64 image;
+    image.resize(300, 150);
+    image.Clear();
+    image.show();
+    stroke(&image, {20, 30}, {250, 120});
+    return image.GetStringBase64();
+}
+
+// A stored signature text holds a picture with some blue on it.
+bool holdsStroke(const std::string& text)
+{
+    QImage picture;
+    if (text.empty() || !picture.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(text)), "PNG"))
+        return false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) == 0xFF0000FF)
+                return true;
+    return false;
+}
+
+} // namespace
+
+struct Signatures : ReportEditor {
+    std::string stored = signatureText();
+    Signatures()
+    {
+        fx.exec("update tbl_visitreport_sendque set vrs_signcustomer='" + stored + "' where vrs_id=-1");
+        stack.show();
+    }
+    TFrmVisitReport& openStatus(bool phone)
+    {
+        stack.resize(phone ? kPhone : kTablet);
+        open(-1, phone);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_status"));
+        QApplication::processEvents();
+        return *form;
+    }
+    TkzImage64* image(const char* name) { return widget<TkzImage64>(name); }
+};
+
+TEST_F(Signatures, OnAPhoneTheImagesOpenTheSignatureFormAndOnlyAConfirmedPageCounts)
+{
+    struct Case {
+        const char* name;
+        const char* imageName;
+        const char* title;
+        std::function<int(TfrmSignature&)> act;
+        const char* columnName;
+        bool signedAfter;
+    };
+    auto drawAndOk = [](TfrmSignature& f) {
+        stroke(f.signature(), {30, 40}, {200, 90});
+        return click(f, "btnOk");
+    };
+    auto clearAndOk = [](TfrmSignature& f) {
+        child<QAbstractButton>(&f, "btnClearSign")->click();
+        return click(f, "btnOk");
+    };
+    auto drawAndCancel = [](TfrmSignature& f) {
+        stroke(f.signature(), {30, 40}, {200, 90});
+        return click(f, "btnCancel");
+    };
+    const Case cases[] = {
+        {"controller signs", "signController", "Handtekening controleur", drawAndOk, "vrs_signcontroller",
+         true},
+        {"controller cancels", "signController", "Handtekening controleur", drawAndCancel,
+         "vrs_signcontroller", false},
+        {"customer keeps the stored page", "signCustomer", "Handtekening klant",
+         [](TfrmSignature& f) { return click(f, "btnOk"); }, "vrs_signcustomer", true},
+        {"customer clears the page", "signCustomer", "Handtekening klant", clearAndOk, "vrs_signcustomer",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.exec("update tbl_visitreport_sendque set vrs_signcustomer='" + stored +
+                "', vrs_signcontroller='' where vrs_id=-1");
+        openStatus(true);
+        EXPECT_TRUE(widget("btnClearSignCustomer")->isHidden());
+        EXPECT_TRUE(widget("btnClearSignController")->isHidden());
+        EXPECT_FALSE(image(c.imageName)->AllowDraw());
+        std::string title;
+        bool loadedSet = false;
+        script<TfrmSignature>([&](TfrmSignature& f) {
+            title = f.lblToolbar()->text().toStdString();
+            loadedSet = f.signature()->SignatureSet();
+            return c.act(f);
+        });
+        QTest::mouseClick(image(c.imageName), Qt::LeftButton, {}, {40, 40});
+        EXPECT_EQ(fx.services.modal.shown, 1);
+        fx.services.modal.shown = 0;
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(loadedSet, std::string(c.imageName) == "signCustomer");
+        EXPECT_EQ(image(c.imageName)->SignatureSet(), c.signedAfter);
+        ASSERT_TRUE(close());
+        EXPECT_EQ(holdsStroke(column(-1, c.columnName)), c.signedAfter);
+        EXPECT_EQ(column(-1, c.columnName).empty(), !c.signedAfter);
+    }
+}
+
+TEST_F(Signatures, WithoutTheControllersSignatureOnlyTheCustomersImageIsShown)
+{
+    StoreConfigOption("false", "signController");
+    for (bool phone : {true, false}) {
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        openStatus(phone);
+        EXPECT_FALSE(image("signCustomer")->isHidden());
+        EXPECT_TRUE(image("signController")->isHidden());
+        EXPECT_TRUE(widget("lblSignController")->isHidden());
+        EXPECT_TRUE(widget("btnClearSignController")->isHidden());
+        EXPECT_EQ(widget("btnClearSignCustomer")->isHidden(), phone);
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(Signatures, OnATabletTheImagesTakeStrokesAndTheClearButtonsAsk)
+{
+    openStatus(false);
+    EXPECT_TRUE(image("signController")->AllowDraw());
+    EXPECT_FALSE(widget("btnClearSignCustomer")->isHidden());
+    EXPECT_FALSE(widget("btnClearSignController")->isHidden());
+    ASSERT_TRUE(image("signCustomer")->SignatureSet());
+    ASSERT_FALSE(image("signController")->SignatureSet());
+
+    stroke(image("signController"), {20, 20}, {150, 60});
+    EXPECT_EQ(fx.services.modal.shown, 0); // a tap or stroke opens no form on a tablet
+    EXPECT_TRUE(image("signController")->SignatureSet());
+
+    fx.services.prompts.answers = {platform::mrNo};
+    press("btnClearSignController");
+    EXPECT_TRUE(image("signController")->SignatureSet());
+    fx.services.prompts.answers = {platform::mrYes};
+    press("btnClearSignCustomer");
+    EXPECT_FALSE(image("signCustomer")->SignatureSet());
+    EXPECT_THAT(fx.services.prompts.questions,
+                ElementsAre("Handtekening verwijderen?", "Handtekening verwijderen?"));
+
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_signcustomer"), "");
+    EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcontroller")));
+}
+
+TEST_F(Signatures, AStoredSignatureIsShownAndWrittenBackUnchangedInPicture)
+{
+    openStatus(false);
+    EXPECT_TRUE(image("signCustomer")->SignatureSet());
+    EXPECT_FALSE(image("signController")->SignatureSet());
+    ASSERT_TRUE(close());
+    EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcustomer")));
+    EXPECT_EQ(column(-1, "vrs_signcontroller"), "");
+}
+
+// ---- Adding groups ----
+
+TEST_F(ReportEditor, AnAddedGroupIsOpenedAndListedOnceTheEditorIsActiveAgain)
+{
+    open(-1);
+    ASSERT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+    Texts offered;
+    script<TfrmCreateGroup>([&](TfrmCreateGroup& f) {
+        auto* kinds = child<QListWidget>(&f, "lstGroupkinds");
+        for (int i = 0; i < kinds->count(); ++i)
+            offered.push_back(kinds->item(i)->text().toStdString());
+        select(kinds, 72);
+        child<QLineEdit>(&f, "edtGroupName")->setText("Dak achter");
+        return click(f, "btnOk");
+    });
+    press("btnAddGroup");
+    EXPECT_EQ(offered, (Texts{"Gevel", "Dak"}));
+    EXPECT_THAT(openedGroups, ElementsAre(-3));
+    EXPECT_TRUE(form->GroupAdded());
+    EXPECT_EQ(groupNames(-1), (Texts{"Gevel", "Dak", "Dak achter"}));
+    EXPECT_EQ(groupRows().size(), 2u);
+
+    form->screenActivated();
+    EXPECT_FALSE(form->GroupAdded());
+    EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|", "Dak|", "Dak achter|Dak"));
+
+    // Cancelled: nothing is added or opened.
+    press("btnAddGroup");
+    EXPECT_EQ(groupNames(-1).size(), 3u);
+    EXPECT_EQ(openedGroups.size(), 1u);
+    EXPECT_FALSE(form->GroupAdded());
+}
+
+TEST_F(ReportEditor, AGroupThatCannotBeStoredIsNeitherOpenedNorListed)
+{
+    open(-1);
+    fx.exec("create trigger no_groups before insert on tbl_document_groups begin select raise(abort, 'vol'); "
+            "end");
+    script<TfrmCreateGroup>([](TfrmCreateGroup& f) {
+        select(child<QListWidget>(&f, "lstGroupkinds"), 71);
+        return click(f, "btnOk");
+    });
+    press("btnAddGroup");
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Error toevoegen groep vol"));
+    EXPECT_TRUE(openedGroups.empty());
+    EXPECT_FALSE(form->GroupAdded());
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+}
+
+// ---- Adding, changing and ordering appointments ----
+
+namespace {
+
+platform::DateTime at(int y, int m, int d, int h = 0, int n = 0)
+{
+    return platform::DateTime::fromParts({y, m, d, h, n, 0, 0});
+}
+
+} // namespace
+
+TEST_F(ReportEditor, NewAppointmentsTakeTheNextLocalIdAndTheTimeOnlyWhenGiven)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
+            "(-4, 5, 'ander verslag')");
+    open(-1);
+    struct Case {
+        const char* name;
+        std::optional<platform::DateTime> time;
+        std::int64_t id;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"with a time", at(1899, 12, 30, 14, 30), -5, "2021-06-20 14:30:00"},
+        {"without a time", std::nullopt, -6, "2021-06-20 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title;
+        bool emptyAtStart = false;
+        script<TfrmAppointment>([&](TfrmAppointment& f) {
+            title = child<QLabel>(&f, "lbToolbar")->text().toStdString();
+            emptyAtStart = !f.Date() && !f.Time();
+            f.SetDescription("Offerte\nsturen");
+            f.SetPerson("Anna");
+            f.SetDate(at(2021, 6, 20));
+            f.SetTime(c.time);
+            return click(f, "btnOk");
+        });
+        press("btnAddAppointment");
+        EXPECT_EQ(title, "Afspraak aanmaken");
+        EXPECT_TRUE(emptyAtStart);
+        platform::Query q(fx.connection->DbCon,
+                          "select * from tbl_visitreport_appointments where vas_id=" + std::to_string(c.id));
+        q.open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.field("vas_document_id").asInteger(), -1);
+        EXPECT_EQ(q.field("vas_date").asString(), c.stored);
+        EXPECT_EQ(q.field("vas_person").asString(), "Anna");
+        EXPECT_EQ(q.field("vas_description").asString(), "Offerte\nsturen");
+    }
+    EXPECT_EQ(listTags(appointmentList()), (Ids{-6, -5}));
+    EXPECT_EQ(appointmentList()->item(0)->sizeHint().height(), 60);
+
+    press("btnAddAppointment"); // cancelled
+    EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-6, -5, -4}));
+}
+
+TEST_F(ReportEditor, AChangedAppointmentShowsItsStoredValuesAndKeepsAStoredDayWithoutTime)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values (-1, -1, 'Bellen', 'Piet', '2021-07-01 14:05:00'), (-2, -1, 'Mailen', 'Anna', "
+            "'2021-07-02')");
+    open(-1);
+    struct Case {
+        std::int64_t id;
+        platform::DateTime date;
+        std::optional<platform::DateTime> time;
+        const char* person;
+        const char* description;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {-1, at(2021, 7, 1), at(1899, 12, 30, 14, 5), "Piet", "Bellen", "2021-07-01 14:05:00"},
+        {-2, at(2021, 7, 2), std::nullopt, "Anna", "Mailen", "2021-07-02 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        select(appointmentList(), c.id);
+        TAppointmentEntry shown;
+        std::string title;
+        script<TfrmAppointment>([&](TfrmAppointment& f) {
+            title = child<QLabel>(&f, "lbToolbar")->text().toStdString();
+            shown = {f.Description(), f.Person(), f.Date(), f.Time()};
+            f.SetPerson(std::string(c.person) + " jr");
+            return click(f, "btnOk");
+        });
+        press("btnEditAppointment");
+        EXPECT_EQ(title, "Afspraak wijzigen");
+        EXPECT_EQ(shown.Description, c.description);
+        EXPECT_EQ(shown.Person, c.person);
+        ASSERT_TRUE(shown.Date);
+        EXPECT_EQ(shown.Date->datePart(), c.date);
+        ASSERT_EQ(shown.Time.has_value(), c.time.has_value());
+        platform::Query q(fx.connection->DbCon,
+                          "select * from tbl_visitreport_appointments where vas_id=" + std::to_string(c.id));
+        q.open();
+        EXPECT_EQ(q.field("vas_person").asString(), std::string(c.person) + " jr");
+        EXPECT_EQ(q.field("vas_date").asString(), c.stored);
+    }
+
+    // Cancelled: the row stays as it is.
+    select(appointmentList(), -1);
+    script<TfrmAppointment>([](TfrmAppointment& f) {
+        f.SetPerson("Niemand");
+        return click(f, "btnCancel");
+    });
+    press("btnEditAppointment");
+    EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_person='Piet jr'"), Ids{1});
+}
+
+TEST_F(ReportEditor, TheChosenOrderListsTheAppointmentsWhileTheEditorIsOpen)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_person, vas_date) values "
+            "(-1, -1, 'Bram', '2021-07-03'), (-2, -1, 'Anna', '2021-07-01'), (-3, -1, 'Cees', '2021-07-02')");
+    open(-1);
+    EXPECT_EQ(listTags(appointmentList()), (Ids{-3, -2, -1}));
+    struct Case {
+        const char* column;
+        const char* direction;
+        Ids order;
+    };
+    const Case cases[] = {
+        {"vas_person", "desc", {-3, -1, -2}},
+        {"vas_date", "asc", {-2, -3, -1}},
+        {"vas_id", "desc", {-1, -2, -3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.direction);
+        std::vector<std::string> columns;
+        script<TfrmSort>([&](TfrmSort& f) {
+            for (int i = 0; i < f.cbMainSort()->count(); ++i)
+                columns.push_back(f.cbMainSort()->itemText(i).toStdString());
+            f.cbMainSort()->setCurrentIndex(f.cbMainSort()->findData(QString::fromLatin1(c.column)));
+            f.cbSortAscDesc()->setCurrentIndex(f.cbSortAscDesc()->findData(QString::fromLatin1(c.direction)));
+            return click(f, "btnOk");
+        });
+        press("btnOrderAppointments");
+        EXPECT_EQ(columns, (std::vector<std::string>{"Nummer", "Datum", "Persoon"}));
+        EXPECT_EQ(form->MainOrder(), c.column);
+        EXPECT_EQ(form->AscDesc(), c.direction);
+        EXPECT_EQ(listTags(appointmentList()), c.order);
+    }
+    press("btnOrderAppointments"); // cancelled: the order stays
+    EXPECT_EQ(form->MainOrder(), "vas_id");
+    EXPECT_EQ(form->AscDesc(), "desc");
 }

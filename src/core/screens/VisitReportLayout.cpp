@@ -50,6 +50,32 @@ std::string AppointmentDateLabel(const std::string& stored, const platform::Date
 
 namespace {
 
+// The time of day of a moment, without its date.
+platform::DateTime timeOfDay(const platform::DateTime& moment)
+{
+    return platform::DateTime(moment.value() - moment.datePart().value());
+}
+
+} // namespace
+
+TAppointmentMoment AppointmentFields(const std::string& stored, const platform::DateTime& now)
+{
+    TAppointmentMoment out;
+    out.Date = UTCStringToDateTime(stored, now.datePart()).datePart();
+    if (stored.find(':') != std::string::npos)
+        out.Time = timeOfDay(UTCStringToDateTime(stored, timeOfDay(now)));
+    return out;
+}
+
+platform::DateTime AppointmentMoment(const platform::DateTime& date,
+                                     const std::optional<platform::DateTime>& time)
+{
+    const platform::DateTime day = date.datePart();
+    return time ? platform::DateTime(day.value() + timeOfDay(*time).value()) : day;
+}
+
+namespace {
+
 TLayoutRect fill(int width, int height)
 {
     return {0, 0, width, height};

@@ -5,6 +5,7 @@
 #include "core/platform/DateTime.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The title: the caption (already translated), " : " and the id; a report made on the device (negative
@@ -24,6 +25,18 @@ int AppointmentRowHeight(const std::string& description);
 // The date of an appointment row: the stored date text (now when it is empty) as the short date, with
 // the time unless it is exactly midnight. A text that cannot be read raises ConversionError.
 std::string AppointmentDateLabel(const std::string& stored, const platform::DateTime& now);
+
+// The fields of the appointment dialog for a stored appointment date: the day (today's when the text is
+// empty), and the time of day only when the text holds one (a ":"). A text that cannot be read raises
+// ConversionError.
+struct TAppointmentMoment {
+    platform::DateTime Date;                // the day, at midnight
+    std::optional<platform::DateTime> Time; // the time of day without a date
+};
+TAppointmentMoment AppointmentFields(const std::string& stored, const platform::DateTime& now);
+// The moment stored for the dialog's fields: the day, plus the time of day when one was given.
+platform::DateTime AppointmentMoment(const platform::DateTime& date,
+                                     const std::optional<platform::DateTime>& time);
 
 // ---- Signature rows of the "Status" tab ----
 

@@ -5,6 +5,7 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
+#include "core/reports/PickItems.h"
 #include "core/reports/ReportStatus.h"
 #include "core/reports/dm_Data.h"
 #include "core/screens/VisitReportLayout.h"
@@ -12,8 +13,16 @@
 #include "gui/platform/Icons.h"
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/LongTapRecognizer.h"
+#include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/GroupView.h"
+#include "gui/report/frm_Appointment.h"
+#include "gui/report/frm_CreateGroup.h"
+#include "gui/report/frm_Relation.h"
+#include "gui/report/frm_SelectDocumentType.h"
+#include "gui/report/frm_Signature.h"
+#include "gui/report/frm_Sort.h"
+#include "gui/report/qt_Image64.h"
 #include "ui_frm_VisitReport.h"
 
 #include <QDate>
@@ -22,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTabBar>
@@ -76,6 +86,12 @@ void addRow(QListWidget* list, std::int64_t tag, QWidget* view, int height)
     list->setItemWidget(item, view);
 }
 
+// What a signature image contributes to the report row: its picture while it is signed, else empty text.
+std::string signatureText(TkzImage64* image)
+{
+    return image->SignatureSet() ? image->GetStringBase64() : std::string();
+}
+
 QDate toQDate(const platform::DateTime& value)
 {
     const platform::DateParts p = value.parts();
@@ -119,6 +135,8 @@ void TFrmVisitReport::FormCreate()
     fLocationSensorActive = true; // its readings are not used: the row's coordinates are written back
     fMainOrder = "vas_id";
     fAscDesc = "asc";
+    // A field that takes the focus no longer brings up the on-screen keyboard, for the rest of the run.
+    qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
 
     const QColor white(Qt::white), dark(0x30, 0x30, 0x30);
     ui->btn_save->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Done, white));
@@ -161,6 +179,19 @@ void TFrmVisitReport::FormCreate()
     connect(ui->btnOrderAppointments, &QToolButton::clicked, this,
             [this] { guarded([this] { btnOrderAppointmentsClick(); }); });
     connect(ui->edtContact, &QLineEdit::returnPressed, ui->edtContact, &QWidget::clearFocus);
+    // On a phone a tap on an image opens the signature form (SetPhoneSignatures).
+    connect(ui->signCustomer, &TkzImage64::clicked, this, [this] {
+        if (fPhone)
+            guarded([this] { sgnCustomerClick(); });
+    });
+    connect(ui->signController, &TkzImage64::clicked, this, [this] {
+        if (fPhone && fSignControllerAvailable)
+            guarded([this] { sgnControllerClick(); });
+    });
+    connect(ui->btnClearSignCustomer, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnClearSignCustomerClick(); }); });
+    connect(ui->btnClearSignController, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnClearSignControllerClick(); }); });
 
     // Long taps on the lists' items; a press on an item is what allows the next gesture to act.
     auto pressOn = [this](QListWidget* list) {
@@ -242,6 +273,8 @@ void TFrmVisitReport::SetPhone(bool value)
         f.setPixelSize(value ? 11 : 14);
         b->setFont(f);
     }
+    if (fPhone)
+        SetPhoneSignatures();
     FormResize();
 }
 
@@ -295,11 +328,81 @@ void TFrmVisitReport::FillGeneral(const platform::Query& qry)
 void TFrmVisitReport::LoadSignatures(const platform::Query& qry)
 {
     try {
+        ui->signCustomer->Clear();
         fSignCustomer = qry.field("vrs_signcustomer").asString();
+        ui->signCustomer->SetSignatureSet(!fSignCustomer.empty());
+        FillSignCustomer(fSignCustomer);
+
+        ui->signController->Clear();
         fSignController = qry.field("vrs_signcontroller").asString();
+        ui->signController->SetSignatureSet(!fSignController.empty());
+        FillSignController(fSignController);
     } catch (const std::exception& e) {
         throw platform::Error(translatestr("Error laden handtekeningen") + " " + e.what());
     }
+}
+
+void TFrmVisitReport::FillSignCustomer(const std::string& text)
+{
+    fSignCustomer = text;
+    ui->signCustomer->SetStringBase64(fSignCustomer);
+}
+
+void TFrmVisitReport::FillSignController(const std::string& text)
+{
+    fSignController = text;
+    ui->signController->SetStringBase64(fSignController);
+}
+
+void TFrmVisitReport::SetPhoneSignatures()
+{
+    // The images only open the signature form; the clear buttons are hidden by the layout plan.
+    ui->signCustomer->SetAllowDraw(fAllowDraw);
+    if (fSignControllerAvailable)
+        ui->signController->SetAllowDraw(fAllowDraw);
+    ui->btnClearSignCustomer->hide();
+    ui->btnClearSignController->hide();
+}
+
+void TFrmVisitReport::sgnCustomerClick()
+{
+    EditSignatureOf(ui->signCustomer, fSignCustomer, "Handtekening klant");
+}
+
+void TFrmVisitReport::sgnControllerClick()
+{
+    EditSignatureOf(ui->signController, fSignController, "Handtekening controleur");
+}
+
+void TFrmVisitReport::EditSignatureOf(TkzImage64* image, std::string& field, const char* title)
+{
+    const std::optional<TSignatureResult> signed_ =
+        EditSignature(translatestr(title), field, image->SignatureSet());
+    if (!signed_)
+        return;
+    field = signed_->Text;
+    image->SetStringBase64(field);
+    image->SetSignatureSet(signed_->SignatureSet);
+}
+
+void TFrmVisitReport::btnClearSignCustomerClick()
+{
+    ClearSignature(ui->signCustomer);
+}
+
+void TFrmVisitReport::btnClearSignControllerClick()
+{
+    ClearSignature(ui->signController);
+}
+
+void TFrmVisitReport::ClearSignature(TkzImage64* image)
+{
+    // The confirmed text stays; saving writes empty text for an image that is not signed.
+    platform::prompts().question(translatestr("Handtekening verwijderen?"), platform::Buttons::YesNo,
+                                 [image](int answer) {
+                                     if (answer == platform::mrYes)
+                                         image->Clear();
+                                 });
 }
 
 void TFrmVisitReport::StoreDocument()
@@ -307,7 +410,8 @@ void TFrmVisitReport::StoreDocument()
     const std::int64_t deviceID = platform::textToInteger(GetConfigOption("mobiledeviceid"));
     reportData().UpdateVisitReport(fDocumentId, fRelation, fDocumentKind, fStatus, text(ui->edtContact),
                                    ui->memConversationReport->toPlainText().toStdString(), fLongitude,
-                                   fLatitude, fSignCustomer, fSignController, fReadyDate, deviceID);
+                                   fLatitude, signatureText(ui->signCustomer),
+                                   signatureText(ui->signController), fReadyDate, deviceID);
 }
 
 bool TFrmVisitReport::screenCanClose()
@@ -441,7 +545,7 @@ void TFrmVisitReport::sb_notPossibleClick()
 
 void TFrmVisitReport::btnEditRelationClick()
 {
-    const std::optional<std::int64_t> relation = pickRelation ? pickRelation(fDocumentKind) : std::nullopt;
+    const std::optional<std::int64_t> relation = PickRelation(reportData(), fDocumentKind);
     if (!relation)
         return;
     SetRelation(*relation);
@@ -453,12 +557,13 @@ void TFrmVisitReport::btnEditDocumentClick()
     platform::prompts().showMessage(translatestr("Als u het documenttype wijzigt dan worden alle aangemaakte "
                                                  "groepen verwijderd en opnieuw aangemaakt voor het nieuwe "
                                                  "documenttype!"));
-    const std::optional<std::int64_t> kind = pickDocumentType ? pickDocumentType(0) : std::nullopt;
+    // The picker sizes its panel to the kinds: 48 per kind plus 132, at most its client height less 24.
+    const std::optional<std::int64_t> kind = PickDocumentType(DocumentTypeItems(reportData()), std::nullopt);
     if (!kind)
         return;
     std::optional<std::int64_t> relation;
     if (!reportData().CheckRelationAvailableForDocumentKind(fRelation, *kind)) {
-        relation = pickRelation ? pickRelation(*kind) : std::nullopt;
+        relation = PickRelation(reportData(), *kind);
         if (!relation)
             return;
     }
@@ -663,7 +768,22 @@ void TFrmVisitReport::OpenGroup(std::int64_t groupId)
         openGroupEditor(groupId);
 }
 
-void TFrmVisitReport::btnAddGroupClick() {}
+void TFrmVisitReport::btnAddGroupClick()
+{
+    const std::optional<TNewGroup> group = PickNewGroup(GroupKindItems(reportData(), fDocumentKind));
+    if (!group)
+        return;
+    std::int64_t id = 0;
+    try {
+        id = reportData().AddDocumentGroup(fDocumentId, group->GroupKind, group->Name);
+    } catch (const std::exception& e) {
+        throw platform::Error(translatestr("Error toevoegen groep") + " " + e.what());
+    }
+    // The list is rebuilt when the editor is active again, so the new group is listed once its editor
+    // has closed.
+    fGroupAdded = true;
+    OpenGroup(id);
+}
 
 void TFrmVisitReport::lstQuestionlistGroupsGesture(int gestureId)
 {
@@ -712,7 +832,16 @@ void TFrmVisitReport::CreateAppointments()
     }
 }
 
-void TFrmVisitReport::btnAddAppointmentClick() {}
+void TFrmVisitReport::btnAddAppointmentClick()
+{
+    const std::optional<TAppointmentEntry> entry = EditAppointment(translatestr("Afspraak aanmaken"), {});
+    if (!entry || !entry->Date)
+        return;
+    const std::int64_t id = GetMinColumn("tbl_visitreport_appointments", "vas_id") - 1;
+    reportData().AddAppointment(id, fDocumentId, entry->Description, entry->Person,
+                                AppointmentMoment(*entry->Date, entry->Time));
+    CreateAppointments();
+}
 
 void TFrmVisitReport::btnEditAppointmentClick()
 {
@@ -721,9 +850,34 @@ void TFrmVisitReport::btnEditAppointmentClick()
         platform::prompts().showMessage(translatestr("Selecteer een afspraak om te wijzigen!"));
         return;
     }
+    TAppointmentEntry stored;
+    {
+        auto qry = reportData().LoadAppointment(*id);
+        const TAppointmentMoment moment =
+            AppointmentFields(qry->field("vas_date").asString(), platform::clock().now());
+        stored = {qry->field("vas_description").asString(), qry->field("vas_person").asString(), moment.Date,
+                  moment.Time};
+    }
+    const std::optional<TAppointmentEntry> entry = EditAppointment(translatestr("Afspraak wijzigen"), stored);
+    if (!entry || !entry->Date)
+        return;
+    reportData().UpdateAppointment(*id, entry->Description, entry->Person,
+                                   AppointmentMoment(*entry->Date, entry->Time));
+    CreateAppointments();
 }
 
-void TFrmVisitReport::btnOrderAppointmentsClick() {}
+void TFrmVisitReport::btnOrderAppointmentsClick()
+{
+    const std::optional<TSortChoice> order = PickSortOrder({{"vas_id", translatestr("Nummer")},
+                                                            {"vas_date", translatestr("Datum")},
+                                                            {"vas_person", translatestr("Persoon")}});
+    if (!order)
+        return;
+    // The order lasts while the editor is open.
+    fAscDesc = order->Direction;
+    fMainOrder = order->Column;
+    CreateAppointments();
+}
 
 void TFrmVisitReport::lstAppointmentsGesture(int gestureId)
 {

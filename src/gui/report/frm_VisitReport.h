@@ -36,6 +36,7 @@ class QListWidget;
 class QListWidgetItem;
 class QToolButton;
 class TGroupView;
+class TkzImage64;
 
 class TFrmVisitReport : public qtplatform::Screen {
     Q_OBJECT
@@ -91,6 +92,13 @@ public:
     void sb_gereedClick();
     void sb_notPossibleClick();
 
+    // Signatures: a tap on an image on a phone opens the signature form; on a tablet the images take the
+    // strokes and the clear buttons ask "Handtekening verwijderen?".
+    void sgnCustomerClick();
+    void sgnControllerClick();
+    void btnClearSignCustomerClick();
+    void btnClearSignControllerClick();
+
     void btnAddGroupClick();
     void btnAddAppointmentClick();
     void btnEditAppointmentClick();
@@ -120,10 +128,7 @@ public:
     bool GroupAdded() const { return fGroupAdded; }
     bool LocationSensorActive() const { return fLocationSensorActive; }
 
-    // Until the pickers exist the editor reaches them through these hooks; each returns the chosen id,
-    // or nothing when cancelled.
-    std::function<std::optional<std::int64_t>(std::int64_t documentKind)> pickRelation;
-    std::function<std::optional<std::int64_t>(int panelHeight)> pickDocumentType;
+    // Until the group editor exists the editor opens a group through this hook.
     std::function<void(std::int64_t groupId)> openGroupEditor;
 
 protected:
@@ -135,6 +140,12 @@ private:
     void FormClose();
     void FillGeneral(const platform::Query& qry);
     void LoadSignatures(const platform::Query& qry);
+    void SetPhoneSignatures();
+    void FillSignCustomer(const std::string& text);
+    void FillSignController(const std::string& text);
+    // The signature form for one image; field is the image's confirmed signature text.
+    void EditSignatureOf(TkzImage64* image, std::string& field, const char* title);
+    void ClearSignature(TkzImage64* image);
     void ShowStatus();
     void PressStatus(std::int64_t button);
     void CheckOrientation();
