@@ -158,7 +158,7 @@ void expectRow(const TSignatureRowPlan& got, bool visible, TLayoutRect rect, con
 TEST(SignatureLayout, EveryLayoutPlacesEachPartOfTheSignatureArea)
 {
     // A signature area of 400 x 500; rows are 50 high. Stacked: the extra row is (500 - 96) / 2 = 202
-    // high, the images row 500 - 50 - 50 - 202 = 198.
+    // high, the images row 500 - 50 - 50 - 202 = 198. An image keeps 4 pixels inside its place.
     struct Case {
         const char* name;
         TSignatureLayoutInput in;
@@ -177,8 +177,8 @@ TEST(SignatureLayout, EveryLayoutPlacesEachPartOfTheSignatureArea)
          {0, 298, 400, 202},
          {true, Row::Labels, {0, 0, 400, 50}},
          {true, Row::Buttons, {0, 0, 400, 50}},
-         {true, Row::Images, {0, 0, 400, 198}},
-         {true, Row::Extra, {0, 0, 400, 202}},
+         {true, Row::Images, {4, 4, 392, 190}},
+         {true, Row::Extra, {4, 4, 392, 194}},
          hidden,
          hidden},
         {"tablet portrait with controller",
@@ -190,8 +190,8 @@ TEST(SignatureLayout, EveryLayoutPlacesEachPartOfTheSignatureArea)
          {0, 298, 400, 202},
          {true, Row::Labels, {0, 0, 200, 50}},
          {true, Row::Buttons, {0, 0, 200, 50}},
-         {true, Row::Images, {0, 0, 400, 198}},
-         {true, Row::Extra, {0, 0, 400, 202}},
+         {true, Row::Images, {4, 4, 392, 190}},
+         {true, Row::Extra, {4, 4, 392, 194}},
          {true, Row::Labels, {200, 0, 200, 50}},
          {true, Row::Buttons, {200, 0, 200, 50}}},
         {"phone landscape with controller",
@@ -203,8 +203,8 @@ TEST(SignatureLayout, EveryLayoutPlacesEachPartOfTheSignatureArea)
          {0, 500, 400, 0},
          {true, Row::Labels, {0, 0, 200, 50}},
          {true, Row::Labels, {200, 0, 200, 50}},
-         {true, Row::Images, {0, 0, 200, 450}},
-         {true, Row::Images, {200, 0, 200, 450}},
+         {true, Row::Images, {4, 4, 192, 442}},
+         {true, Row::Images, {204, 4, 192, 442}},
          hidden,
          hidden},
         {"tablet landscape with controller",
@@ -216,8 +216,8 @@ TEST(SignatureLayout, EveryLayoutPlacesEachPartOfTheSignatureArea)
          {0, 500, 400, 0},
          {true, Row::Labels, {0, 0, 200, 50}},
          {true, Row::Labels, {200, 0, 200, 50}},
-         {true, Row::Images, {0, 0, 200, 400}},
-         {true, Row::Images, {200, 0, 200, 400}},
+         {true, Row::Images, {4, 4, 192, 392}},
+         {true, Row::Images, {204, 4, 192, 392}},
          {true, Row::Buttons, {0, 0, 200, 50}},
          {true, Row::Buttons, {200, 0, 200, 50}}},
         {"phone without controller",
@@ -229,7 +229,7 @@ TEST(SignatureLayout, EveryLayoutPlacesEachPartOfTheSignatureArea)
          {},
          {true, Row::Labels, {0, 0, 400, 50}},
          hidden,
-         {true, Row::Images, {0, 0, 400, 450}},
+         {true, Row::Images, {4, 4, 392, 442}},
          hidden,
          hidden,
          hidden},
@@ -242,7 +242,7 @@ TEST(SignatureLayout, EveryLayoutPlacesEachPartOfTheSignatureArea)
          {},
          {true, Row::Labels, {0, 0, 400, 50}},
          hidden,
-         {true, Row::Images, {0, 0, 400, 400}},
+         {true, Row::Images, {4, 4, 392, 392}},
          hidden,
          {true, Row::Buttons, {0, 0, 400, 50}},
          hidden},
@@ -278,7 +278,7 @@ TEST(SignatureLayout, AnOddWidthGivesTheRestToTheRightAndATinyAreaNoNegativeSize
     EXPECT_EQ(odd.lblSignCustomer.Rect, (TLayoutRect{0, 0, 200, 50}));
     EXPECT_EQ(odd.btnClearSignCustomer.Rect, (TLayoutRect{200, 0, 201, 50}));
     const TSignatureLayoutPlan side = SignatureLayoutPlan({false, true, false, 401, 500});
-    EXPECT_EQ(side.signController.Rect, (TLayoutRect{201, 0, 200, 400}));
+    EXPECT_EQ(side.signController.Rect, (TLayoutRect{205, 4, 192, 392}));
 
     const TSignatureLayoutPlan tiny = SignatureLayoutPlan({false, true, true, 10, 60});
     for (const TLayoutRect& r : {tiny.layImages.Rect, tiny.layButtons.Rect, tiny.layExtra.Rect}) {

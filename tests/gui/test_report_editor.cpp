@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <functional>
 #include <gmock/gmock.h>
@@ -1197,4 +1198,37 @@ TEST_F(ReportEditor, TheChosenOrderListsTheAppointmentsWhileTheEditorIsOpen)
     press("btnOrderAppointments"); // cancelled: the order stays
     EXPECT_EQ(form->MainOrder(), "vas_id");
     EXPECT_EQ(form->AscDesc(), "desc");
+}
+
+// ---- The conversation report and the on-screen keyboard ----
+
+TEST_F(ReportEditor, TheConversationReportEndsAboveTheKeyboardWithTheCaretAtItsEnd)
+{
+    stack.show();
+    stack.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    open(-1);
+    auto* memo = widget<QPlainTextEdit>("memConversationReport");
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }, 1000));
+    memo->moveCursor(QTextCursor::Start);
+
+    // A keyboard of 300 over the bottom of the window: the memo keeps its top and is 700 - (300 + 48) high.
+    const QPoint origin = form->mapToGlobal(QPoint(0, 0));
+    fx.services.device.showKeyboard(
+        {double(origin.x()), double(origin.y() + 400), double(origin.x() + 400), double(origin.y() + 700)});
+    EXPECT_EQ(memo->maximumHeight(), 700 - (300 + 48));
+    EXPECT_TRUE(memo->textCursor().atEnd());
+
+    // Only the first keyboard after entering puts the caret at the end.
+    memo->moveCursor(QTextCursor::Start);
+    fx.services.device.showKeyboard(
+        {double(origin.x()), double(origin.y() + 400), double(origin.x() + 400), double(origin.y() + 700)});
+    EXPECT_TRUE(memo->textCursor().atStart());
+
+    // Leaving the memo lets it fill its place again.
+    widget<QLineEdit>("edtContact")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !memo->hasFocus(); }, 1000));
+    EXPECT_EQ(memo->maximumHeight(), QWIDGETSIZE_MAX);
+    fx.services.device.hideKeyboard();
 }

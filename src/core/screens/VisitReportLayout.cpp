@@ -98,6 +98,13 @@ TLayoutRect rightHalf(int width, int height)
     return {width - width / 2, 0, width / 2, height};
 }
 
+// An image inside its place, with a margin all round, so that two images side by side stay apart.
+TLayoutRect inset(TLayoutRect r)
+{
+    const int m = kSignatureImageMargin;
+    return {r.X + m, r.Y + m, std::max(0, r.Width - 2 * m), std::max(0, r.Height - 2 * m)};
+}
+
 } // namespace
 
 TSignatureLayoutPlan SignatureLayoutPlan(const TSignatureLayoutInput& in)
@@ -127,7 +134,7 @@ TSignatureLayoutPlan SignatureLayoutPlan(const TSignatureLayoutInput& in)
 
     if (!controller) {
         plan.lblSignCustomer = {true, Row::Labels, fill(w, rowH)};
-        plan.signCustomer = {true, Row::Images, fill(w, imagesHeight)};
+        plan.signCustomer = {true, Row::Images, inset(fill(w, imagesHeight))};
         plan.btnClearSignCustomer.Row = Row::Buttons;
         plan.btnClearSignCustomer.Rect = fill(w, rowH);
         plan.lblSignController.Row = Row::Labels;
@@ -137,8 +144,8 @@ TSignatureLayoutPlan SignatureLayoutPlan(const TSignatureLayoutInput& in)
     }
 
     if (stacked) {
-        plan.signCustomer = {true, Row::Images, fill(w, imagesHeight)};
-        plan.signController = {true, Row::Extra, fill(w, extraHeight)};
+        plan.signCustomer = {true, Row::Images, inset(fill(w, imagesHeight))};
+        plan.signController = {true, Row::Extra, inset(fill(w, extraHeight))};
         plan.lblSignCustomer.Row = Row::Labels;
         plan.lblSignController.Row = Row::Buttons;
         if (in.Phone) {
@@ -160,8 +167,8 @@ TSignatureLayoutPlan SignatureLayoutPlan(const TSignatureLayoutInput& in)
     // Side by side.
     plan.lblSignCustomer = {true, Row::Labels, leftHalf(w, rowH)};
     plan.lblSignController = {true, Row::Labels, rightHalf(w, rowH)};
-    plan.signCustomer = {true, Row::Images, leftHalf(w, imagesHeight)};
-    plan.signController = {true, Row::Images, rightHalf(w, imagesHeight)};
+    plan.signCustomer = {true, Row::Images, inset(leftHalf(w, imagesHeight))};
+    plan.signController = {true, Row::Images, inset(rightHalf(w, imagesHeight))};
     plan.btnClearSignCustomer.Row = Row::Buttons;
     plan.btnClearSignCustomer.Rect = leftHalf(w, rowH);
     plan.btnClearSignController.Row = Row::Buttons;

@@ -78,6 +78,8 @@ struct TSignatureLayoutInput {
 };
 
 constexpr int kSignatureRowHeight = 50;
+// The margin of a signature image inside its place.
+constexpr int kSignatureImageMargin = 4;
 
 // Where every part of the signature area goes:
 // - with the controller's signature, portrait: stacked, top to bottom the customer's label row, the
@@ -89,5 +91,6 @@ constexpr int kSignatureRowHeight = 50;
 // - without it: the customer's label and image fill their rows, the controller's parts and the extra row
 //   are hidden; on a tablet the customer's clear button fills the buttons row, on a phone that row is
 //   hidden.
-// On a phone the clear buttons are never shown: the images open the signature form instead.
+// Each image keeps a margin of kSignatureImageMargin inside its place. On a phone the clear buttons are
+// never shown: the images open the signature form instead.
 TSignatureLayoutPlan SignatureLayoutPlan(const TSignatureLayoutInput& input);

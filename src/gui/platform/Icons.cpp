@@ -89,7 +89,7 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size)
         break;
     case Glyph::Done:
         p.drawLine(QPointF(s * 0.22, s * 0.52), QPointF(s * 0.42, s * 0.72));
-        p.drawLine(QPointF(s * 0.42, s * 0.72), QPointF(s * 0.78, s * 0.3));
+        p.drawLine(QPointF(s * 0.42, s * 0.72), QPointF(s * 0.8, s * 0.3));
         break;
     case Glyph::Edit:
         p.drawLine(QPointF(s * 0.26, s * 0.74), QPointF(s * 0.68, s * 0.32));

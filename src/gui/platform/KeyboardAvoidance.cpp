@@ -59,8 +59,8 @@ void KeyboardAvoidance::FormVirtualKeyboardShown(const platform::Rect& bounds)
     const QPointF topLeft = m_form->mapFromGlobal(QPointF(bounds.left, bounds.top));
     const QPointF bottomRight = m_form->mapFromGlobal(QPointF(bounds.right, bounds.bottom));
     m_kbBounds = {topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y()};
-    if (m_shownHook)
-        m_shownHook();
+    if (m_onShown)
+        m_onShown();
     UpdateKBBounds();
 }
 

@@ -24,10 +24,9 @@ public:
 
     // The scroll box and content to move (forms with tabs switch them with the active tab); null for none.
     void setScrollBox(QScrollArea* scrollBox, QWidget* content);
-
-    // Runs when the keyboard was shown, after its area was recorded and before the focused field is
-    // checked: a form that makes a memo fit above the keyboard does that here.
-    void setShownHook(std::function<void()> hook) { m_shownHook = std::move(hook); }
+    // Work of the form's own when the keyboard shows: it runs once FKBBounds holds the new bounds and before
+    // the offset is checked (a form that resizes a field for the keyboard does it here).
+    void setOnKeyboardShown(std::function<void()> hook) { m_onShown = std::move(hook); }
 
     // The keyboard service's events; bounds in screen coordinates.
     void FormVirtualKeyboardShown(const platform::Rect& bounds);
@@ -49,7 +48,7 @@ private:
     QPointer<QWidget> m_content;
     platform::Rect m_kbBounds;
     bool m_needOffset = false;
-    std::function<void()> m_shownHook;
+    std::function<void()> m_onShown;
 };
 
 } // namespace qtplatform

@@ -209,7 +209,7 @@ void TFrmVisitReport::FormCreate()
 
     // The conversation report above the on-screen keyboard, while "Details" is the active tab.
     fKeyboard = new qtplatform::KeyboardAvoidance(this, ui->vertScrollDetails, ui->layMainDetails, true);
-    fKeyboard->setShownHook([this] { FormVirtualKeyboardShown(); });
+    fKeyboard->setOnKeyboardShown([this] { FormVirtualKeyboardShown(); });
     connect(tabs, &QTabWidget::currentChanged, this, [this] {
         const bool details = ui->tc_bezoekverslag->currentWidget() == ui->ti_details;
         fKeyboard->setScrollBox(details ? ui->vertScrollDetails : nullptr,
