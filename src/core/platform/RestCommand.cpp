@@ -199,7 +199,7 @@ void RestCommand::execute(const std::string& requestFilter)
         throw RestError("Command " + m_text + " is not prepared");
     m_result = json();
     const HttpReply reply = m_connection.transport().send(request(requestFilter));
-    const json body = json::parse(reply.body, nullptr, false);
+    json body = json::parse(reply.body, nullptr, false);
     const bool carriesError = body.is_object() && body.contains("error");
     if (reply.status != 200) {
         if (carriesError)
@@ -218,7 +218,7 @@ void RestCommand::execute(const std::string& requestFilter)
     const auto it = body.find("result");
     if (it == body.end() || !it->is_array() || it->empty())
         throw RestError("Reply without a result: " + excerpt(reply.body));
-    m_result = (*it)[0];
+    m_result = std::move((*it)[0]);
 }
 
 } // namespace platform

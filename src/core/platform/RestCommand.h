@@ -148,6 +148,8 @@ public:
     void execute(const std::string& requestFilter = {});
     // The value of the result parameter after execute(); null for a command without result.
     const nlohmann::json& result() const { return m_result; }
+    // Hands the result over to the caller (the command keeps null), so that a large one is not held twice.
+    nlohmann::json takeResult() { return std::exchange(m_result, nullptr); }
 
 private:
     RestConnection& m_connection;

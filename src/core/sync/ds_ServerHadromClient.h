@@ -29,6 +29,10 @@ public:
     // The rows of a remote data set; a null result gives a reader without columns.
     TableReader GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam,
                            const nlohmann::json& parameters, const std::string& ARequestFilter = {});
+    // The same call, with the set handed over as the server sent it (column-wise, see
+    // un_TableReader.h), for callers that bind large sets straight from it; null for a null result.
+    nlohmann::json GetDatasetJson(int AccountId, int DeviceId, const std::string& Tabelnaam,
+                                  const nlohmann::json& parameters, const std::string& ARequestFilter = {});
     // The reply arrays of one upload array.
     nlohmann::json DatasetArray(int AccountId, int DeviceId, const nlohmann::json& Dataset,
                                 const std::string& ARequestFilter = {});
