@@ -294,8 +294,8 @@ TEST_F(Download, FailingMiddleRowIsWrittenOutAndTheOthersAreStored)
         {"row refused", "Smit", "geweigerd", "Insert m : Debtors-tbl_debtors : geweigerd", insertSql, 1,
          inserted},
         {"value that does not fit", json::object({{"naam", "Smit"}}),
-         "Value {\"naam\":\"Smit\"} of column \"cn_lastname\" in row 2 does not fit the column",
-         "Insert m parameters : Debtors-tbl_debtors : Value {\"naam\":\"Smit\"} of column \"cn_lastname\" in "
+         "Value {...} of column \"cn_lastname\" in row 2 does not fit the column",
+         "Insert m parameters : Debtors-tbl_debtors : Value {...} of column \"cn_lastname\" in "
          "row "
          "2 does not fit the column",
          insertSql, 1, inserted},

@@ -67,13 +67,13 @@ void PreparedStatement::bindFloat(int position, double value)
     check(sqlite3_bind_double(m_statement, position, value));
 }
 
-void PreparedStatement::bindText(int position, const std::string& value)
+void PreparedStatement::bindText(int position, std::string_view value)
 {
     check(sqlite3_bind_text(m_statement, position, value.data(), static_cast<int>(value.size()),
                             SQLITE_STATIC));
 }
 
-void PreparedStatement::bindBlob(int position, const std::string& bytes)
+void PreparedStatement::bindBlob(int position, std::string_view bytes)
 {
     check(sqlite3_bind_blob(m_statement, position, bytes.data(), static_cast<int>(bytes.size()),
                             SQLITE_STATIC));

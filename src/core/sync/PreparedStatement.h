@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct sqlite3_stmt;
 
@@ -24,8 +25,8 @@ public:
     void bindNull(int position);
     void bindInteger(int position, std::int64_t value);
     void bindFloat(int position, double value);
-    void bindText(int position, const std::string& value);
-    void bindBlob(int position, const std::string& bytes);
+    void bindText(int position, std::string_view value);
+    void bindBlob(int position, std::string_view bytes);
     void bind(int position, const platform::Value& value);
 
     // Runs the statement with the bound values and returns the number of changed rows; afterwards

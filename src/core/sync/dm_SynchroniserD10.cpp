@@ -220,13 +220,14 @@ void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::str
     }
     // Taken before the request: what changes on the server while the set travels comes again next time.
     const platform::DateTime started = platform::clock().now();
-    json reply = dsServerHadromClient().GetDatasetJson(fAccountId, fDeviceId, SetName, parameters);
-    if (reply.is_null())
-        return;
-    RemoteDataset ds;
+    platform::HttpReply reply =
+        dsServerHadromClient().GetDatasetReply(fAccountId, fDeviceId, SetName, parameters);
+    std::optional<RemoteDataset> read;
     try {
-        ds = RemoteDataset::fromReply(std::move(reply));
-    } catch (const std::exception& e) {
+        // An error reply raises RestError, which ends the download; a result that is no table skips the set.
+        read = RemoteDataset::fromReply(reply.body);
+        reply = {};
+    } catch (const platform::ConversionError& e) {
         if (fOnMessageCallBack) {
             try {
                 platform::prompts().showMessage(e.what());
@@ -236,8 +237,9 @@ void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::str
         }
         return;
     }
-    if (ds.columns().empty())
+    if (!read || read->columns().empty())
         return;
+    const RemoteDataset& ds = *read;
     try {
         platform::Transaction transaction(connection());
         const bool SyncOK = storeRows(ds, SetName, LocalSetname, crudop, updateid);
@@ -263,8 +265,7 @@ bool TdmSynchroniserD10::storeRows(const RemoteDataset& ds, const std::string& S
     const int conditionColumn = ds.columnIndex(kDelCondition);
     if (crudop == 3 && conditionColumn >= 0) {
         // Read once, from the first row: every delete carries it.
-        const json& v = ds.rowCount() ? ds.cell(0, static_cast<size_t>(conditionColumn)) : json();
-        condition = v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump();
+        condition = ds.rowCount() ? ds.textCell(0, static_cast<size_t>(conditionColumn)) : std::string();
     }
     const DownloadStatement statement = downloadStatement(
         crudop, LocalSetname, connection().columnNames(LocalSetname), setColumns, updateid, condition);
@@ -279,12 +280,11 @@ bool TdmSynchroniserD10::storeRows(const RemoteDataset& ds, const std::string& S
     }
 
     bool SyncOK = true;
-    std::vector<std::string> blobs(ds.columns().size());
     for (size_t row = 0; row < ds.rowCount(); ++row) {
         bool bound = false;
         try {
             for (const size_t c : statement.boundColumns)
-                ds.bindCell(*prepared, static_cast<int>(c + 1), row, c, blobs[c]);
+                ds.bindCell(*prepared, static_cast<int>(c + 1), row, c);
             bound = true;
             prepared->step();
             continue;
