@@ -162,7 +162,7 @@ private:
         const std::string body = resultBody(wideRows());
         httplib::Server server;
         server.Post(R"(/datasnap/rest/TdsServerHadrom/.*GetDataset.*)", [&body](const httplib::Request&,
-                                                                                     httplib::Response& res) {
+                                                                                httplib::Response& res) {
             res.set_content_provider(body.size(), "application/json",
                                      [&body](size_t offset, size_t length, httplib::DataSink& sink) {
                                          sink.write(body.data() + offset, length);
