@@ -138,7 +138,9 @@ public:
     // the sending failed or the reply could not be applied; failures go to the error list and
     // nothing is sent while the error list holds an entry.
     // The key updates run in the caller's open transaction on Connection (under a savepoint: a reply
-    // is applied whole or not at all); the module never commits them.
+    // is applied whole or not at all); the module never commits them. An acknowledged key names a row
+    // by the key it was sent with or by its new key; the row is deleted under the key it has now, and
+    // keys of rows this call did not send delete nothing. Shows "Upload : <tablename>" as activity.
     virtual std::optional<nlohmann::json>
     StoreRemoteDataset(TdsServerHadromClient& proxy, const std::string& tablename,
                        const std::string& localtable, const std::string& primarykey,
