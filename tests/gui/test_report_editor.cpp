@@ -710,8 +710,18 @@ TEST_F(ReportEditor, AHeldPressOnARowIsALongTap)
     auto* taps = list->findChild<qtplatform::LongTapRecognizer*>();
     ASSERT_NE(taps, nullptr);
     taps->setDelayMs(50);
-    fx.services.prompts.answers = {platform::mrYes};
     const QPoint onRow = list->visualItemRect(list->item(0)).center();
+    const QPoint belowRows(onRow.x(), list->visualItemRect(list->item(0)).bottom() + 40);
+
+    // A tap on the row selects it; a long press beside the rows afterwards asks nothing.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_EQ(list->currentRow(), 0);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, belowRows);
+    QTest::qWait(150);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, belowRows);
+    EXPECT_TRUE(fx.services.prompts.questions.empty());
+
+    fx.services.prompts.answers = {platform::mrYes};
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onRow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.services.prompts.questions.empty(); }, 2000));
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onRow);

@@ -194,10 +194,14 @@ void TFrmVisitReport::FormCreate()
             [this] { guarded([this] { btnClearSignControllerClick(); }); });
 
     // Long taps on the lists' items; a press on an item is what allows the next gesture to act.
+    // A press beside the items takes that right away again, so that a long tap there never deletes the
+    // item that an earlier tap selected.
     auto pressOn = [this](QListWidget* list) {
         return [this, list](const QPoint& pos) {
             if (list->itemAt(list->viewport()->mapFrom(list, pos)))
                 ListBoxItemMouseDown();
+            else
+                fInitialTap = false;
         };
     };
     fGroupTaps = new qtplatform::LongTapRecognizer(
