@@ -15,6 +15,7 @@
 #include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
+#include "gui/report/DialogWidgets.h"
 #include "gui/report/GroupView.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
@@ -104,8 +105,6 @@ TFrmVisitReport::TFrmVisitReport(QWidget* parent)
     : Screen(parent), ui(std::make_unique<Ui::TFrmVisitReport>())
 {
     ui->setupUi(this);
-    if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parent); stack && stack->width() > 0)
-        resize(stack->size());
     FormCreate();
 }
 
@@ -162,22 +161,23 @@ void TFrmVisitReport::FormCreate()
     tabs->tabBar()->setUsesScrollButtons(false);
     tabs->tabBar()->setElideMode(Qt::ElideRight);
 
-    connect(ui->btn_save, &QToolButton::clicked, this, [this] { guarded([this] { btn_saveClick(); }); });
-    connect(ui->btnEditRelation, &QToolButton::clicked, this,
-            [this] { guarded([this] { btnEditRelationClick(); }); });
-    connect(ui->btnEditDocument, &QToolButton::clicked, this,
-            [this] { guarded([this] { btnEditDocumentClick(); }); });
-    connect(ui->sb_concept, &QToolButton::clicked, this, [this] { sb_conceptClick(); });
-    connect(ui->sb_gereed, &QToolButton::clicked, this, [this] { sb_gereedClick(); });
-    connect(ui->sb_notPossible, &QToolButton::clicked, this, [this] { sb_notPossibleClick(); });
-    connect(ui->btnAddGroup, &QToolButton::clicked, this,
-            [this] { guarded([this] { btnAddGroupClick(); }); });
-    connect(ui->btnAddAppointment, &QToolButton::clicked, this,
-            [this] { guarded([this] { btnAddAppointmentClick(); }); });
-    connect(ui->btnEditAppointment, &QToolButton::clicked, this,
-            [this] { guarded([this] { btnEditAppointmentClick(); }); });
-    connect(ui->btnOrderAppointments, &QToolButton::clicked, this,
-            [this] { guarded([this] { btnOrderAppointmentsClick(); }); });
+    // Every button runs its handler; an error is shown in the message box.
+    auto bind = [this](QAbstractButton* button, void (TFrmVisitReport::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui->btn_save, &TFrmVisitReport::btn_saveClick);
+    bind(ui->btnEditRelation, &TFrmVisitReport::btnEditRelationClick);
+    bind(ui->btnEditDocument, &TFrmVisitReport::btnEditDocumentClick);
+    bind(ui->sb_concept, &TFrmVisitReport::sb_conceptClick);
+    bind(ui->sb_gereed, &TFrmVisitReport::sb_gereedClick);
+    bind(ui->sb_notPossible, &TFrmVisitReport::sb_notPossibleClick);
+    bind(ui->btnAddGroup, &TFrmVisitReport::btnAddGroupClick);
+    bind(ui->btnAddAppointment, &TFrmVisitReport::btnAddAppointmentClick);
+    bind(ui->btnEditAppointment, &TFrmVisitReport::btnEditAppointmentClick);
+    bind(ui->btnOrderAppointments, &TFrmVisitReport::btnOrderAppointmentsClick);
+    bind(ui->btnClearSignCustomer, &TFrmVisitReport::btnClearSignCustomerClick);
+    bind(ui->btnClearSignController, &TFrmVisitReport::btnClearSignControllerClick);
     connect(ui->edtContact, &QLineEdit::returnPressed, ui->edtContact, &QWidget::clearFocus);
     // On a phone a tap on an image opens the signature form (SetPhoneSignatures).
     connect(ui->signCustomer, &TkzImage64::clicked, this, [this] {
@@ -188,10 +188,6 @@ void TFrmVisitReport::FormCreate()
         if (fPhone && fSignControllerAvailable)
             guarded([this] { sgnControllerClick(); });
     });
-    connect(ui->btnClearSignCustomer, &QPushButton::clicked, this,
-            [this] { guarded([this] { btnClearSignCustomerClick(); }); });
-    connect(ui->btnClearSignController, &QPushButton::clicked, this,
-            [this] { guarded([this] { btnClearSignControllerClick(); }); });
 
     // Long taps on the lists' items; a press on an item is what allows the next gesture to act.
     // A press beside the items takes that right away again, so that a long tap there never deletes the
@@ -292,12 +288,10 @@ void TFrmVisitReport::setPortraitOverride(std::optional<bool> value)
 
 void TFrmVisitReport::LoadDocument()
 {
-    std::unique_ptr<platform::Query> qry;
     {
         ActivityScope activity(translatestr("Laden algemeen"));
-        qry = reportData().LoadVisitReport(fDocumentId);
+        const auto qry = reportData().LoadVisitReport(fDocumentId);
         try {
-            platform::activity().showActivity(translatestr("Laden algemeen"));
             FillGeneral(*qry);
             platform::activity().showActivity(translatestr("Laden handtekeningen"));
             LoadSignatures(*qry);
@@ -305,7 +299,7 @@ void TFrmVisitReport::LoadDocument()
             throw platform::Error(translatestr("Error laden document") + " " + e.what());
         }
     }
-    qry.reset();
+    // The lists show and hide their own messages.
     CreateAppointments();
     CreateGroups();
 }
@@ -693,14 +687,6 @@ void TFrmVisitReport::FormVirtualKeyboardShown()
 }
 
 // ---- Groups ----
-
-std::optional<std::int64_t> TFrmVisitReport::selectedTag(const QListWidget* list)
-{
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return selected.front()->data(kTagRole).toLongLong();
-}
 
 TGroupView* TFrmVisitReport::groupView(std::int64_t groupId) const
 {

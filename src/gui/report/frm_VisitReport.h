@@ -157,8 +157,6 @@ private:
     // and on Yes deletes that item's record and rebuilds the list.
     void DeleteOnLongTap(int gestureId, const QListWidget* list, const char* question,
                          const std::function<void(std::int64_t)>& deleteAndRebuild);
-    // The id of the list's selected item, if any.
-    static std::optional<std::int64_t> selectedTag(const QListWidget* list);
     void memConversationReportEnter() { fInitialEnter = true; }
     void memConversationReportExit();
     void FormVirtualKeyboardShown();
