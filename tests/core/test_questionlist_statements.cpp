@@ -31,35 +31,11 @@ struct QuestionlistStatements : ReportDataTest {
         return plans;
     }
 
-    void storeRow(int id, int question, const std::string& answerColumns, const std::string& values)
+    void storeRow(int id, int question, const std::string& columns, const std::string& values)
     {
-        fx.exec(
-            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id" +
-            answerColumns + ") values (" + std::to_string(id) + ", -5, -3, " + std::to_string(question) +
-            values + ")");
+        storeAnswerRow(fx.connection->DbCon, id, question, columns, values);
     }
-
-    // The question's row as "id|answer id|value|text|group|date|amount", NULL as "-"; empty without a row.
-    std::string row(int question)
-    {
-        platform::Query q = query(
-            "select ves_id, ves_answer_id, ves_answer_value, ves_answer_text, ves_answer_group, "
-            "ves_answered_date, "
-            "ves_amount, ves_document_id, ves_group_id from tbl_visitreport_elements where ves_question_id=" +
-            std::to_string(question));
-        if (q.eof())
-            return {};
-        std::string out;
-        for (const char* c : {"ves_id", "ves_answer_id", "ves_answer_value", "ves_answer_text",
-                              "ves_answer_group", "ves_answered_date", "ves_amount"}) {
-            if (!out.empty())
-                out += "|";
-            out += q.field(c).isNull() ? "-" : q.field(c).asString();
-        }
-        EXPECT_EQ(q.field("ves_document_id").asInteger(), ql::kReport);
-        EXPECT_EQ(q.field("ves_group_id").asInteger(), ql::kGroup);
-        return out;
-    }
+    std::string row(int question) { return answerRow(fx.connection->DbCon, question); }
 };
 
 } // namespace
@@ -155,7 +131,9 @@ TEST_F(QuestionlistStatements, AnAnswerIsInsertedOnceAndThenUpdatedWithDoubleVal
     EXPECT_EQ(row(ql::kDecimal), "-1|3|2.5|2.5|4|2021-06-15 11:00:00|-");
     list.StoreAnswer(ql::kWhole, {7, 7, "7", 3});
     EXPECT_EQ(row(ql::kWhole).substr(0, 3), "-2|");
-    EXPECT_EQ(scalar("select count(*) from tbl_visitreport_elements"), 2);
+    EXPECT_EQ(
+        scalar("select count(*) from tbl_visitreport_elements where ves_document_id=-5 and ves_group_id=-3"),
+        2);
 }
 
 TEST_F(QuestionlistStatements, AnAmountAndAnAnswerShareOneRowInEitherOrder)

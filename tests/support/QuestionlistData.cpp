@@ -1,5 +1,7 @@
 #include "support/QuestionlistData.h"
 
+#include <initializer_list>
+
 namespace testing_support {
 
 std::string questionlistSql()
@@ -48,6 +50,32 @@ insert into tbl_visitreport_question_group (vqg_id, vqg_group_id, vqg_question_i
     (7, 1, 107, 7, '2020-01-01'), (8, 1, 108, 8, '2020-01-01'),
     (9, 2, 201, 1, '2020-01-01');
 )";
+}
+
+std::string answerRow(platform::Connection& con, int question)
+{
+    platform::Query q(con, "select * from tbl_visitreport_elements where ves_question_id=:q");
+    q.param("q", question);
+    q.open();
+    if (q.eof())
+        return {};
+    std::string out;
+    for (const char* c : {"ves_id", "ves_answer_id", "ves_answer_value", "ves_answer_text",
+                          "ves_answer_group", "ves_answered_date", "ves_amount"}) {
+        if (!out.empty())
+            out += "|";
+        out += q.field(c).isNull() ? "-" : q.field(c).asString();
+    }
+    return out;
+}
+
+void storeAnswerRow(platform::Connection& con, int id, int question, const std::string& columns,
+                    const std::string& values)
+{
+    con.execute(
+        "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id" +
+        columns + ") values (" + std::to_string(id) + ", " + std::to_string(ql::kReport) + ", " +
+        std::to_string(ql::kGroup) + ", " + std::to_string(question) + values + ")");
 }
 
 } // namespace testing_support

@@ -2,6 +2,8 @@
 // Master data for the question list and the group editor: a document kind with two group kinds, a
 // question list with one question of every answer control, a second short list, and a report with one
 // group of the first kind.
+#include "core/platform/Database.h"
+
 #include <string>
 
 namespace testing_support {
@@ -32,5 +34,13 @@ constexpr int kSafetyJa = 41, kSafetyNee = 42;
 
 // The rows, as SQL for a profile database made from db/default.sql.
 std::string questionlistSql();
+
+// The answer row of a question as "id|answer id|value|text|answer group|answered date|amount", NULL
+// as "-"; empty text when the question has no row.
+std::string answerRow(platform::Connection& con, int question);
+// Stores an answer row of the report's group: the columns after the keys and their SQL values, each
+// list starting with a comma (", ves_amount", ", 4").
+void storeAnswerRow(platform::Connection& con, int id, int question, const std::string& columns,
+                    const std::string& values);
 
 } // namespace testing_support

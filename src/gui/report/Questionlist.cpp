@@ -28,6 +28,7 @@ QString listStyleSheet()
                "#answerLayout { background-color: white; border: none; border-bottom: 1px solid #D3D3D3; }"
                "#memoFrame { border: 1px solid #D3D3D3; background-color: white; }"
                "TAnswerMemo { border: none; }"
+               "TNumberBox, TAnswerComboBox, TDateTimeAnswer { min-height: 28px; }"
                "QLabel[styleLookup=\"listboxitemstyle\"] { color: #212121; font-size: 15px; }"
                "TAnswerButton { border: 1px solid %1; background-color: white; color: %1; padding: 2px 6px; }"
                "TAnswerButton:checked { background-color: %1; color: white; }"

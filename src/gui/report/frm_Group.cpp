@@ -24,7 +24,7 @@ const char* const kFormStyle = "#lbGroupId { color: white; font-size: 18px; font
                                "#ToolBar1 QToolButton:pressed { background-color: rgba(255, 255, 255, 60); }"
                                "#tcGroup QTabBar::tab { height: 49px; }"
                                "#layMainQuestionlist, #LayMainRemarks { background-color: white; }"
-                               "#Label1, #Label2, #Label3 { font-size: 15px; }";
+                               "#edtGroupName, #cbGroupKinds { min-height: 28px; }";
 
 QString qs(const std::string& s)
 {
