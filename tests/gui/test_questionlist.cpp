@@ -4,6 +4,7 @@
 #include "GroupEditorFixture.h"
 #include "core/platform/Errors.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -295,6 +296,7 @@ TEST_F(Questionlist, ANumberIsWrittenWhenItsEditingIsCommittedWithItsValueRounde
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         typeAndEnter(box, c.typed);
+        EXPECT_FALSE(box->hasFocus()); // Return ends the editing
         EXPECT_EQ(row(ql::kDecimal).substr(0, 3 + std::string(c.stored).size()),
                   std::string("-1|") + c.stored);
     }
@@ -406,11 +408,25 @@ TEST_F(Questionlist, DatesAndTimesStartAtTodayOrNowAndWriteTheirText)
     stepUp(date); // the day section
     EXPECT_EQ(row(ql::kDate).substr(0, 17), "-1|0|0|16/06/2021");
 
+    // The calendar of an empty date opens at today; choosing a day writes it.
+    answer(platform::mrYes);
+    clearButton(ql::kDate)->click();
+    ASSERT_TRUE(date->isEmpty());
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 6, date->height() / 2)); // the arrow
+    QCalendarWidget* calendar = date->calendarWidget();
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2021, 6, 15));
+    QTest::keyClick(calendar, Qt::Key_Return);
+    calendar->window()->close();
+    EXPECT_EQ(date->shownText(), "15/06/2021");
+    EXPECT_EQ(row(ql::kDate).substr(0, 17), "-1|0|0|15/06/2021");
+
     auto* time = control<TAnswerTime>(ql::kTime);
     time->setFocus();
     QTest::keyClicks(time, "0745");
     EXPECT_EQ(time->shownText(), "07:45");
     EXPECT_EQ(row(ql::kTime).substr(0, 13), "-2|0|0|07:45|");
+    EXPECT_EQ(answerRows(), 2);
 }
 
 TEST_F(Questionlist, TheClearButtonAsksAndOnYesEmptiesTheControlAndRemovesTheRow)

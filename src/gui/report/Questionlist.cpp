@@ -244,7 +244,6 @@ void TNewQuestionlist::AnswerElement(QWidget* answerLayout, const TQuestionPlan&
         box->QuestionId = plan.questionId;
         box->AnswerGroupId = plan.group.id;
         box->StartValue = s.start;
-        box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         const std::optional<double> value = stored ? stored->answerValue : std::nullopt;
         // A stored value outside the group's range widens the range, so that it is shown as stored.
         const double low = value ? std::min(s.minimum, *value) : s.minimum;

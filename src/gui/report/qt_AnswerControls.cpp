@@ -62,7 +62,7 @@ TNumberBox::TNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
     setKeyboardTracking(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly); // the number pad of an on-screen keyboard
     connect(this, &QAbstractSpinBox::editingFinished, this, &TNumberBox::finishEditing);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_empty = false; });
 }
@@ -164,6 +164,13 @@ void TNumberBox::commitIfChanged()
     emit committed();
 }
 
+void TAnswerSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    TNumberBox::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        clearFocus();
+}
+
 TAmountBox::TAmountBox(QWidget* parent) : TNumberBox(parent)
 {
     configure(false, 0, 0, 2147483647.0, 1);
@@ -236,7 +243,7 @@ TDateTimeAnswer::TDateTimeAnswer(Kind kind, QWidget* parent) : QDateTimeEdit(par
     setDisplayFormat(displayFormatFor(kind));
     if (kind == Kind::Date) {
         setCalendarPopup(true);
-        calendarWidget()->installEventFilter(this);
+        calendarWidget()->window()->installEventFilter(this); // the calendar's pop-up
     }
     setEmpty();
     connect(this, &QDateTimeEdit::dateTimeChanged, this, &TDateTimeAnswer::answerChanged);
@@ -305,8 +312,11 @@ void TDateTimeAnswer::keyPressEvent(QKeyEvent* event)
 
 bool TDateTimeAnswer::eventFilter(QObject* watched, QEvent* event)
 {
-    // The calendar of an empty date edit opens at today.
-    if (m_kind == Kind::Date && watched == calendarWidget() && event->type() == QEvent::Show && isEmpty())
+    // The calendar of an empty date edit opens at today. The pop-up takes the edit's (empty) value when it
+    // is placed, just before it shows.
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Show;
+    if (m_kind == Kind::Date && placed && watched == calendarWidget()->window() && isEmpty() &&
+        calendarWidget()->selectedDate() == kEmptyValue.date())
         calendarWidget()->setSelectedDate(valueFor(platform::clock().now().parts()).date());
     return QDateTimeEdit::eventFilter(watched, event);
 }

@@ -114,12 +114,15 @@ private:
     QString m_committedText;
 };
 
-// A numeric answer.
+// A numeric answer. Return ends its editing: the box gives up the focus.
 class TAnswerSpinBox : public TNumberBox {
     Q_OBJECT
 public:
     using TNumberBox::TNumberBox;
     double StartValue = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The amount beside a question's text: whole numbers from 0 (lower when a stored amount is lower).
