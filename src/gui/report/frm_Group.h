@@ -5,7 +5,7 @@
 // closes. btnReady closes it as ready (state 1); btnNotReady, the back key and every other way of closing
 // store state 0, also for a group that was ready before.
 //
-// Opening a group (the report editor's part):
+// How the report editor opens a group:
 //
 //     TfrmGroup* editor = TfrmGroup::Open(stack, documentId, documentKindId, groupId, phone);
 //
