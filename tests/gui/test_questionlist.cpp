@@ -311,20 +311,33 @@ TEST_F(Questionlist, ANumberIsWrittenWhenItsEditingIsCommittedWithItsValueRounde
     EXPECT_EQ(answerRows(), 1);
 }
 
-TEST_F(Questionlist, AnEmptiedNumberFallsBackToWhatItShowedBefore)
+TEST_F(Questionlist, AnEmptiedOrOutOfRangeNumberFallsBackToWhatItShowedBefore)
 {
     showActive();
     open();
-    auto* box = control<TAnswerSpinBox>(ql::kWhole);
-    typeAndEnter(box, "");
-    EXPECT_TRUE(box->isEmpty());
-    EXPECT_EQ(answerRows(), 0);
+    auto* box = control<TAnswerSpinBox>(ql::kWhole); // 0 to 500
+    for (const char* typed : {"", "750", "-"}) {
+        SCOPED_TRACE(typed);
+        box->setFocus();
+        QTest::keyClicks(box, "1");
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(box->isEmpty());
+        EXPECT_EQ(answerRows(), 0);
+    }
     typeAndEnter(box, "8");
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(box->shownText(), "8");
-    EXPECT_EQ(row(ql::kWhole).substr(0, 9), "-1|8|8|8|");
+    for (const char* typed : {"", "750"}) {
+        SCOPED_TRACE(typed);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->shownText(), "8");
+        EXPECT_EQ(row(ql::kWhole).substr(0, 9), "-1|8|8|8|");
+    }
 }
 
 // ---- Open texts ----

@@ -64,7 +64,10 @@ TNumberBox::TNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setInputMethodHints(Qt::ImhFormattedNumbersOnly); // the number pad of an on-screen keyboard
     connect(this, &QAbstractSpinBox::editingFinished, this, &TNumberBox::finishEditing);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_empty = false; });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_empty = false;
+        m_editedText = text;
+    });
 }
 
 void TNumberBox::configure(bool decimal, int decimals, double minimum, double maximum, double step)
@@ -135,6 +138,7 @@ void TNumberBox::fixup(QString&) const {}
 
 void TNumberBox::stepBy(int steps)
 {
+    m_editedText.reset();
     const bool wasEmpty = m_empty;
     m_empty = false;
     QDoubleSpinBox::stepBy(steps);
@@ -145,10 +149,16 @@ void TNumberBox::stepBy(int steps)
 
 void TNumberBox::finishEditing()
 {
-    if (lineEdit()->text().trimmed().isEmpty()) {
-        m_empty = m_committedText.isEmpty();
-        refreshText();
-        return;
+    if (m_editedText) {
+        // Typed text that is empty or no number in range leaves the box as it was before the editing.
+        QString typed = *m_editedText;
+        m_editedText.reset();
+        int pos = 0;
+        if (typed.trimmed().isEmpty() || validate(typed, pos) != QValidator::Acceptable) {
+            m_empty = m_committedText.isEmpty();
+            refreshText();
+            return;
+        }
     }
     commitIfChanged();
 }

@@ -77,7 +77,7 @@ private:
 
 // A number box with an empty state. While empty it shows no text and holds a value (its start value) that
 // a step starts from. committed() follows a step, or Enter or leaving the box after the text was edited;
-// an emptied text falls back to what was shown before the editing.
+// typed text that is empty or no number in range falls back to what was shown before the editing.
 class TNumberBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -112,6 +112,7 @@ private:
     bool m_empty = false;
     bool m_decimal = true;
     QString m_committedText;
+    std::optional<QString> m_editedText; // the text last typed, until the editing ends
 };
 
 // A numeric answer. Return ends its editing: the box gives up the focus.
