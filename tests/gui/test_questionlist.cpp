@@ -4,6 +4,7 @@
 #include "GroupEditorFixture.h"
 #include "core/platform/Errors.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
@@ -152,7 +153,10 @@ TEST_F(Questionlist, StoredAnswersAreShownAndBuildingWritesNothing)
 
 TEST_F(Questionlist, WithoutStoredAnswersEveryControlIsEmpty)
 {
+    showActive();
     open(kPhoneSize, true);
+    QTest::qWait(20);
+    stack.grab(); // painting the screen answers nothing either
     EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kButtons)), ElementsAre());
     EXPECT_EQ(control<TAnswerComboBox>(ql::kCombo)->currentIndex(), -1);
     EXPECT_EQ(control<TAnswerComboBox>(ql::kCombo)->count(), 4);
@@ -429,8 +433,10 @@ TEST_F(Questionlist, DatesAndTimesStartAtTodayOrNowAndWriteTheirText)
     QCalendarWidget* calendar = date->calendarWidget();
     ASSERT_TRUE(calendar->isVisible());
     EXPECT_EQ(calendar->selectedDate(), QDate(2021, 6, 15));
-    QTest::keyClick(calendar, Qt::Key_Return);
-    calendar->window()->close();
+    EXPECT_TRUE(date->isEmpty()); // opening the calendar answers nothing
+    EXPECT_EQ(row(ql::kDate), "");
+    QTest::keyClick(calendar->findChild<QAbstractItemView*>(), Qt::Key_Return); // chooses the selected day
+    EXPECT_FALSE(calendar->isVisible());
     EXPECT_EQ(date->shownText(), "15/06/2021");
     EXPECT_EQ(row(ql::kDate).substr(0, 17), "-1|0|0|15/06/2021");
 

@@ -323,11 +323,14 @@ void TDateTimeAnswer::keyPressEvent(QKeyEvent* event)
 bool TDateTimeAnswer::eventFilter(QObject* watched, QEvent* event)
 {
     // The calendar of an empty date edit opens at today. The pop-up takes the edit's (empty) value when it
-    // is placed, just before it shows.
+    // is placed, just before it shows. Its selection is moved silently: a selection that the calendar
+    // announced would become the edit's value, an answer the user did not give.
     const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Show;
     if (m_kind == Kind::Date && placed && watched == calendarWidget()->window() && isEmpty() &&
-        calendarWidget()->selectedDate() == kEmptyValue.date())
+        calendarWidget()->selectedDate() == kEmptyValue.date()) {
+        const QSignalBlocker block(calendarWidget());
         calendarWidget()->setSelectedDate(valueFor(platform::clock().now().parts()).date());
+    }
     return QDateTimeEdit::eventFilter(watched, event);
 }
 
