@@ -19,9 +19,9 @@ enum class Glyph {
     Support,
     Update,
     Done,
+    Questionlist,
+    Remarks,
     Edit,
-    Document,
-    Groups,
     Calendar,
     Status
 };

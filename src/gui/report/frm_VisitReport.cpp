@@ -148,9 +148,9 @@ void TFrmVisitReport::FormCreate()
     const QColor tabColour(0x50, 0x50, 0x50);
     QTabWidget* tabs = ui->tc_bezoekverslag;
     tabs->setTabIcon(tabs->indexOf(ui->ti_details),
-                     qtplatform::glyphIcon(qtplatform::Glyph::Document, tabColour));
+                     qtplatform::glyphIcon(qtplatform::Glyph::Remarks, tabColour));
     tabs->setTabIcon(tabs->indexOf(ui->ti_groups),
-                     qtplatform::glyphIcon(qtplatform::Glyph::Groups, tabColour));
+                     qtplatform::glyphIcon(qtplatform::Glyph::Questionlist, tabColour));
     tabs->setTabIcon(tabs->indexOf(ui->ti_appointments),
                      qtplatform::glyphIcon(qtplatform::Glyph::Calendar, tabColour));
     tabs->setTabIcon(tabs->indexOf(ui->ti_status),
