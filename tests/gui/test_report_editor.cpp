@@ -12,6 +12,7 @@
 #include "gui/report/GroupView.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
+#include "gui/report/frm_Group.h"
 #include "gui/report/frm_Relation.h"
 #include "gui/report/frm_SelectDocumentType.h"
 #include "gui/report/frm_Signature.h"
@@ -73,7 +74,6 @@ struct ReportEditor : ::testing::Test {
     QPointer<TFrmVisitReport> form;
 
     std::vector<std::int64_t> relationPickerKinds; // the document kind each relation picker was given
-    std::vector<std::int64_t> openedGroups;
 
     ReportEditor()
     {
@@ -116,7 +116,6 @@ struct ReportEditor : ::testing::Test {
     TFrmVisitReport& open(std::int64_t id, bool phone = true)
     {
         form = TFrmVisitReport::Open(stack, id, phone);
-        form->openGroupEditor = [this](std::int64_t group) { openedGroups.push_back(group); };
         return *form;
     }
 
@@ -197,6 +196,21 @@ struct ReportEditor : ::testing::Test {
     }
 
     QListWidget* groupList() { return widget<QListWidget>("lstQuestionlistGroups"); }
+    // The group editor on top of the report editor, if any.
+    TfrmGroup* groupEditor() { return qobject_cast<TfrmGroup*>(stack.top()); }
+    // Opens the group of the list's row with its open button.
+    TfrmGroup* openGroupOfRow(int row)
+    {
+        qobject_cast<TGroupView*>(groupList()->itemWidget(groupList()->item(row)))->btnOpenGroup->click();
+        return groupEditor();
+    }
+    // Closes the group editor with one of its buttons and activates the report editor below it.
+    void closeGroupEditor(const char* button)
+    {
+        child<QAbstractButton>(groupEditor(), button)->click();
+        ASSERT_EQ(stack.top(), form);
+        stack.activateTop();
+    }
     QListWidget* appointmentList() { return widget<QListWidget>("lstAppointments"); }
     // The rows of the group list as "name|kind", with "*" after a ready group.
     Texts groupRows()
@@ -612,29 +626,73 @@ TEST_F(ReportEditor, AReportWithoutGroupsGetsTheDefaultGroupsOfItsKind)
     EXPECT_EQ(groupNames(-1), (Texts{"Gevel", "Dak"}));
 }
 
-TEST_F(ReportEditor, TheOpenedGroupsRowIsRefreshedWhenTheEditorIsActiveAgain)
+TEST_F(ReportEditor, TheOpenedGroupsRowIsRefreshedWhenTheGroupEditorCloses)
 {
     open(-1);
     const Ids tags = listTags(groupList());
     ASSERT_EQ(tags.size(), 2u);
-    auto* open = qobject_cast<TGroupView*>(groupList()->itemWidget(groupList()->item(1)))->btnOpenGroup;
-    open->click();
-    EXPECT_THAT(openedGroups, ElementsAre(tags[1]));
+    TfrmGroup* group = openGroupOfRow(1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GroupId(), tags[1]);
+    EXPECT_EQ(group->DocumentId(), -1);
+    EXPECT_EQ(group->GroupKind(), 72);
     EXPECT_EQ(form->OpenedGroup(), tags[1]);
     EXPECT_EQ(groupList()->currentRow(), 1);
 
-    // What the group editor writes when it closes.
-    fx.exec("update tbl_document_groups set dgs_state=1, dgs_name='Dak voor' where dgs_id=" +
-            std::to_string(tags[1]));
-    form->screenActivated();
+    child<QLineEdit>(group, "edtGroupName")->setText("Dak voor");
+    closeGroupEditor("btnReady");
     EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak voor|Dak*"}));
 
-    // A default name shows its kind too after the refresh; every activation refreshes it again.
-    fx.exec("update tbl_document_groups set dgs_state=0, dgs_name='Dak' where dgs_id=" +
-            std::to_string(tags[1]));
-    form->screenActivated();
+    // A default name shows its kind too after the refresh.
+    child<QLineEdit>(openGroupOfRow(1), "edtGroupName")->setText("Dak");
+    closeGroupEditor("btnNotReady");
     EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|Dak"}));
     EXPECT_TRUE(fx.services.prompts.messages.empty());
+}
+
+TEST_F(ReportEditor, ClosingTheProgramOverAGroupEditorSavesBothOrStaysOnTheOneThatFails)
+{
+    struct Case {
+        const char* name;
+        std::string breakIt, mendIt;
+        bool groupStays;
+    };
+    const Case cases[] = {
+        {"group row refused",
+         "create trigger no_update before update on tbl_document_groups begin select raise(abort, 'vol'); "
+         "end",
+         "drop trigger no_update", true},
+        {"report row refused", "update configurations set conf_value='' where conf_key='mobiledeviceid'",
+         "update configurations set conf_value='17' where conf_key='mobiledeviceid'", false},
+    };
+    stack.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.messages.clear();
+        if (stack.count() == 0)
+            stack.push(below = new qtplatform::Screen);
+        stack.show();
+        open(-1);
+        widget<QLineEdit>("edtContact")->setText(QString::fromLatin1(c.name));
+        TfrmGroup* group = openGroupOfRow(0);
+        ASSERT_NE(group, nullptr);
+        child<QLineEdit>(group, "edtGroupName")->setText(QString::fromLatin1(c.name));
+        fx.exec(c.breakIt);
+
+        EXPECT_FALSE(stack.close());
+        EXPECT_TRUE(stack.isVisible());
+        EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+        EXPECT_EQ(stack.top() == form, !c.groupStays);
+        EXPECT_EQ(groupEditor() != nullptr, c.groupStays);
+        EXPECT_FALSE(below.isNull());
+
+        fx.exec(c.mendIt);
+        EXPECT_TRUE(stack.close());
+        EXPECT_EQ(stack.count(), 0);
+        EXPECT_EQ(column(-1, "vrs_contact"), c.name);
+        EXPECT_EQ(groupNames(-1).front(), c.name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ReportEditor, ALongTapAfterAPressOnARowDeletesTheGroupWithItsAnswers)
@@ -1030,19 +1088,20 @@ TEST_F(ReportEditor, AnAddedGroupIsOpenedAndListedOnceTheEditorIsActiveAgain)
     });
     press("btnAddGroup");
     EXPECT_EQ(offered, (Texts{"Gevel", "Dak"}));
-    EXPECT_THAT(openedGroups, ElementsAre(-3));
+    ASSERT_NE(groupEditor(), nullptr);
+    EXPECT_EQ(groupEditor()->GroupId(), -3);
     EXPECT_TRUE(form->GroupAdded());
     EXPECT_EQ(groupNames(-1), (Texts{"Gevel", "Dak", "Dak achter"}));
     EXPECT_EQ(groupRows().size(), 2u);
 
-    form->screenActivated();
+    closeGroupEditor("btnNotReady");
     EXPECT_FALSE(form->GroupAdded());
     EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|", "Dak|", "Dak achter|Dak"));
 
     // Cancelled: nothing is added or opened.
     press("btnAddGroup");
     EXPECT_EQ(groupNames(-1).size(), 3u);
-    EXPECT_EQ(openedGroups.size(), 1u);
+    EXPECT_EQ(stack.top(), form);
     EXPECT_FALSE(form->GroupAdded());
 }
 
@@ -1057,7 +1116,7 @@ TEST_F(ReportEditor, AGroupThatCannotBeStoredIsNeitherOpenedNorListed)
     });
     press("btnAddGroup");
     EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Error toevoegen groep vol"));
-    EXPECT_TRUE(openedGroups.empty());
+    EXPECT_EQ(stack.top(), form);
     EXPECT_FALSE(form->GroupAdded());
     EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
 }

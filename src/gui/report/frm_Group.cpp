@@ -210,16 +210,8 @@ void TfrmGroup::btnNotReadyClick()
 
 bool TfrmGroup::CloseEditor()
 {
-    if (!fClosed) {
-        try {
-            ui->lstGroupQuestions->CommitPendingText();
-            StoreGroup();
-        } catch (const std::exception& e) {
-            platform::prompts().showMessage(e.what());
-            return false;
-        }
-        fClosed = true;
-    }
+    if (!screenCanClose())
+        return false;
     if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget())) {
         stack->pop(this);
     } else {
@@ -227,6 +219,21 @@ bool TfrmGroup::CloseEditor()
         hide();
         deleteLater();
     }
+    return true;
+}
+
+bool TfrmGroup::screenCanClose()
+{
+    if (fClosed)
+        return true;
+    try {
+        ui->lstGroupQuestions->CommitPendingText();
+        StoreGroup();
+    } catch (const std::exception& e) {
+        platform::prompts().showMessage(e.what());
+        return false;
+    }
+    fClosed = true;
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "gui/report/GroupView.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
+#include "gui/report/frm_Group.h"
 #include "gui/report/frm_Relation.h"
 #include "gui/report/frm_SelectDocumentType.h"
 #include "gui/report/frm_Signature.h"
@@ -754,8 +755,14 @@ void TFrmVisitReport::ClickOpenGroupButton(std::int64_t groupId)
 
 void TFrmVisitReport::OpenGroup(std::int64_t groupId)
 {
-    if (openGroupEditor)
-        openGroupEditor(groupId);
+    // The group editor lies above this editor until it closes; this editor's activation then refreshes
+    // the opened group's row.
+    auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget());
+    if (!stack)
+        stack = qtplatform::ScreenStack::instance();
+    if (!stack)
+        throw platform::Error("Geen scherm voor de groep");
+    TfrmGroup::Open(*stack, fDocumentId, fDocumentKind, groupId, fPhone);
 }
 
 void TFrmVisitReport::btnAddGroupClick()

@@ -128,9 +128,6 @@ public:
     bool GroupAdded() const { return fGroupAdded; }
     bool LocationSensorActive() const { return fLocationSensorActive; }
 
-    // Until the group editor exists the editor opens a group through this hook.
-    std::function<void(std::int64_t groupId)> openGroupEditor;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
