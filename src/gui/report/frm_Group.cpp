@@ -6,6 +6,7 @@
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/Questionlist.h"
 #include "ui_frm_Group.h"
 
@@ -87,7 +88,7 @@ void TfrmGroup::FormCreate()
     fKeyboard =
         new qtplatform::KeyboardAvoidance(this, ui->vertScrollQuestionlist, ui->layMainQuestionlist, true);
     fKeyboard->setOnKeyboardShown([this] { keyboardShown(); });
-    qtplatform::setKeyboardAutoShow(qtplatform::KeyboardAutoShow::Never);
+    qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
 }
 
 TNewQuestionlist* TfrmGroup::lstGroupQuestions() const
