@@ -8,6 +8,7 @@
 #include "core/screens/VisitReportLayout.h"
 #include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/ScreenStack.h"
+#include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/GroupView.h"
 #include "gui/report/frm_Appointment.h"
@@ -245,7 +246,9 @@ struct ReportEditor : ::testing::Test {
 
 TEST_F(ReportEditor, ALocalReportShowsItsRowAndMayChangeRelationAndDocumentType)
 {
+    qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::DefinedBySystem);
     open(-1);
+    EXPECT_EQ(qtplatform::vkAutoShowMode(), qtplatform::VKAutoShowMode::Never);
     EXPECT_EQ(stack.top(), form);
     EXPECT_EQ(textOf("lb_mainToolbar"), "Bezoekverslag : (1)");
     EXPECT_EQ(textOf("edtDocument"), "Onderhoud");

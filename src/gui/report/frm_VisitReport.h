@@ -4,10 +4,20 @@
 // opened in the group editor; "Afspraken" the follow-up appointments; "Status" the status buttons, the
 // ready date and the customer's and controller's signatures.
 //
-// Opening: TFrmVisitReport::Open(stack, documentId, phone) makes the editor, loads the report and puts
-// it on the screen stack. A report that cannot be loaded raises the load error to the caller and no
-// editor is shown. When the editor closes, the screen below is activated again (the main screen then
-// refreshes the report's row).
+// How the main screen opens a report (an existing one from its row, or a new one once it is stored):
+//
+//     setOpenedDocument(id);   // or setNewDocument(true) for a new report
+//     try {
+//         TFrmVisitReport::Open(*qtplatform::ScreenStack::instance(), id, Phone());
+//     } catch (const std::exception& e) {
+//         platform::prompts().showMessage(e.what());
+//     }
+//
+// Open makes the editor at the stack's size, offers the controller's signature when the configuration
+// value "signController" is "true", loads the report and pushes the editor. A report that cannot be
+// loaded ("Error laden document ...", or an error of the appointment or group list) raises to the caller
+// and no editor is shown. When the editor closes, the screen below is activated again (the main screen
+// then refreshes the report's row, or rebuilds its list after a new report).
 //
 // Saving: the report row is written when the editor closes and after a change of relation or document
 // type; groups, answers and appointments are written at once by their own actions, so closing never
