@@ -11,7 +11,13 @@ using namespace testing_support;
 namespace {
 
 struct OfficeHttp : OfficeFixture {
-    office::OfficeServer server{service, 4096};
+    static office::ServerLimits limits()
+    {
+        office::ServerLimits l;
+        l.maxBodyBytes = 4096;
+        return l;
+    }
+    office::OfficeServer server{service, limits()};
     std::thread serving;
     platform::RestConnection connection;
     TdsServerHadromClient proxy{connection};

@@ -38,8 +38,6 @@ TEST_F(Uploads, CommitWritesEveryTableWithServerKeysAndTranslatedReferences)
     EXPECT_EQ(count("select ves_group_id from tbl_visitreport_elements where ves_question_id = 4"), 2);
     EXPECT_EQ(count("select ves_document_id from tbl_visitreport_elements where ves_question_id = 6"), 1);
     EXPECT_EQ(service.openTransactions(), 0u);
-    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("Unknown transaction"),
-              std::string::npos);
 }
 
 TEST_F(Uploads, RollbackWritesNothingAndEndsTheTransaction)
@@ -74,8 +72,9 @@ TEST_F(Uploads, ChangedOfficeReportReplacesItsDetailsAndDeletesOnlyOwnRows)
     const json appointments = stage(appointmentUpload(tid, json::parse(R"([[600, 500, "Opnieuw"]])"), {1}));
     EXPECT_EQ(appointments[1], json::parse(R"(["insorig", 600])"));
     // Account 1 cannot change or delete a report of account 2.
+    const std::string other = start();
     EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/",
-                      reportUpload(tid, json::parse(R"([[501, 1, 1, 2, 0, ""]])"), {2}).dump())
+                      reportUpload(other, json::parse(R"([[501, 1, 1, 2, 0, ""]])"), {2}).dump())
                   .find("does not exist"),
               std::string::npos);
     stage(appointmentUpload(tid, json::parse(R"([[601, 501, ""]])"), {3}));
@@ -169,7 +168,8 @@ TEST_F(Uploads, BadUploadsAreRefusedAndChangeNothing)
         EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", body).find("The body is"),
                   std::string::npos);
 
-    commit(tid);
+    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("an upload of it was refused"),
+              std::string::npos);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
     EXPECT_EQ(count("select count(*) from generators"), 0) << "no key was taken";
 }

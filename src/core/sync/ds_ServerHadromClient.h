@@ -2,7 +2,8 @@
 // Client-side proxy of the office server's remote class TdsServerHadrom: one method per server
 // method that the program calls. Each method builds its REST command on first use and reuses it;
 // parameters go in the server's wire order. Every failure (no connection, an HTTP error, an error
-// reply, an unreadable reply) is raised as platform::RestError carrying the message.
+// reply, an unreadable reply, a number that does not fit where it goes) is raised as
+// platform::RestError carrying the message.
 #include "core/platform/RestCommand.h"
 #include "core/sync/un_TableReader.h"
 
@@ -18,6 +19,9 @@ public:
     ~TdsServerHadromClient();
     TdsServerHadromClient(const TdsServerHadromClient&) = delete;
     TdsServerHadromClient& operator=(const TdsServerHadromClient&) = delete;
+
+    // A server method: its request type, name and parameter description (defined with the methods).
+    struct MethodDescription;
 
     // The transaction id.
     std::string StartTransaction(int AccountId, int DeviceId, const std::string& Name,
@@ -43,13 +47,12 @@ public:
 
 private:
     using Command = std::unique_ptr<platform::RestCommand>;
-    platform::RestCommand& command(Command& field, platform::RestRequestType type, const std::string& method,
-                                   const std::vector<platform::RestParam>& params);
-    int runAccepted(Command& field, const std::string& method, const std::string& paramName, int AccountId,
-                    int DeviceId, const nlohmann::json& ids, const std::string& ARequestFilter);
-    std::string runTransactionCall(Command& field, const std::string& method, int AccountId, int DeviceId,
-                                   const std::string& text, const std::string& textName,
-                                   const std::string& ARequestFilter);
+    platform::RestCommand& command(Command& field, const MethodDescription& method);
+    // Runs one method: its command (made on first use), the values as its input parameters in
+    // order, the request filter; gives the result, valid until the next call of the method.
+    template <typename... Values>
+    const nlohmann::json& call(Command& field, const MethodDescription& method,
+                               const std::string& ARequestFilter, const Values&... values);
 
     platform::RestConnection& m_connection;
     Command FStartTransactionCommand;
