@@ -428,6 +428,20 @@ public:
         new_task_queue = [] { return new InlineQueue; };
     }
 
+    // A burst of new connections waits in the queue of the listening socket instead of being
+    // turned away; the gate takes them at once.
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+    // Closes the listening socket, also before listening has begun (then listening ends at once).
+    void close()
+    {
+        const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+        if (sock != INVALID_SOCKET) {
+            ::shutdown(sock, SHUT_RDWR);
+            ::close(sock);
+        }
+    }
+
     // Serves one request of a connection whose head has arrived; runs on a worker.
     void serve(Connection connection)
     {
@@ -459,7 +473,8 @@ private:
         if (req.has_header("Transfer-Encoding"))
             refused = refusal(LengthRequired, "A request body must come with its length");
         else if (!encoding.empty() && !sameEncoding(encoding, "identity"))
-            refused = refusal(UnsupportedMediaType, "Content encoding \"" + encoding + "\" is not accepted");
+            refused =
+                refusal(UnsupportedMediaType, "Content encoding " + quotedText(encoding) + " is not accepted");
         else
             refused = m_service.admit(req.method, req.target);
         const std::string length = req.get_header_value("Content-Length");
@@ -468,7 +483,7 @@ private:
         if (!refused && req.method == "POST" && length.empty())
             refused = refusal(LengthRequired, "A request body must come with its length");
         else if (!refused && !length.empty() && (ec != std::errc() || end != length.data() + length.size()))
-            refused = refusal(BadRequest, "Invalid Content-Length \"" + length + "\"");
+            refused = refusal(BadRequest, "Invalid Content-Length " + quotedText(length));
         else if (!refused && bytes > m_limits.maxBodyBytes)
             refused = refusal(PayloadTooLarge, statusMessage(PayloadTooLarge));
         if (!refused)
@@ -521,6 +536,7 @@ int OfficeServer::bind(const std::string& host, int port)
                               (error == EADDRINUSE ? ": the port is in use"
                                : error != 0        ? std::string(": ") + std::strerror(error)
                                                    : std::string()));
+    m_http->widenBacklog();
     return bound;
 }
 
@@ -533,7 +549,7 @@ void OfficeServer::run()
 
 void OfficeServer::stop()
 {
-    m_http->stop();
+    m_http->close();
 }
 
 } // namespace office

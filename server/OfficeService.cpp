@@ -82,12 +82,12 @@ json parseBody(const std::string& body)
 void checkFileName(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
-        badRequest("Invalid file name \"" + name + "\"");
+        badRequest("Invalid file name " + quotedText(name));
     if (name.size() > kMaxFileNameBytes)
         badRequest("The file name is longer than " + std::to_string(kMaxFileNameBytes) + " bytes");
     for (unsigned char c : name)
         if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f)
-            badRequest("The file name \"" + name + "\" holds a path or a control character");
+            badRequest("The file name " + quotedText(name) + " holds a path or a control character");
 }
 
 // Writes the bytes to a new file in the incoming folder and then moves it to the target, so that the
@@ -138,7 +138,7 @@ int OfficeService::Call::integer(size_t index) const
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        badRequest("Parameter " + std::to_string(index + 1) + " (\"" + text + "\") is no integer");
+        badRequest("Parameter " + std::to_string(index + 1) + " (" + quotedText(text) + ") is no integer");
     return value;
 }
 
@@ -204,7 +204,7 @@ OfficeService::Route OfficeService::route(const std::string& verb, const std::st
 {
     const std::string path = target.substr(0, target.find('?'));
     if (path.compare(0, kPrefix.size(), kPrefix) != 0)
-        throw RequestError(NotFound, "Unknown path \"" + path + "\"");
+        throw RequestError(NotFound, "Unknown path " + quotedText(path));
     std::vector<std::string> segments = split(path.substr(kPrefix.size()), '/');
     // Every parameter is followed by "/": what follows the last one is no parameter.
     if (segments.size() > 1 && segments.back().empty())
@@ -217,15 +217,15 @@ OfficeService::Route OfficeService::route(const std::string& verb, const std::st
         if (m.name == name)
             route.method = &m;
     if (!route.method)
-        throw RequestError(NotFound, "Unknown method \"" + name + "\"");
+        throw RequestError(NotFound, "Unknown method " + quotedText(name));
     if (route.method->verb != verb)
-        throw RequestError(MethodNotAllowed, "Method \"" + name + "\" is not called with " + verb,
+        throw RequestError(MethodNotAllowed, "Method " + quotedText(name) + " is not called with " + verb,
                            route.method->verb);
 
     for (size_t i = 1; i < segments.size(); ++i)
         route.call.path.push_back(percentDecode(segments[i]));
     if (route.call.path.size() > route.method->pathParams)
-        badRequest("Method \"" + name + "\" takes " + std::to_string(route.method->pathParams) +
+        badRequest("Method " + quotedText(name) + " takes " + std::to_string(route.method->pathParams) +
                    " path parameters");
     route.call.path.resize(route.method->pathParams);
     const int accountId = route.call.integer(0), deviceId = route.call.integer(1);

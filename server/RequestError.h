@@ -1,6 +1,8 @@
 #pragma once
 #include "core/platform/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 namespace office {
 
 // A request that the server refuses; the reply carries the status and {"error": message}. A
@@ -27,6 +29,13 @@ constexpr int LengthRequired = 411;
 constexpr int PayloadTooLarge = 413;
 constexpr int UnsupportedMediaType = 415;
 constexpr int TooManyRequests = 429;
+
+// A text from a request as a message shows it: between double quotes, with quotes, backslashes and
+// control characters (a NUL byte too) escaped, so that all of it shows.
+inline std::string quotedText(const std::string& text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 [[noreturn]] inline void badRequest(const std::string& message)
 {

@@ -223,7 +223,7 @@ UploadTransactions::Open& UploadTransactions::find(int accountId, int deviceId,
 {
     Open* open = findOpen(accountId, deviceId, transactionId);
     if (!open)
-        badRequest("Unknown transaction \"" + transactionId + "\"");
+        badRequest("Unknown transaction " + quotedText(transactionId));
     return *open;
 }
 
@@ -274,7 +274,7 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
         badRequest("The upload is not an array of table name, key column, columns, rows and row states");
     const UploadTableDef* def = findUploadTable(upload[0].get<std::string>());
     if (!def)
-        badRequest("Table \"" + upload[0].get<std::string>() + "\" is not accepted");
+        badRequest("Table " + quotedText(upload[0].get<std::string>()) + " is not accepted");
     const TableDef& table = def->table;
     if (!sameName(upload[1].get<std::string>(), table.key))
         badRequest("The key column of " + tableText(*def) + " is \"" + table.key + "\"");
@@ -290,10 +290,10 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
         const std::string name = header[0].get<std::string>();
         const int index = table.columnIndex(name);
         if (index < 0)
-            badRequest("Column \"" + name + "\" is not accepted in " + tableText(*def));
+            badRequest("Column " + quotedText(name) + " is not accepted in " + tableText(*def));
         for (size_t c : staged.columns)
             if (c == static_cast<size_t>(index))
-                badRequest("Column \"" + name + "\" occurs twice");
+                badRequest("Column " + quotedText(name) + " occurs twice");
         if (table.columns[static_cast<size_t>(index)].name == table.key)
             keyPosition = static_cast<int>(staged.columns.size());
         staged.columns.push_back(static_cast<size_t>(index));
@@ -541,12 +541,12 @@ void UploadTransactions::commit(int accountId, int deviceId, const std::string& 
         // A repeated commit, after its reply was lost, gets the same answer.
         if (wasCommitted(accountId, deviceId, transactionId))
             return;
-        badRequest("Unknown transaction \"" + transactionId + "\"");
+        badRequest("Unknown transaction " + quotedText(transactionId));
     }
     if (!open->refusal.empty()) {
         const std::string refusal = open->refusal;
         discard(transactionId);
-        badRequest("Transaction \"" + transactionId + "\" is rolled back: an upload of it was refused (" +
+        badRequest("Transaction " + quotedText(transactionId) + " is rolled back: an upload of it was refused (" +
                    refusal + ")");
     }
     try {

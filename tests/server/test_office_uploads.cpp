@@ -150,13 +150,37 @@ TEST_F(Uploads, BadUploadsAreRefusedAndChangeNothing)
          "Row 999 of table \"tbl_visitreport_sendque\" does not exist"},
         {"wrong generator", [](json& u) { u[9][1] = "gn_other"; }, "\"autoid\" of table"},
         {"pair is no pair", [](json& u) { u.push_back(json::array({"a"})); }, "is not a [name, value] pair"},
+        // Numbers out of range are refused, not wrapped or clamped.
+        {"row state beyond 32 bits", [](json& u) { u[4][1][0] = 4294967297ULL; },
+         "Row state 4294967297 of row 1 is not 1, 2 or 3"},
+        {"row state beyond 64 bits", [](json& u) { u[4][1][0] = json::parse("18446744073709551617"); },
+         "of row 1 is not 1, 2 or 3"},
+        {"key of 2^63", [](json& u) { u[3][0][0] = 9223372036854775808ULL; },
+         "Column \"vrs_id\" of row 1 holds 9223372036854775808, which is no 64-bit integer"},
+        {"integer of 2^64 - 1", [](json& u) { u[3][0][3] = 18446744073709551615ULL; },
+         "Column \"vrs_state\" of row 1 holds 18446744073709551615, which is no 64-bit integer"},
+        {"integer of 1e300", [](json& u) { u[3][0][2] = 1e300; }, "holds 1e+300, which is no 64-bit integer"},
+        {"integer of -1e300", [](json& u) { u[3][0][2] = -1e300; },
+         "holds -1e+300, which is no 64-bit integer"},
+        {"integer with a fraction", [](json& u) { u[3][0][2] = 1001.5; },
+         "holds 1001.5, which is no 64-bit integer"},
+        // A name with a NUL byte is not the name before the NUL.
+        {"table name with a NUL byte", [](json& u) { u[0] = std::string("tbl_visitreport_sendque\0x", 25); },
+         "Table \"tbl_visitreport_sendque\\u0000x\" is not accepted"},
+        {"column name with a NUL byte",
+         [](json& u) { u[2][3][0] = std::string("vrs_state\0; drop table x", 25); },
+         "is not accepted in table \"tbl_visitreport_sendque\""},
+        {"key column with a NUL byte", [](json& u) { u[1] = std::string("vrs_id\0x", 8); },
+         "The key column of table"},
+        {"pair value with a NUL byte", [](json& u) { u[6][1] = std::string("vrs_id\0x", 8); },
+         "\"primary\" of table \"tbl_visitreport_sendque\" must be \"vrs_id\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json upload = good;
         c.change(upload);
-        EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", upload.dump()).find(c.message),
-                  std::string::npos);
+        const std::string message = failure(400, "POST", "%22DatasetArray%22/1/1/", upload.dump());
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
     json badReference = appointmentUpload(tid, json::parse(R"([[-1, -1, "x"]])"), {1});
     badReference[7][1] = "vas_person=vrs_id";

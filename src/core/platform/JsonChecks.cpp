@@ -10,7 +10,7 @@ using nlohmann::json;
 json parseJson(const std::string& text, int maxDepth)
 {
     const json::parser_callback_t limitDepth = [maxDepth](int depth, json::parse_event_t, json&) {
-        if (depth > maxDepth)
+        if (depth >= maxDepth) // the outermost value has depth 0
             throw JsonDepthError("nested deeper than " + std::to_string(maxDepth) + " levels");
         return true;
     };

@@ -214,13 +214,13 @@ void RestCommand::execute(const std::string& requestFilter)
     m_result = json();
     const HttpReply reply = m_connection.transport().send(request(requestFilter));
     json body;
-    std::string unreadable; // why the body could not be read
     try {
         body = parseJson(reply.body);
     } catch (const JsonDepthError& e) {
-        unreadable = "the reply is " + e.message();
+        // Whatever its status, such a reply says nothing that could be shown.
+        throw RestError("Unreadable reply from the server: the reply is " + e.message());
     } catch (const ConversionError&) {
-        unreadable = excerpt(reply.body);
+        body = json::value_t::discarded;
     }
     const bool carriesError = body.is_object() && body.contains("error");
     if (reply.status != 200) {
@@ -231,9 +231,8 @@ void RestCommand::execute(const std::string& requestFilter)
     }
     if (carriesError)
         throw RestError(errorText(body["error"]));
-    if (!unreadable.empty() || !body.is_object())
-        throw RestError("Unreadable reply from the server: " +
-                        (unreadable.empty() ? excerpt(reply.body) : unreadable));
+    if (!body.is_object())
+        throw RestError("Unreadable reply from the server: " + excerpt(reply.body));
     const bool hasResult = std::any_of(m_params.begin(), m_params.end(),
                                        [](const RestParam& p) { return p.direction == ParamResult; });
     if (!hasResult)
