@@ -473,8 +473,8 @@ private:
         if (req.has_header("Transfer-Encoding"))
             refused = refusal(LengthRequired, "A request body must come with its length");
         else if (!encoding.empty() && !sameEncoding(encoding, "identity"))
-            refused =
-                refusal(UnsupportedMediaType, "Content encoding " + quotedText(encoding) + " is not accepted");
+            refused = refusal(UnsupportedMediaType,
+                              "Content encoding " + quotedText(encoding) + " is not accepted");
         else
             refused = m_service.admit(req.method, req.target);
         const std::string length = req.get_header_value("Content-Length");

@@ -519,15 +519,17 @@ std::optional<std::int64_t> UploadTransactions::resolveReference(const std::stri
                                                                  int accountId, const UploadTableDef& master,
                                                                  std::int64_t value)
 {
-    // A row staged for deletion is not there to be named; a local key goes before a server key.
-    Query q(m_store.connection(),
-            "select server_key from staged_keys where transaction_id = :t"
-            " and table_name = :n and state <> 3 and (local_key = :v or server_key = :v)"
-            " order by local_key = :v desc limit 1");
+    // A local key goes before a server key; a row staged for deletion is not there to be named.
+    Query q(m_store.connection(), "select server_key, state from staged_keys where transaction_id = :t"
+                                  " and table_name = :n and (local_key = :v or server_key = :v)"
+                                  " order by local_key = :v desc limit 1");
     q.param("t", transactionId).param("n", master.table.name).param("v", static_cast<long long>(value));
     q.open();
-    if (!q.isEmpty())
+    if (!q.isEmpty()) {
+        if (q.field("state").asInteger() == 3)
+            return std::nullopt;
         return q.field("server_key").asInteger();
+    }
     if (rowExists(m_store.connection(), master.table, accountId, value))
         return value;
     return std::nullopt;
@@ -546,8 +548,8 @@ void UploadTransactions::commit(int accountId, int deviceId, const std::string& 
     if (!open->refusal.empty()) {
         const std::string refusal = open->refusal;
         discard(transactionId);
-        badRequest("Transaction " + quotedText(transactionId) + " is rolled back: an upload of it was refused (" +
-                   refusal + ")");
+        badRequest("Transaction " + quotedText(transactionId) +
+                   " is rolled back: an upload of it was refused (" + refusal + ")");
     }
     try {
         apply(transactionId, *open);
