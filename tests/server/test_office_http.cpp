@@ -221,3 +221,37 @@ TEST_F(OfficeHttp, SecondServerOnATakenPortIsRefused)
     }
     EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
 }
+
+TEST_F(OfficeHttp, ConcurrentClientsEachHaveEveryUploadCommittedWhole)
+{
+    constexpr int kClients = 8, kReports = 3;
+    std::vector<std::thread> clients;
+    std::atomic<int> failures{0};
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            platform::RestConnection own;
+            own.setPort(port);
+            TdsServerHadromClient client(own);
+            for (int r = 0; r < kReports; ++r) {
+                try {
+                    const std::string tid = client.StartTransaction(1, 1, "");
+                    const std::string text = std::to_string(c) + "/" + std::to_string(r);
+                    client.DatasetArray(
+                        1, 1, reportUpload(tid, json::array({json::array({-1, 1, 1001, 2, 1, text})}), {1}));
+                    client.DatasetArray(
+                        1, 1, appointmentUpload(tid, json::array({json::array({-1, -1, text})}), {1}));
+                    client.CommitTransaction(1, 1, tid);
+                } catch (const platform::RestError& e) {
+                    ++failures;
+                    ADD_FAILURE() << e.message();
+                }
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), kClients * kReports);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments a join tbl_visitreport_sendque r"
+                    " on r.vrs_id = a.vas_document_id and r.vrs_conversation_report = a.vas_description"),
+              kClients * kReports);
+}
