@@ -27,7 +27,7 @@ std::string dumpJson(const json& value)
 
 ServiceReply errorReply(int status, const std::string& message, const std::string& allow = {})
 {
-    return {status, dumpJson(json{{"error", message}}), allow};
+    return {status, errorBody(message), allow};
 }
 
 int hexValue(char c)

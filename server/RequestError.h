@@ -37,6 +37,12 @@ inline std::string quotedText(const std::string& text)
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The body of an error reply: {"error": message}.
+inline std::string errorBody(const std::string& message)
+{
+    return nlohmann::json{{"error", message}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 [[noreturn]] inline void badRequest(const std::string& message)
 {
     throw RequestError(BadRequest, message);
