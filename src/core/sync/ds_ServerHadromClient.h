@@ -33,7 +33,8 @@ public:
     // The rows of a remote data set; a null result gives a reader without columns.
     TableReader GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam,
                            const nlohmann::json& parameters, const std::string& ARequestFilter = {});
-    // The reply arrays of one upload array.
+    // The reply arrays of one upload array; the keys after "ins", "insorig" and "ack" are 64-bit
+    // integers (a reply with any other key is refused).
     nlohmann::json DatasetArray(int AccountId, int DeviceId, const nlohmann::json& Dataset,
                                 const std::string& ARequestFilter = {});
     int BezoekverslagAccepted(int AccountId, int DeviceId, const nlohmann::json& Bezoekverslagen,
