@@ -63,9 +63,9 @@ std::string sinceOf(const DataSetDef& set, const json& parameters, std::int64_t 
     const std::string name = pair.key();
     const json& value = pair.value();
     if (name != set.parameterName)
-        badRequest("Data set \"" + set.name + "\" takes no parameter \"" + name + "\"");
+        badRequest("Data set \"" + set.name + "\" takes no parameter " + quotedText(name));
     if (!value.is_string())
-        badRequest("Parameter \"" + name + "\" is no text");
+        badRequest("Parameter " + quotedText(name) + " is no text");
     return clientTimeToDbText(value.get<std::string>(), marginSeconds);
 }
 
@@ -83,7 +83,7 @@ std::string clientTimeToDbText(const std::string& text, std::int64_t minusSecond
             current.clear();
         }
     }
-    const auto invalid = [&] { badRequest("\"" + text + "\" is no valid time"); };
+    const auto invalid = [&] { badRequest(quotedText(text) + " is no valid time"); };
     if (groups.size() < 3 || groups.size() > 6 || groups.size() == 4)
         invalid();
     for (const std::string& g : groups)
@@ -121,7 +121,7 @@ TableReader readDataSet(OfficeStore& store, int accountId, const std::string& se
 {
     const DataSetDef* set = findDataSet(setName);
     if (!set)
-        throw RequestError(NotFound, "Unknown data set \"" + setName + "\"");
+        throw RequestError(NotFound, "Unknown data set " + quotedText(setName));
     const TableDef& table = *set->table;
     const std::string since = sinceOf(*set, parameters, marginSeconds);
 

@@ -2,7 +2,8 @@
 
 #include "core/platform/Database.h"
 
-#include <strings.h>
+#include <algorithm>
+#include <cctype>
 
 namespace office {
 
@@ -87,10 +88,16 @@ std::string uploadTableSql(const TableDef& t)
 
 } // namespace
 
+bool sameName(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
 int TableDef::columnIndex(const std::string& column) const
 {
     for (size_t i = 0; i < columns.size(); ++i)
-        if (strcasecmp(columns[i].name.c_str(), column.c_str()) == 0)
+        if (sameName(columns[i].name, column))
             return static_cast<int>(i);
     return -1;
 }
@@ -277,7 +284,7 @@ const TableDef* findMasterTable(const std::string& name)
 const UploadTableDef* findUploadTable(const std::string& name)
 {
     for (const UploadTableDef& t : uploadTables())
-        if (strcasecmp(t.table.name.c_str(), name.c_str()) == 0)
+        if (sameName(t.table.name, name))
             return &t;
     return nullptr;
 }
@@ -320,6 +327,12 @@ CREATE TABLE IF NOT EXISTS acknowledgements (
   kind TEXT NOT NULL,
   item_id INTEGER NOT NULL,
   acknowledged_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS committed_transactions (
+  transaction_id TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL,
+  device_id INTEGER NOT NULL,
+  committed_at TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS backups (
   account_id INTEGER NOT NULL,

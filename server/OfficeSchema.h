@@ -50,6 +50,10 @@ const TableDef* findMasterTable(const std::string& name);
 const UploadTableDef* findUploadTable(const std::string& name);
 const DataSetDef* findDataSet(const std::string& name);
 
+// Whether two names are the same without regard to case; the whole of both counts (a name with a
+// NUL byte is not the name before it).
+bool sameName(const std::string& a, const std::string& b);
+
 // The statements that make the server's database (idempotent).
 std::string schemaSql();
 

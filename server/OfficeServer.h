@@ -1,32 +1,45 @@
 #pragma once
 // The HTTP side of the office server: carries every request under /datasnap/rest/ to the service.
+//
+// Slow or idle clients cannot hold the workers. A connection waits in the request gate until its
+// request head has arrived whole; only then does a worker take it, read the body, run the method and
+// write the reply, and hand a kept-alive connection back to the gate. A body that arrives slower
+// than the minimum rate is cut off.
+//
+// A request is checked before its body is read: a body with a content encoding (a compressed body
+// could unpack to any size) or without a stated length, a body over the size limit, and a request
+// that the service refuses by its path (unknown method, wrong verb, unregistered device) get their
+// error reply unread, and the connection is closed after it.
 #include "OfficeService.h"
+#include "ServerLimits.h"
 
 #include <memory>
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace office {
+
+class RequestGate;
 
 class OfficeServer {
 public:
-    OfficeServer(OfficeService& service, size_t maxBodyBytes = 128u << 20);
+    explicit OfficeServer(OfficeService& service, ServerLimits limits = {});
     ~OfficeServer();
     OfficeServer(const OfficeServer&) = delete;
     OfficeServer& operator=(const OfficeServer&) = delete;
 
-    // Binds to the address; port 0 takes a free port. Returns the port; raises platform::Error.
+    // Binds to the address; port 0 takes a free port. A port on which another server listens is
+    // refused (no sharing of ports). Returns the port; raises platform::Error.
     int bind(const std::string& host, int port);
     // Serves until stop(); call after bind().
     void run();
     void stop();
 
 private:
+    class Http;
     OfficeService& m_service;
-    std::unique_ptr<httplib::Server> m_http;
+    ServerLimits m_limits;
+    std::unique_ptr<RequestGate> m_gate;
+    std::unique_ptr<Http> m_http;
 };
 
 } // namespace office

@@ -3,11 +3,13 @@
 #include "DataSets.h"
 #include "RequestError.h"
 #include "core/platform/Base64.h"
+#include "core/platform/JsonChecks.h"
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 namespace office {
 
@@ -16,16 +18,16 @@ using nlohmann::json;
 namespace {
 
 const std::string kPrefix = "/datasnap/rest/TdsServerHadrom/";
-constexpr int kMaxJsonDepth = 64;
+constexpr size_t kMaxFileNameBytes = 255;
 
 std::string dumpJson(const json& value)
 {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-ServiceReply errorReply(int status, const std::string& message)
+ServiceReply errorReply(int status, const std::string& message, const std::string& allow = {})
 {
-    return {status, dumpJson(json{{"error", message}})};
+    return {status, errorBody(message), allow};
 }
 
 int hexValue(char c)
@@ -69,26 +71,56 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 json parseBody(const std::string& body)
 {
-    json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxJsonDepth)
-            badRequest("The body is nested too deeply");
-        return true;
-    };
     try {
-        return json::parse(body, limitDepth);
-    } catch (const json::exception& e) {
-        badRequest(std::string("The body is no valid JSON: ") + e.what());
+        return platform::parseJson(body);
+    } catch (const platform::ConversionError& e) {
+        badRequest("The body is " + e.message());
     }
 }
 
 // A file name without folder parts: no separators, no drive, no control characters, not "." or "..".
 void checkFileName(const std::string& name)
 {
-    if (name.empty() || name.size() > 255 || name == "." || name == "..")
-        badRequest("Invalid file name \"" + name + "\"");
+    if (name.empty() || name == "." || name == "..")
+        badRequest("Invalid file name " + quotedText(name));
+    if (name.size() > kMaxFileNameBytes)
+        badRequest("The file name is longer than " + std::to_string(kMaxFileNameBytes) + " bytes");
     for (unsigned char c : name)
         if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f)
-            badRequest("The file name \"" + name + "\" holds a path or a control character");
+            badRequest("The file name " + quotedText(name) + " holds a path or a control character");
+}
+
+// Writes the bytes to a new file in the incoming folder and then moves it to the target, so that the
+// target is either absent or whole; the temporary name does not depend on the target's name.
+void storeFile(const std::string& incomingDir, const std::filesystem::path& target, const std::string& bytes)
+{
+    std::string temporary = incomingDir + "/upload-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        throw std::runtime_error("Unable to store the file \"" + target.filename().string() + "\"");
+    struct Cleanup {
+        const std::string& path;
+        bool done = false;
+        ~Cleanup()
+        {
+            if (!done)
+                ::unlink(path.c_str());
+        }
+    } cleanup{temporary};
+    bool written = true;
+    for (size_t at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        written = n > 0;
+        at += written ? static_cast<size_t>(n) : 0;
+    }
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    std::error_code ec;
+    if (written)
+        std::filesystem::rename(temporary, target, ec);
+    if (!written || ec)
+        throw std::runtime_error("Unable to store the file \"" + target.filename().string() + "\"");
+    cleanup.done = true;
 }
 
 std::int64_t steadySeconds()
@@ -106,7 +138,7 @@ int OfficeService::Call::integer(size_t index) const
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        badRequest("Parameter " + std::to_string(index + 1) + " (\"" + text + "\") is no integer");
+        badRequest("Parameter " + std::to_string(index + 1) + " (" + quotedText(text) + ") is no integer");
     return value;
 }
 
@@ -117,7 +149,9 @@ std::string OfficeService::Call::text(size_t index) const
 
 OfficeService::OfficeService(OfficeStore& store, ServiceOptions options)
     : m_store(store), m_options(std::move(options)),
-      m_transactions(store, m_options.transactionTimeoutSeconds,
+      m_transactions(store,
+                     {m_options.transactionTimeoutSeconds, m_options.maxOpenTransactionsPerDevice,
+                      m_options.maxStagedBytesPerDevice},
                      m_options.clock ? m_options.clock : UploadTransactions::Clock(steadySeconds))
 {
 }
@@ -166,46 +200,65 @@ const std::vector<OfficeService::Method>& OfficeService::methods()
     return list;
 }
 
+OfficeService::Route OfficeService::route(const std::string& verb, const std::string& target)
+{
+    const std::string path = target.substr(0, target.find('?'));
+    if (path.compare(0, kPrefix.size(), kPrefix) != 0)
+        throw RequestError(NotFound, "Unknown path " + quotedText(path));
+    std::vector<std::string> segments = split(path.substr(kPrefix.size()), '/');
+    // Every parameter is followed by "/": what follows the last one is no parameter.
+    if (segments.size() > 1 && segments.back().empty())
+        segments.pop_back();
+    std::string name = percentDecode(segments.front());
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    Route route;
+    for (const Method& m : methods())
+        if (m.name == name)
+            route.method = &m;
+    if (!route.method)
+        throw RequestError(NotFound, "Unknown method " + quotedText(name));
+    if (route.method->verb != verb)
+        throw RequestError(MethodNotAllowed, "Method " + quotedText(name) + " is not called with " + verb,
+                           route.method->verb);
+
+    for (size_t i = 1; i < segments.size(); ++i)
+        route.call.path.push_back(percentDecode(segments[i]));
+    if (route.call.path.size() > route.method->pathParams)
+        badRequest("Method " + quotedText(name) + " takes " + std::to_string(route.method->pathParams) +
+                   " path parameters");
+    route.call.path.resize(route.method->pathParams);
+    const int accountId = route.call.integer(0), deviceId = route.call.integer(1);
+    if (!m_store.isRegistered(accountId, deviceId))
+        throw RequestError(Forbidden, "Device " + std::to_string(deviceId) + " of account " +
+                                          std::to_string(accountId) + " is not registered");
+    return route;
+}
+
+std::optional<ServiceReply> OfficeService::admit(const std::string& verb, const std::string& target)
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        route(verb, target);
+        return std::nullopt;
+    } catch (const RequestError& e) {
+        return errorReply(e.status(), e.message(), e.allow());
+    } catch (const std::exception& e) {
+        return errorReply(500, e.what());
+    }
+}
+
 ServiceReply OfficeService::handle(const std::string& verb, const std::string& target,
                                    const std::string& body)
 {
     std::lock_guard lock(m_mutex);
     try {
-        const std::string path = target.substr(0, target.find('?'));
-        if (path.compare(0, kPrefix.size(), kPrefix) != 0)
-            throw RequestError(NotFound, "Unknown path \"" + path + "\"");
-        std::vector<std::string> segments = split(path.substr(kPrefix.size()), '/');
-        // Every parameter is followed by "/": what follows the last one is no parameter.
-        if (segments.size() > 1 && segments.back().empty())
-            segments.pop_back();
-        std::string name = percentDecode(segments.front());
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-            name = name.substr(1, name.size() - 2);
-        const Method* method = nullptr;
-        for (const Method& m : methods())
-            if (m.name == name)
-                method = &m;
-        if (!method)
-            throw RequestError(NotFound, "Unknown method \"" + name + "\"");
-        if (method->verb != verb)
-            throw RequestError(405, "Method \"" + name + "\" is not called with " + verb);
-
-        Call call;
-        for (size_t i = 1; i < segments.size(); ++i)
-            call.path.push_back(percentDecode(segments[i]));
-        if (call.path.size() > method->pathParams)
-            badRequest("Method \"" + name + "\" takes " + std::to_string(method->pathParams) +
-                       " path parameters");
-        call.path.resize(method->pathParams);
-        const int accountId = call.integer(0), deviceId = call.integer(1);
-        if (!m_store.isRegistered(accountId, deviceId))
-            throw RequestError(Forbidden, "Device " + std::to_string(deviceId) + " of account " +
-                                              std::to_string(accountId) + " is not registered");
-        if (method->jsonBody)
-            call.body = parseBody(body);
-        return {200, dumpJson(json{{"result", json::array({method->handler(*this, call)})}})};
+        Route r = route(verb, target);
+        if (r.method->jsonBody)
+            r.call.body = parseBody(body);
+        return {200, dumpJson(json{{"result", json::array({r.method->handler(*this, r.call)})}}), {}};
     } catch (const RequestError& e) {
-        return errorReply(e.status(), e.message());
+        return errorReply(e.status(), e.message(), e.allow());
     } catch (const std::exception& e) {
         return errorReply(500, e.what());
     }
@@ -217,17 +270,21 @@ json OfficeService::accepted(const Call& call, const std::string& kind)
         return 0;
     if (!call.body.is_array())
         badRequest("The accepted ids are no array");
-    for (const json& id : call.body)
-        if (!id.is_number_integer())
-            badRequest("The accepted id " + dumpJson(id) + " is no integer");
+    std::vector<std::int64_t> ids;
+    for (const json& id : call.body) {
+        const auto value = platform::exactInteger(id);
+        if (!id.is_number_integer() || !value)
+            badRequest("The accepted id " + dumpJson(id) + " is no 64-bit integer");
+        ids.push_back(*value);
+    }
     platform::Transaction tx(m_store.connection());
     platform::Query q(m_store.connection(),
                       "insert into acknowledgements (account_id, device_id, kind, item_id, acknowledged_at)"
                       " values (:account, :device, :kind, :id, :at)");
     q.param("account", call.integer(0)).param("device", call.integer(1)).param("kind", kind);
     q.param("at", OfficeStore::now());
-    for (const json& id : call.body) {
-        q.param("id", static_cast<long long>(id.get<std::int64_t>()));
+    for (const std::int64_t id : ids) {
+        q.param("id", static_cast<long long>(id));
         q.execute();
     }
     tx.commit();
@@ -259,15 +316,7 @@ json OfficeService::postFile(const Call& call)
                            "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
 
     const int accountId = call.integer(0);
-    const std::filesystem::path target = std::filesystem::path(m_store.backupDir(accountId)) / name;
-    const std::filesystem::path partial = target.string() + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            throw std::runtime_error("Unable to store the file \"" + name + "\"");
-    }
-    std::filesystem::rename(partial, target);
+    storeFile(m_store.incomingDir(), std::filesystem::path(m_store.backupDir(accountId)) / name, bytes);
     platform::Query q(m_store.connection(),
                       "insert into backups (account_id, device_id, file_name, size, received_at)"
                       " values (:account, :device, :name, :size, :at)");

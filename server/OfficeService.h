@@ -1,8 +1,9 @@
 #pragma once
 // The methods of the remote class TdsServerHadrom as the office server offers them, independent of
 // the HTTP server that carries the requests: handle() takes the verb, the request target and the
-// body and gives the reply's status and body ({"result":[value]} or {"error":"message"}).
-// Calls are served one at a time.
+// body and gives the reply's status and body ({"result":[value]} or {"error":"message"}). admit()
+// makes every check that needs no body (path, verb, parameters, registered device), so that a
+// transport can refuse a request before it reads the body. Calls are served one at a time.
 #include "OfficeStore.h"
 #include "UploadTransactions.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct ServiceOptions {
     std::int64_t transactionTimeoutSeconds = 30 * 60;
     std::int64_t changedSinceMarginSeconds = 10 * 60;
     size_t maxBackupBytes = 64u << 20;
+    // What one device may hold in upload transactions that are neither committed nor rolled back.
+    size_t maxOpenTransactionsPerDevice = 32;
+    size_t maxStagedBytesPerDevice = 64u << 20;
     // Seconds on a monotonic clock; the steady clock when empty.
     UploadTransactions::Clock clock;
 };
@@ -26,6 +31,7 @@ struct ServiceOptions {
 struct ServiceReply {
     int status = 200;
     std::string body;
+    std::string allow; // with status 405: the verb that the path takes
 };
 
 class OfficeService {
@@ -33,6 +39,8 @@ public:
     OfficeService(OfficeStore& store, ServiceOptions options = {});
 
     ServiceReply handle(const std::string& verb, const std::string& target, const std::string& body);
+    // The refusal of a request whose body has not been read yet, or nothing when it may go on.
+    std::optional<ServiceReply> admit(const std::string& verb, const std::string& target);
 
     size_t openTransactions();
 
@@ -52,6 +60,12 @@ private:
         Handler handler;
     };
     static const std::vector<Method>& methods();
+    struct Route {
+        const Method* method = nullptr;
+        Call call;
+    };
+    // The method and path parameters of a request of a registered device; raises RequestError.
+    Route route(const std::string& verb, const std::string& target);
 
     nlohmann::json accepted(const Call& call, const std::string& kind);
     nlohmann::json postFile(const Call& call);

@@ -9,12 +9,18 @@ namespace office {
 
 using platform::Query;
 
-OfficeStore::OfficeStore(const std::string& dataDir) : m_dataDir(dataDir)
+OfficeStore::OfficeStore(const std::string& dataDir)
+    : m_dataDir(dataDir), m_incomingDir(dataDir + "/incoming")
 {
     std::filesystem::create_directories(dataDir);
+    std::filesystem::remove_all(m_incomingDir);
+    std::filesystem::create_directories(m_incomingDir);
     m_con.setDatabase(dataDir + "/office.sqlite3");
     m_con.open();
     m_con.execute("PRAGMA foreign_keys = ON");
+    // Temporary tables (the staged uploads) live in a file, not in the process's memory. Set before
+    // any temporary table exists: changing it later drops them.
+    m_con.execute("PRAGMA temp_store = FILE");
     platform::Transaction tx(m_con);
     m_con.execute(schemaSql());
     tx.commit();

@@ -1,7 +1,9 @@
 #pragma once
 // The office server's storage: one SQLite database "office.sqlite3" in the data folder (accounts,
 // registered devices, key generators, master data with change times and deleted keys, the uploaded
-// reports, acknowledgements and received backups) and the folder "backups" beside it.
+// reports, acknowledgements and received backups), the folder "backups" beside it and the folder
+// "incoming" where backup files are written before they take their place. Opening the store empties
+// "incoming": what is there was left by a server that stopped while receiving.
 #include "core/platform/Database.h"
 
 #include <cstdint>
@@ -18,6 +20,7 @@ public:
     const std::string& dataDir() const { return m_dataDir; }
     // The folder that receives the backups of one account (made on demand).
     std::string backupDir(int accountId) const;
+    const std::string& incomingDir() const { return m_incomingDir; }
 
     void addAccount(int accountId, const std::string& name);
     void registerDevice(int accountId, int deviceId, const std::string& name);
@@ -34,6 +37,7 @@ public:
 
 private:
     std::string m_dataDir;
+    std::string m_incomingDir;
     platform::Connection m_con;
 };
 

@@ -1,11 +1,10 @@
 #include "UploadTransactions.h"
 
 #include "RequestError.h"
+#include "core/platform/JsonChecks.h"
 
-#include <cmath>
 #include <random>
 #include <set>
-#include <strings.h>
 
 namespace office {
 
@@ -14,6 +13,33 @@ using platform::Query;
 using platform::Value;
 
 namespace {
+
+// Rows read at a time from the staging table while a transaction is committed.
+constexpr size_t kPageRows = 500;
+
+// The staging tables: the rows of every staged upload, and per transaction and table the local key
+// of every staged row with its server key (the same key for changed and deleted rows).
+const char* const kStagingSql = R"(
+CREATE TEMP TABLE IF NOT EXISTS staged_rows (
+  transaction_id TEXT NOT NULL,
+  upload_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  local_key INTEGER NOT NULL,
+  row_key INTEGER NOT NULL,
+  row_values TEXT NOT NULL,
+  PRIMARY KEY (transaction_id, upload_id, position)
+);
+CREATE TEMP TABLE IF NOT EXISTS staged_keys (
+  transaction_id TEXT NOT NULL,
+  table_name TEXT NOT NULL,
+  local_key INTEGER NOT NULL,
+  server_key INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  PRIMARY KEY (transaction_id, table_name, local_key)
+);
+CREATE INDEX IF NOT EXISTS temp.staged_keys_server ON staged_keys (transaction_id, table_name, server_key);
+)";
 
 std::string newTransactionId()
 {
@@ -33,22 +59,33 @@ std::string rowText(size_t row)
     return "row " + std::to_string(row + 1);
 }
 
+std::string tableText(const UploadTableDef& def)
+{
+    return "table \"" + def.table.name + "\"";
+}
+
+std::string deviceText(int accountId, int deviceId)
+{
+    return "Device " + std::to_string(deviceId) + " of account " + std::to_string(accountId);
+}
+
 Value cellValue(const json& cell, const ColumnDef& column, size_t row)
 {
     if (cell.is_null())
         return platform::Null{};
+    std::string why = "which is no value of its type";
     switch (column.kind) {
     case ColumnKind::Integer:
-        if (cell.is_number_integer())
-            return cell.get<std::int64_t>();
+        if (const auto v = platform::exactInteger(cell))
+            return *v;
         if (cell.is_boolean())
             return std::int64_t(cell.get<bool>() ? 1 : 0);
-        if (cell.is_number_float() && std::trunc(cell.get<double>()) == cell.get<double>())
-            return static_cast<std::int64_t>(cell.get<double>());
+        if (cell.is_number())
+            why = "which is no 64-bit integer";
         break;
     case ColumnKind::Real:
-        if (cell.is_number_integer())
-            return cell.get<std::int64_t>();
+        if (const auto v = platform::exactInteger(cell); v && cell.is_number_integer())
+            return *v;
         if (cell.is_number())
             return cell.get<double>();
         break;
@@ -59,36 +96,111 @@ Value cellValue(const json& cell, const ColumnDef& column, size_t row)
             return cell.dump();
         break;
     }
-    badRequest("Column \"" + column.name + "\" of " + rowText(row) + " holds " + cell.dump() +
-               ", which is no value of its type");
+    badRequest("Column \"" + column.name + "\" of " + rowText(row) + " holds " + cell.dump() + ", " + why);
 }
 
-bool sameName(const std::string& a, const std::string& b)
+// What a staged row counts against the device's limit.
+size_t rowBytes(const std::vector<Value>& values)
 {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    size_t bytes = 16;
+    for (const Value& v : values)
+        bytes += 8 + (std::holds_alternative<std::string>(v) ? std::get<std::string>(v).size() : 0);
+    return bytes;
 }
 
-std::string tableText(const UploadTableDef& def)
+std::string encodeValues(const std::vector<Value>& values)
 {
-    return "table \"" + def.table.name + "\"";
+    json out = json::array();
+    for (const Value& v : values) {
+        if (const auto* i = std::get_if<std::int64_t>(&v))
+            out.push_back(*i);
+        else if (const auto* d = std::get_if<double>(&v))
+            out.push_back(*d);
+        else if (const auto* s = std::get_if<std::string>(&v))
+            out.push_back(*s);
+        else
+            out.push_back(nullptr);
+    }
+    return out.dump();
+}
+
+std::vector<Value> decodeValues(const std::string& text)
+{
+    std::vector<Value> values;
+    for (const json& v : json::parse(text)) {
+        if (v.is_number_integer())
+            values.emplace_back(v.get<std::int64_t>());
+        else if (v.is_number())
+            values.emplace_back(v.get<double>());
+        else if (v.is_string())
+            values.emplace_back(v.get<std::string>());
+        else
+            values.emplace_back(platform::Null{});
+    }
+    return values;
+}
+
+// The position of a column among the staged ones, or -1.
+int stagedPosition(const TableDef& table, const std::vector<size_t>& columns, const std::string& name)
+{
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (table.columns[columns[c]].name == name)
+            return static_cast<int>(c);
+    return -1;
+}
+
+bool rowExists(platform::Connection& con, const TableDef& table, int accountId, std::int64_t key)
+{
+    Query q(con, "select count(*) n from " + platform::quoteIdentifier(table.name) + " where " +
+                     platform::quoteIdentifier(table.key) + " = :k and account_id = :a");
+    q.param("k", static_cast<long long>(key)).param("a", accountId);
+    q.open();
+    return q.field("n").asInteger() > 0;
+}
+
+// Deletes the detail rows of a master row, so that no detail is left naming a row that is gone.
+void deleteDetailsOf(platform::Connection& con, int accountId, const std::string& masterTable,
+                     std::int64_t key)
+{
+    for (const UploadTableDef& detail : uploadTables())
+        for (const Reference& ref : detail.references) {
+            if (ref.masterTable != masterTable)
+                continue;
+            Query del(con, "delete from " + platform::quoteIdentifier(detail.table.name) +
+                               " where account_id = :account and " + platform::quoteIdentifier(ref.column) +
+                               " = :key");
+            del.param("account", accountId).param("key", static_cast<long long>(key));
+            del.execute();
+        }
 }
 
 } // namespace
 
-UploadTransactions::UploadTransactions(OfficeStore& store, std::int64_t timeoutSeconds, Clock clock)
-    : m_store(store), m_timeout(timeoutSeconds), m_clock(std::move(clock))
+UploadTransactions::UploadTransactions(OfficeStore& store, Limits limits, Clock clock)
+    : m_store(store), m_limits(limits), m_clock(std::move(clock))
 {
+    m_store.connection().execute(kStagingSql);
+}
+
+void UploadTransactions::discard(const std::string& transactionId)
+{
+    for (const char* table : {"staged_rows", "staged_keys"}) {
+        Query q(m_store.connection(), std::string("delete from ") + table + " where transaction_id = :t");
+        q.param("t", transactionId);
+        q.execute();
+    }
+    m_open.erase(transactionId);
 }
 
 void UploadTransactions::expire()
 {
     const std::int64_t now = m_clock();
-    for (auto it = m_open.begin(); it != m_open.end();) {
-        if (now - it->second.lastUsed > m_timeout)
-            it = m_open.erase(it);
-        else
-            ++it;
-    }
+    std::vector<std::string> expired;
+    for (const auto& [id, open] : m_open)
+        if (now - open.lastUsed > m_limits.timeoutSeconds)
+            expired.push_back(id);
+    for (const std::string& id : expired)
+        discard(id);
 }
 
 size_t UploadTransactions::openCount()
@@ -97,18 +209,33 @@ size_t UploadTransactions::openCount()
     return m_open.size();
 }
 
-UploadTransactions::Open& UploadTransactions::find(int accountId, int deviceId,
-                                                   const std::string& transactionId)
+UploadTransactions::Open* UploadTransactions::findOpen(int accountId, int deviceId,
+                                                       const std::string& transactionId)
 {
     const auto it = m_open.find(transactionId);
     if (it == m_open.end() || it->second.accountId != accountId || it->second.deviceId != deviceId)
-        badRequest("Unknown transaction \"" + transactionId + "\"");
-    return it->second;
+        return nullptr;
+    return &it->second;
+}
+
+UploadTransactions::Open& UploadTransactions::find(int accountId, int deviceId,
+                                                   const std::string& transactionId)
+{
+    Open* open = findOpen(accountId, deviceId, transactionId);
+    if (!open)
+        badRequest("Unknown transaction " + quotedText(transactionId));
+    return *open;
 }
 
 std::string UploadTransactions::start(int accountId, int deviceId, const std::string& /*name*/)
 {
     expire();
+    size_t held = 0;
+    for (const auto& [id, open] : m_open)
+        held += open.accountId == accountId && open.deviceId == deviceId;
+    if (held >= m_limits.maxOpenPerDevice)
+        throw RequestError(TooManyRequests, deviceText(accountId, deviceId) + " has " + std::to_string(held) +
+                                                " open transactions: commit or roll back one of them first");
     std::string id = newTransactionId();
     while (m_open.count(id))
         id = newTransactionId();
@@ -122,18 +249,38 @@ std::string UploadTransactions::start(int accountId, int deviceId, const std::st
 json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
 {
     expire();
+    // The transaction that the upload names, found before anything else is checked: a refusal of
+    // any kind spoils it.
+    Open* open = nullptr;
+    if (upload.is_array())
+        for (size_t i = 5; i < upload.size(); ++i) {
+            const json& pair = upload[i];
+            if (pair.is_array() && pair.size() == 2 && pair[0] == "transaction" && pair[1].is_string())
+                open = findOpen(accountId, deviceId, pair[1].get<std::string>());
+        }
+    try {
+        return stageChecked(accountId, deviceId, upload);
+    } catch (const std::exception& e) {
+        if (open && open->refusal.empty())
+            open->refusal = e.what();
+        throw;
+    }
+}
+
+json UploadTransactions::stageChecked(int accountId, int deviceId, const json& upload)
+{
     if (!upload.is_array() || upload.size() < 5 || !upload[0].is_string() || !upload[1].is_string() ||
         !upload[2].is_array() || !upload[3].is_array())
         badRequest("The upload is not an array of table name, key column, columns, rows and row states");
     const UploadTableDef* def = findUploadTable(upload[0].get<std::string>());
     if (!def)
-        badRequest("Table \"" + upload[0].get<std::string>() + "\" is not accepted");
+        badRequest("Table " + quotedText(upload[0].get<std::string>()) + " is not accepted");
     const TableDef& table = def->table;
     if (!sameName(upload[1].get<std::string>(), table.key))
         badRequest("The key column of " + tableText(*def) + " is \"" + table.key + "\"");
 
     // Columns.
-    Staged staged;
+    Upload staged;
     staged.def = def;
     int keyPosition = -1;
     for (const json& header : upload[2]) {
@@ -143,10 +290,10 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
         const std::string name = header[0].get<std::string>();
         const int index = table.columnIndex(name);
         if (index < 0)
-            badRequest("Column \"" + name + "\" is not accepted in " + tableText(*def));
+            badRequest("Column " + quotedText(name) + " is not accepted in " + tableText(*def));
         for (size_t c : staged.columns)
             if (c == static_cast<size_t>(index))
-                badRequest("Column \"" + name + "\" occurs twice");
+                badRequest("Column " + quotedText(name) + " occurs twice");
         if (table.columns[static_cast<size_t>(index)].name == table.key)
             keyPosition = static_cast<int>(staged.columns.size());
         staged.columns.push_back(static_cast<size_t>(index));
@@ -173,7 +320,8 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
     }
     if (!pairs.count("transaction"))
         badRequest("The upload names no transaction");
-    Open& open = find(accountId, deviceId, pairs["transaction"]);
+    const std::string transactionId = pairs["transaction"];
+    Open& open = find(accountId, deviceId, transactionId);
     for (const char* name : {"primary", "ack"})
         if (pairs.count(name) && !sameName(pairs[name], table.key))
             badRequest("\"" + std::string(name) + "\" of " + tableText(*def) + " must be \"" + table.key +
@@ -195,19 +343,21 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
 
     // Rows.
     std::set<std::int64_t> seen;
-    std::vector<std::int64_t> localKeys;
+    std::vector<Row> parsed;
     size_t inserts = 0;
+    std::string keysAndStates;
     for (size_t r = 0; r < rows.size(); ++r) {
         const json& row = rows[r];
         if (!row.is_array() || row.size() != staged.columns.size())
             badRequest(rowText(r) + " of " + tableText(*def) + " has " +
                        std::to_string(row.is_array() ? row.size() : 0) + " values for " +
                        std::to_string(staged.columns.size()) + " columns");
-        const json& state = states[1][r];
-        if (!state.is_number_integer() || state.get<int>() < 1 || state.get<int>() > 3)
-            badRequest("Row state " + state.dump() + " of " + rowText(r) + " is not 1, 2 or 3");
-        StagedRow staging;
-        staging.state = state.get<int>();
+        const json& stateCode = states[1][r];
+        const auto state = platform::exactInteger(stateCode);
+        if (!stateCode.is_number_integer() || !state || *state < 1 || *state > 3)
+            badRequest("Row state " + stateCode.dump() + " of " + rowText(r) + " is not 1, 2 or 3");
+        Row staging;
+        staging.state = static_cast<int>(*state);
         for (size_t c = 0; c < staged.columns.size(); ++c)
             staging.values.push_back(cellValue(row[c], table.columns[staged.columns[c]], r));
         const auto* key = std::get_if<std::int64_t>(&staging.values[static_cast<size_t>(keyPosition)]);
@@ -215,133 +365,290 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
             badRequest("The key of " + rowText(r) + " is no integer");
         if (!seen.insert(*key).second)
             badRequest("Key " + std::to_string(*key) + " occurs twice in " + tableText(*def));
-        staging.key = *key;
-        if (staging.state == 1) {
+        staging.localKey = staging.key = *key;
+        if (staging.state == 1)
             ++inserts;
-        } else if (staging.state == 2) {
-            Query exists(m_store.connection(),
-                         "select count(*) n from " + platform::quoteIdentifier(table.name) + " where " +
-                             platform::quoteIdentifier(table.key) + " = :k and account_id = :a");
-            exists.param("k", static_cast<long long>(*key)).param("a", accountId);
-            exists.open();
-            if (exists.field("n").asInteger() == 0)
-                badRequest("Row " + std::to_string(*key) + " of " + tableText(*def) + " does not exist");
+        else if (staging.state == 2 && !rowExists(m_store.connection(), table, accountId, *key))
+            badRequest("Row " + std::to_string(*key) + " of " + tableText(*def) + " does not exist");
+        staged.bytes += rowBytes(staging.values);
+        keysAndStates += std::to_string(*key) + ":" + std::to_string(staging.state) + ",";
+        parsed.push_back(std::move(staging));
+    }
+    staged.rowCount = parsed.size();
+    staged.fingerprint = std::hash<std::string>{}(keysAndStates);
+
+    Upload* earlier = repeated(transactionId, open, staged, parsed);
+
+    size_t deviceBytes = staged.bytes;
+    for (const auto& [id, other] : m_open)
+        if (other.accountId == accountId && other.deviceId == deviceId)
+            deviceBytes += other.bytes;
+    if (earlier)
+        deviceBytes -= earlier->bytes;
+    if (deviceBytes > m_limits.maxStagedBytesPerDevice)
+        throw RequestError(PayloadTooLarge, deviceText(accountId, deviceId) + " would hold more than " +
+                                                std::to_string(m_limits.maxStagedBytesPerDevice) +
+                                                " bytes in open transactions");
+
+    // References: each names a row staged in this transaction (a local key becomes its server key)
+    // or a row that the account holds.
+    for (const Reference& ref : def->references) {
+        const int c = stagedPosition(table, staged.columns, ref.column);
+        const UploadTableDef& master = *findUploadTable(ref.masterTable);
+        for (size_t r = 0; r < parsed.size(); ++r) {
+            Row& row = parsed[r];
+            if (row.state == 3)
+                continue;
+            if (c < 0) {
+                if (row.state == 1)
+                    badRequest("Column \"" + ref.column + "\" is missing: a new row of " + tableText(*def) +
+                               " names its row of " + tableText(master));
+                continue;
+            }
+            const auto* value = std::get_if<std::int64_t>(&row.values[static_cast<size_t>(c)]);
+            const auto target =
+                value ? resolveReference(transactionId, accountId, master, *value) : std::nullopt;
+            if (!target)
+                badRequest("Column \"" + ref.column + "\" of " + rowText(r) + " of " + tableText(*def) +
+                           " names " + (value ? "row " + std::to_string(*value) : std::string("no row")) +
+                           " of " + tableText(master) +
+                           ", which is neither staged in this transaction nor stored for this account");
+            row.values[static_cast<size_t>(c)] = *target;
         }
-        localKeys.push_back(*key);
-        staged.rows.push_back(std::move(staging));
     }
 
     // Every check has passed: from here on the upload is accepted.
-    for (const Reference& ref : def->references) {
-        const auto mapped = open.keys.find(ref.masterTable);
-        if (mapped == open.keys.end())
-            continue;
-        for (size_t c = 0; c < staged.columns.size(); ++c) {
-            if (!sameName(table.columns[staged.columns[c]].name, ref.column))
-                continue;
-            for (StagedRow& row : staged.rows) {
-                const auto* local = std::get_if<std::int64_t>(&row.values[c]);
-                if (local && mapped->second.count(*local))
-                    row.values[c] = mapped->second.at(*local);
-            }
-        }
+    platform::Connection& con = m_store.connection();
+    platform::Transaction tx(con);
+    const int uploadId = earlier ? earlier->id : static_cast<int>(open.uploads.size());
+    if (earlier) {
+        Query del(con, "delete from staged_rows where transaction_id = :t and upload_id = :u");
+        del.param("t", transactionId).param("u", uploadId);
+        del.execute();
     }
     const std::vector<std::int64_t> newKeys =
-        m_store.takeKeys(def->generator, table.name, table.key, inserts);
+        earlier ? std::vector<std::int64_t>{}
+                : m_store.takeKeys(def->generator, table.name, table.key, inserts);
     json ins = json::array({"ins"}), insorig = json::array({"insorig"}), ack = json::array({"ack"});
     size_t next = 0;
-    auto& keyMap = open.keys[table.name];
-    for (StagedRow& row : staged.rows) {
-        ack.push_back(row.key);
+    Query addKey(con, "insert into staged_keys (transaction_id, table_name, local_key, server_key, state)"
+                      " values (:t, :n, :local, :key, :state)");
+    Query addRow(con,
+                 "insert into staged_rows (transaction_id, upload_id, position, state, local_key, row_key,"
+                 " row_values) values (:t, :u, :p, :state, :local, :key, :values)");
+    for (size_t r = 0; r < parsed.size(); ++r) {
+        Row& row = parsed[r];
+        ack.push_back(row.localKey);
         if (row.state == 1) {
-            const std::int64_t serverKey = newKeys[next++];
-            ins.push_back(serverKey);
-            insorig.push_back(row.key);
-            keyMap[row.key] = serverKey;
-            row.key = serverKey;
-            row.values[static_cast<size_t>(keyPosition)] = serverKey;
-        } else {
-            keyMap[row.key] = row.key;
+            // A repeat keeps the server keys that the first copy was given.
+            row.key = earlier ? *stagedKey(transactionId, table.name, row.localKey) : newKeys[next++];
+            ins.push_back(row.key);
+            insorig.push_back(row.localKey);
+            row.values[static_cast<size_t>(keyPosition)] = row.key;
         }
+        if (!earlier) {
+            addKey.param("t", transactionId).param("n", table.name).param("state", row.state);
+            addKey.param("local", static_cast<long long>(row.localKey))
+                .param("key", static_cast<long long>(row.key));
+            addKey.execute();
+        }
+        addRow.param("t", transactionId).param("u", uploadId).param("p", static_cast<long long>(r));
+        addRow.param("state", row.state).param("local", static_cast<long long>(row.localKey));
+        addRow.param("key", static_cast<long long>(row.key)).param("values", encodeValues(row.values));
+        addRow.execute();
     }
     // The device renames its new rows to the server keys before it deletes what was acknowledged,
     // so the new keys are acknowledged as well.
     for (size_t i = 1; i < ins.size(); ++i)
         ack.push_back(ins[i]);
-    open.uploads.push_back(std::move(staged));
+    tx.commit();
+
     open.lastUsed = m_clock();
-    return json::array({ins, insorig, ack});
+    if (earlier) {
+        open.bytes = open.bytes - earlier->bytes + staged.bytes;
+        earlier->columns = std::move(staged.columns);
+        earlier->deleteDetails = staged.deleteDetails;
+        earlier->bytes = staged.bytes;
+        return earlier->reply;
+    }
+    staged.id = uploadId;
+    staged.reply = json::array({ins, insorig, ack});
+    open.bytes += staged.bytes;
+    open.uploads.push_back(std::move(staged));
+    return open.uploads.back().reply;
+}
+
+UploadTransactions::Upload* UploadTransactions::repeated(const std::string& transactionId, Open& open,
+                                                         const Upload& upload, const std::vector<Row>& rows)
+{
+    for (Upload& earlier : open.uploads) {
+        if (earlier.def != upload.def || earlier.rowCount != upload.rowCount ||
+            earlier.fingerprint != upload.fingerprint)
+            continue;
+        Query q(m_store.connection(), "select local_key, state from staged_rows where transaction_id = :t"
+                                      " and upload_id = :u order by position");
+        q.param("t", transactionId).param("u", earlier.id);
+        q.open();
+        bool same = q.recordCount() == rows.size();
+        for (size_t r = 0; same && r < rows.size(); ++r, q.next())
+            same = q.field("local_key").asInteger() == rows[r].localKey &&
+                   q.field("state").asInteger() == rows[r].state;
+        if (same)
+            return &earlier;
+    }
+    for (const Row& row : rows)
+        if (stagedKey(transactionId, upload.def->table.name, row.localKey))
+            badRequest("Key " + std::to_string(row.localKey) + " of " + tableText(*upload.def) +
+                       " is staged already in this transaction");
+    return nullptr;
+}
+
+std::optional<std::int64_t> UploadTransactions::stagedKey(const std::string& transactionId,
+                                                          const std::string& table, std::int64_t localKey)
+{
+    Query q(m_store.connection(), "select server_key from staged_keys where transaction_id = :t"
+                                  " and table_name = :n and local_key = :k");
+    q.param("t", transactionId).param("n", table).param("k", static_cast<long long>(localKey));
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    return q.field("server_key").asInteger();
+}
+
+std::optional<std::int64_t> UploadTransactions::resolveReference(const std::string& transactionId,
+                                                                 int accountId, const UploadTableDef& master,
+                                                                 std::int64_t value)
+{
+    // A local key goes before a server key; a row staged for deletion is not there to be named.
+    Query q(m_store.connection(), "select server_key, state from staged_keys where transaction_id = :t"
+                                  " and table_name = :n and (local_key = :v or server_key = :v)"
+                                  " order by local_key = :v desc limit 1");
+    q.param("t", transactionId).param("n", master.table.name).param("v", static_cast<long long>(value));
+    q.open();
+    if (!q.isEmpty()) {
+        if (q.field("state").asInteger() == 3)
+            return std::nullopt;
+        return q.field("server_key").asInteger();
+    }
+    if (rowExists(m_store.connection(), master.table, accountId, value))
+        return value;
+    return std::nullopt;
 }
 
 void UploadTransactions::commit(int accountId, int deviceId, const std::string& transactionId)
 {
     expire();
-    Open open = std::move(find(accountId, deviceId, transactionId));
-    m_open.erase(transactionId);
-    apply(open);
+    Open* open = findOpen(accountId, deviceId, transactionId);
+    if (!open) {
+        // A repeated commit, after its reply was lost, gets the same answer.
+        if (wasCommitted(accountId, deviceId, transactionId))
+            return;
+        badRequest("Unknown transaction " + quotedText(transactionId));
+    }
+    if (!open->refusal.empty()) {
+        const std::string refusal = open->refusal;
+        discard(transactionId);
+        badRequest("Transaction " + quotedText(transactionId) +
+                   " is rolled back: an upload of it was refused (" + refusal + ")");
+    }
+    try {
+        apply(transactionId, *open);
+    } catch (...) {
+        discard(transactionId);
+        throw;
+    }
+    discard(transactionId);
 }
 
 void UploadTransactions::rollback(int accountId, int deviceId, const std::string& transactionId)
 {
     expire();
     find(accountId, deviceId, transactionId);
-    m_open.erase(transactionId);
+    discard(transactionId);
 }
 
-void UploadTransactions::apply(const Open& open)
+bool UploadTransactions::wasCommitted(int accountId, int deviceId, const std::string& transactionId)
+{
+    Query q(m_store.connection(), "select count(*) n from committed_transactions where transaction_id = :t"
+                                  " and account_id = :a and device_id = :d");
+    q.param("t", transactionId).param("a", accountId).param("d", deviceId);
+    q.open();
+    return q.field("n").asInteger() > 0;
+}
+
+void UploadTransactions::apply(const std::string& transactionId, const Open& open)
 {
     platform::Connection& con = m_store.connection();
     const std::string receivedAt = OfficeStore::now();
     platform::Transaction tx(con);
-    for (const Staged& staged : open.uploads) {
-        const TableDef& table = staged.def->table;
+    for (const Upload& upload : open.uploads) {
+        const TableDef& table = upload.def->table;
         const std::string name = platform::quoteIdentifier(table.name);
         const std::string key = platform::quoteIdentifier(table.key);
-        for (const StagedRow& row : staged.rows) {
-            Query q(con);
-            if (row.state == 1) {
-                std::string columns = "account_id, device_id, received_at",
-                            values = ":account, :device, :received";
-                for (size_t c = 0; c < staged.columns.size(); ++c) {
-                    columns += ", " + platform::quoteIdentifier(table.columns[staged.columns[c]].name);
-                    values += ", :p" + std::to_string(c);
+        std::string columns = "account_id, device_id, received_at", values = ":account, :device, :received";
+        std::string set = "device_id = :device, received_at = :received";
+        for (size_t c = 0; c < upload.columns.size(); ++c) {
+            const std::string column = platform::quoteIdentifier(table.columns[upload.columns[c]].name);
+            columns += ", " + column;
+            values += ", :p" + std::to_string(c);
+            if (table.columns[upload.columns[c]].name != table.key)
+                set += ", " + column + " = :p" + std::to_string(c);
+        }
+        const std::string insertSql = "insert into " + name + " (" + columns + ") values (" + values + ")";
+        const std::string updateSql =
+            "update " + name + " set " + set + " where " + key + " = :key and account_id = :account";
+        const std::string deleteSql =
+            "delete from " + name + " where " + key + " = :key and account_id = :account";
+
+        for (size_t from = 0; from < upload.rowCount; from += kPageRows) {
+            Query page(con, "select state, row_key, row_values from staged_rows where transaction_id = :t"
+                            " and upload_id = :u and position >= :from and position < :to order by position");
+            page.param("t", transactionId).param("u", upload.id);
+            page.param("from", static_cast<long long>(from))
+                .param("to", static_cast<long long>(from + kPageRows));
+            for (page.open(); !page.eof(); page.next()) {
+                const int state = static_cast<int>(page.field("state").asInteger());
+                const std::int64_t rowKey = page.field("row_key").asInteger();
+                const std::vector<Value> rowValues = decodeValues(page.field("row_values").asString());
+                if (state == 3 || (state == 2 && upload.deleteDetails))
+                    deleteDetailsOf(con, open.accountId, table.name, rowKey);
+                Query q(con, state == 1 ? insertSql : state == 2 ? updateSql : deleteSql);
+                q.param("account", open.accountId).param("key", static_cast<long long>(rowKey));
+                if (state != 3) {
+                    q.param("device", open.deviceId).param("received", receivedAt);
+                    for (size_t c = 0; c < rowValues.size(); ++c)
+                        q.param("p" + std::to_string(c), rowValues[c]);
                 }
-                q.setSql("insert into " + name + " (" + columns + ") values (" + values + ")");
-            } else if (row.state == 2) {
-                if (staged.deleteDetails) {
-                    for (const UploadTableDef& detail : uploadTables())
-                        for (const Reference& ref : detail.references) {
-                            if (ref.masterTable != table.name)
-                                continue;
-                            Query del(con, "delete from " + platform::quoteIdentifier(detail.table.name) +
-                                               " where account_id = :account and " +
-                                               platform::quoteIdentifier(ref.column) + " = :key");
-                            del.param("account", open.accountId)
-                                .param("key", static_cast<long long>(row.key));
-                            del.execute();
-                        }
+                if (q.execute() == 0 && state == 2)
+                    badRequest("Row " + std::to_string(rowKey) + " of table \"" + table.name +
+                               "\" no longer exists");
+                if (state == 3)
+                    continue;
+                // What the row names must be there now: a master row may have gone meanwhile.
+                for (const Reference& ref : upload.def->references) {
+                    const int c = stagedPosition(table, upload.columns, ref.column);
+                    const auto* value =
+                        c < 0 ? nullptr : std::get_if<std::int64_t>(&rowValues[static_cast<size_t>(c)]);
+                    if (value &&
+                        !rowExists(con, findUploadTable(ref.masterTable)->table, open.accountId, *value))
+                        badRequest("Row " + std::to_string(rowKey) + " of table \"" + table.name +
+                                   "\" names row " + std::to_string(*value) + " of table \"" +
+                                   ref.masterTable + "\", which no longer exists");
                 }
-                std::string set = "device_id = :device, received_at = :received";
-                for (size_t c = 0; c < staged.columns.size(); ++c)
-                    if (table.columns[staged.columns[c]].name != table.key)
-                        set += ", " + platform::quoteIdentifier(table.columns[staged.columns[c]].name) +
-                               " = :p" + std::to_string(c);
-                q.setSql("update " + name + " set " + set + " where " + key +
-                         " = :key and account_id = :account");
-            } else {
-                q.setSql("delete from " + name + " where " + key + " = :key and account_id = :account");
             }
-            q.param("account", open.accountId).param("key", static_cast<long long>(row.key));
-            if (row.state != 3) {
-                q.param("device", open.deviceId).param("received", receivedAt);
-                for (size_t c = 0; c < row.values.size(); ++c)
-                    q.param("p" + std::to_string(c), row.values[c]);
-            }
-            if (q.execute() == 0 && row.state == 2)
-                badRequest("Row " + std::to_string(row.key) + " of table \"" + table.name +
-                           "\" no longer exists");
         }
     }
+    Query purge(
+        con,
+        "delete from committed_transactions where committed_at < datetime('now', 'localtime', '-7 days')");
+    purge.execute();
+    Query record(con, "insert or replace into committed_transactions (transaction_id, account_id, device_id,"
+                      " committed_at) values (:t, :a, :d, :at)");
+    record.param("t", transactionId)
+        .param("a", open.accountId)
+        .param("d", open.deviceId)
+        .param("at", receivedAt);
+    record.execute();
     tx.commit();
 }
 

@@ -3,6 +3,18 @@
 // and staged, with server keys taken for the new rows), and commits it (every staged row written in
 // one database transaction) or rolls it back. A transaction that sees no call for the time-out
 // expires.
+//
+// - Staged rows and the translation of local keys wait in temporary tables of the store's
+//   connection (on disk, gone with the process), not in the process's memory. One device may hold
+//   a limited number of open transactions and of staged bytes.
+// - Every reference of a detail row must name a row of the same account or a row staged in the
+//   same transaction; the commit checks it again against what is then stored.
+// - An upload array sent again into its transaction (same table, same keys and row states)
+//   replaces the earlier copy and gets the same reply; an upload that shares keys with an earlier
+//   one otherwise is refused.
+// - Once an upload of a transaction was refused, its commit fails and rolls it back.
+// - A committed transaction is remembered for some days: committing it again succeeds again, so
+//   that a device whose commit reply was lost can ask.
 #include "OfficeSchema.h"
 #include "OfficeStore.h"
 
@@ -10,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +32,13 @@ class UploadTransactions {
 public:
     // Seconds on a monotonic clock.
     using Clock = std::function<std::int64_t()>;
+    struct Limits {
+        std::int64_t timeoutSeconds = 30 * 60;
+        size_t maxOpenPerDevice = 32;
+        size_t maxStagedBytesPerDevice = 64u << 20;
+    };
 
-    UploadTransactions(OfficeStore& store, std::int64_t timeoutSeconds, Clock clock);
+    UploadTransactions(OfficeStore& store, Limits limits, Clock clock);
 
     std::string start(int accountId, int deviceId, const std::string& name);
     // Stages one upload array; returns the reply [["ins", ...], ["insorig", ...], ["ack", ...]].
@@ -31,32 +49,51 @@ public:
     size_t openCount();
 
 private:
-    struct StagedRow {
-        int state = 1;                       // 1 insert, 2 update, 3 delete
-        std::int64_t key = 0;                // the server key
-        std::vector<platform::Value> values; // per staged column
-    };
-    struct Staged {
+    // One staged upload array; its rows are in the staging table under (transaction, id).
+    struct Upload {
+        int id = 0;
         const UploadTableDef* def = nullptr;
         std::vector<size_t> columns; // positions in def->table.columns
-        std::vector<StagedRow> rows;
-        bool deleteDetails = false; // an updated master row replaces its detail rows
+        bool deleteDetails = false;  // an updated master row replaces its detail rows
+        size_t rowCount = 0;
+        size_t fingerprint = 0; // of the local keys and row states, to recognise a repeat
+        size_t bytes = 0;
+        nlohmann::json reply;
     };
     struct Open {
         int accountId = 0;
         int deviceId = 0;
         std::int64_t lastUsed = 0;
-        std::vector<Staged> uploads;
-        // Per table: the key a row had on the device -> its key on the server.
-        std::map<std::string, std::map<std::int64_t, std::int64_t>> keys;
+        std::vector<Upload> uploads;
+        size_t bytes = 0;
+        std::string refusal; // why an upload of it was refused
+    };
+    struct Row {
+        int state = 1;                       // 1 insert, 2 update, 3 delete
+        std::int64_t localKey = 0;           // the key on the device
+        std::int64_t key = 0;                // the server key
+        std::vector<platform::Value> values; // per staged column
     };
 
     void expire();
+    Open* findOpen(int accountId, int deviceId, const std::string& transactionId);
     Open& find(int accountId, int deviceId, const std::string& transactionId);
-    void apply(const Open& open);
+    nlohmann::json stageChecked(int accountId, int deviceId, const nlohmann::json& upload);
+    // The earlier upload of which this one is a repeat, if any; refuses one that overlaps.
+    Upload* repeated(const std::string& transactionId, Open& open, const Upload& upload,
+                     const std::vector<Row>& rows);
+    std::optional<std::int64_t> stagedKey(const std::string& transactionId, const std::string& table,
+                                          std::int64_t localKey);
+    // The server key that a reference names, or nothing when it names no row that the transaction
+    // staged or the account holds.
+    std::optional<std::int64_t> resolveReference(const std::string& transactionId, int accountId,
+                                                 const UploadTableDef& master, std::int64_t value);
+    void discard(const std::string& transactionId);
+    void apply(const std::string& transactionId, const Open& open);
+    bool wasCommitted(int accountId, int deviceId, const std::string& transactionId);
 
     OfficeStore& m_store;
-    std::int64_t m_timeout;
+    Limits m_limits;
     Clock m_clock;
     std::map<std::string, Open> m_open;
 };

@@ -61,3 +61,15 @@ TEST(Base64, DecodingRefusesForeignCharacters)
     EXPECT_THROW(base64Decode("TW@u"), ConversionError);
     EXPECT_THROW(base64Decode("TQ==TQ=="), ConversionError);
 }
+
+TEST(Base64, DecodingRefusesTextThatDoesNotEndInWholeGroups)
+{
+    // A single symbol holds no byte; padding must fill the last group exactly.
+    for (const char* text : {"Q", "Q===", "QQ=", "QUJD\r\nQ", "QUI==", "=", "=="}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(base64Decode(text), ConversionError);
+    }
+    // Without padding a last group of two or three symbols still gives its bytes.
+    EXPECT_EQ(base64Decode("TQ"), "M");
+    EXPECT_EQ(base64Decode("TWE"), "Ma");
+}

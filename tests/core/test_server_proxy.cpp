@@ -2,7 +2,9 @@
 // replies and failures, over a transport that records requests and plays back scripted replies.
 #include "core/platform/RestCommand.h"
 #include "core/sync/ds_ServerHadromClient.h"
+#include "support/FakeHttpServer.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -233,4 +235,152 @@ TEST(RestCommand, SeveralJsonParametersTravelAsParameterListAndFilterAsQuery)
     EXPECT_EQ(req.body, R"({"_parameters":[{"a":1},null]})");
     EXPECT_TRUE(command->result().is_null()); // a command without result record reads none
     EXPECT_THROW(command->setParam(4, 1), RestError);
+}
+
+TEST_F(ServerProxy, HostileRepliesRaiseTheProxysError)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    // A table reader with one column "c" of the given type and values, under a result.
+    const auto table = [](int type, const std::string& values) {
+        return R"({"result":[{"table":[["c",)" + std::to_string(type) + R"(]],"c":)" + values + "}]}";
+    };
+    // 2,000 columns that all name the one list of 10,000 values: 20 million cells if read.
+    std::string repeated = R"({"result":[{"table":[["a",6])";
+    for (int i = 1; i < 2000; ++i)
+        repeated += R"(,["a",6])";
+    repeated += R"(],"a":[1)";
+    for (int i = 1; i < 10000; ++i)
+        repeated += ",1";
+    repeated += "]}]}";
+
+    const auto getDataset = [&] { proxy.GetDataset(1, 1, "S", json::array()); };
+    const auto accepted = [&] { proxy.BezoekverslagAccepted(1, 1, json::array()); };
+    const auto upload = [&] { proxy.DatasetArray(1, 1, json::array()); };
+    struct Case {
+        std::string name;
+        int status;
+        std::string body;
+        std::function<void()> call;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"deeply nested result", 200, R"({"result":[)" + nested(100000) + "]}", upload,
+         "Unreadable reply from the server: the reply is nested deeper than 64 levels"},
+        {"deeply nested error", 500, R"({"error":)" + nested(100000) + "}", upload,
+         "Unreadable reply from the server: the reply is nested deeper than 64 levels"},
+        {"deeply nested table cell", 200, table(26, "[" + nested(100000) + "]"), getDataset,
+         "the reply is nested deeper than 64 levels"},
+        {"column listed twice", 200, repeated, getDataset, "column \"a\" occurs twice"},
+        {"column listed twice in another case", 200,
+         R"({"result":[{"table":[["a",6],["A",6]],"a":[1],"A":[2]}]})", getDataset,
+         "column \"A\" occurs twice"},
+        {"integer cell of 2^64 - 1", 200, table(6, "[18446744073709551615]"), getDataset,
+         "column \"c\" holds 18446744073709551615, which is no 64-bit integer"},
+        {"integer cell of 2^63", 200, table(18, "[9223372036854775808]"), getDataset,
+         "which is no 64-bit integer"},
+        {"integer cell beyond 64 bits", 200, table(6, "[123456789012345678901234567890]"), getDataset,
+         "which is no 64-bit integer"},
+        {"integer cell of 1e300", 200, table(5, "[1e300]"), getDataset, "which is no 64-bit integer"},
+        {"integer cell with a fraction", 200, table(6, "[1.5]"), getDataset, "which is no 64-bit integer"},
+        {"blob byte out of range", 200, table(3, "[[65, 300]]"), getDataset,
+         "holds 300, which is no byte value"},
+        {"column type out of range", 200, R"({"result":[{"table":[["c",4294967302]],"c":[]}]})", getDataset,
+         "has the type 4294967302"},
+        {"count beyond 32 bits", 200, R"({"result":[4294967297]})", accepted,
+         "The server's result 4294967297 is no 32-bit integer"},
+        {"new key of 1e300", 200, R"({"result":[[["ins",1e300],["insorig",-1]]]})", upload,
+         "holds the key 1e+300 under \"ins\", which is no 64-bit integer"},
+        {"acknowledged key beyond 64 bits", 200, R"({"result":[[["ack",18446744073709551616]]]})", upload,
+         "under \"ack\", which is no 64-bit integer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reply(c.status, c.body);
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const RestError& e) {
+            EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
+        }
+    }
+}
+
+TEST_F(ServerProxy, WholeNumbersSentAsFloatsAreReadAsIntegers)
+{
+    reply(200, R"({"result":[{"table":[["i",6],["f",7]],"i":[5.0,null],"f":[1e300,2]}]})");
+    const TableReader reader = proxy.GetDataset(1, 1, "S", json::array());
+    EXPECT_EQ(reader.value(0, 0), platform::Value(std::int64_t(5)));
+    EXPECT_TRUE(reader.rows[1][0].is_null());
+    EXPECT_EQ(reader.value(0, 1), platform::Value(1e300));
+
+    reply(200,
+          R"({"result":[[["ins",101.0],["insorig",-1],["ack",-1,9223372036854775807],["foreign",1e300]]]})");
+    const json keys = proxy.DatasetArray(1, 1, json::array());
+    EXPECT_TRUE(keys[0][1].is_number_integer());
+    EXPECT_EQ(keys[0][1], 101);
+    EXPECT_EQ(keys[2][2].get<std::int64_t>(), INT64_MAX);
+    EXPECT_EQ(keys[3][1], 1e300) << "other tags are handed on as they came";
+}
+
+// ---- Over HTTP, against a server that misbehaves ----------------------------------------------------
+
+namespace {
+
+using testing_support::FakeHttpServer;
+
+struct ProxyOverHttp : ::testing::Test {
+    static platform::CurlTransport::Limits shortLimits()
+    {
+        platform::CurlTransport::Limits limits;
+        limits.connectTimeoutMs = 1000;
+        limits.totalTimeoutMs = 1500;
+        limits.lowSpeedBytes = 100;
+        limits.lowSpeedSeconds = 1;
+        return limits;
+    }
+    std::shared_ptr<platform::CurlTransport> transport =
+        std::make_shared<platform::CurlTransport>(shortLimits());
+    platform::RestConnection connection{transport};
+    TdsServerHadromClient proxy{connection};
+
+    void connect(const FakeHttpServer& server) { connection.setPort(server.port()); }
+};
+
+} // namespace
+
+TEST_F(ProxyOverHttp, CallsOfOneProxyShareOneConnection)
+{
+    FakeHttpServer server([](const FakeHttpServer::Request& request) {
+        const bool dataSet = request.target.find("GetDataset") != std::string::npos;
+        return FakeHttpServer::Reply{200, dataSet ? R"({"result":[null]})" : R"({"result":["t1"]})"};
+    });
+    connect(server);
+    EXPECT_EQ(proxy.StartTransaction(1, 1, ""), "t1");
+    EXPECT_EQ(proxy.CommitTransaction(1, 1, "t1"), "t1");
+    EXPECT_EQ(proxy.GetDataset(1, 1, "S", json::array()).rowCount(), 0u);
+    EXPECT_EQ(server.requests(), 3);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(ProxyOverHttp, TricklingAndEndlessRepliesAreCutOff)
+{
+    struct Case {
+        std::string name;
+        FakeHttpServer::Reply reply;
+    };
+    const std::string body = R"({"result":["t1"]})";
+    const std::vector<Case> cases = {
+        // One byte every 300 ms: far below the low-speed limit.
+        {"trickle", {200, body, 0, 1, 300, false}},
+        // Fast enough, but never done: the total time limit ends it.
+        {"endless", {200, std::string(4096, ' '), 1u << 30, 4096, 20, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server([&](const FakeHttpServer::Request&) { return c.reply; });
+        connect(server);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_THROW(proxy.StartTransaction(1, 1, ""), RestError);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    }
 }

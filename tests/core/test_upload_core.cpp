@@ -69,6 +69,7 @@ TEST_F(UploadCore, ReplyHandling)
         json reply;
         std::vector<std::string> keys, deletes;
         bool applied;
+        const char* failure = "updating local data"; // the error's words after "Error on "
     };
     const std::vector<Case> cases = {
         {"new keys, old keys acknowledged",
@@ -114,9 +115,20 @@ TEST_F(UploadCore, ReplyHandling)
          {del + "(5000000000)"},
          true},
         {"not an array", json::parse(R"({"ins":[101]})"), untouched, {}, false},
-        {"text key", json::parse(R"([["ins","101",102],["insorig",-1,-2]])"), untouched, {}, false},
-        {"fraction key", json::parse(R"([["ack",-1.5]])"), untouched, {}, false},
-        {"key beyond 64 bits", json::parse(R"([["ack",18446744073709551615]])"), untouched, {}, false},
+        // Keys that are no 64-bit integers are refused by the proxy already: the reply counts as not sent.
+        {"text key",
+         json::parse(R"([["ins","101",102],["insorig",-1,-2]])"),
+         untouched,
+         {},
+         false,
+         "sending"},
+        {"fraction key", json::parse(R"([["ack",-1.5]])"), untouched, {}, false, "sending"},
+        {"key beyond 64 bits",
+         json::parse(R"([["ack",18446744073709551615]])"),
+         untouched,
+         {},
+         false,
+         "sending"},
         {"ins and insorig of different lengths",
          json::parse(R"([["ins",101],["insorig",-1,-2],["ack",-1]])"),
          untouched,
@@ -150,8 +162,8 @@ TEST_F(UploadCore, ReplyHandling)
             EXPECT_TRUE(sync.ErrorList().empty());
         } else {
             ASSERT_EQ(sync.ErrorList().size(), 1u);
-            EXPECT_EQ(sync.ErrorList()[0].rfind("Error on updating local data " + kTable + " ", 0), 0u)
-                << sync.ErrorList()[0];
+            const std::string prefix = std::string("Error on ") + c.failure + " " + kTable + " ";
+            EXPECT_EQ(sync.ErrorList()[0].rfind(prefix, 0), 0u) << sync.ErrorList()[0];
         }
         transaction.rollback();
     }

@@ -159,3 +159,42 @@ TEST_F(OfficeProxyE2E, UnregisteredDeviceIsRefusedAndStoppedServerUnreachable)
     EXPECT_EQ(server->stop(), 0);
     EXPECT_THROW(proxy.StartTransaction(1, 1, ""), RestError);
 }
+
+TEST_F(OfficeProxyE2E, SecondServerOnATakenPortEndsWithAMessage)
+{
+    TempDir otherData;
+    try {
+        OfficeServerProcess second(OFFICE_SERVER_EXE, otherData.path(), true, server->port());
+        ADD_FAILURE() << "a second server listens on port " << second.port();
+    } catch (const platform::Error& e) {
+        EXPECT_NE(e.message().find("exit status 1"), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find("office-server: Unable to listen on 127.0.0.1:" +
+                                   std::to_string(server->port()) + ": the port is in use"),
+                  std::string::npos)
+            << e.message();
+    }
+    // The first server still answers every request.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+}
+
+TEST_F(OfficeProxyE2E, LargestDataSetArrivesWithinTheCallLimits)
+{
+    {
+        platform::Connection con(dataDir.file("office.sqlite3"));
+        platform::Transaction tx(con);
+        platform::Query insert(con,
+                               "insert into tbl_employees (account_id, rel_id, rel_kind_id, cn_more_id,"
+                               " cn_lastname, cn_firstname, cn_searchname) values (1, :id, 13, :more, :last,"
+                               " 'Voornaam', :last)");
+        for (int id = 100000; id < 150000; ++id) {
+            insert.param("id", id).param("more", "M" + std::to_string(id));
+            insert.param("last", "Achternaam van medewerker " + std::to_string(id));
+            insert.execute();
+        }
+        tx.commit();
+    }
+    const TableReader employees = proxy.GetDataset(1, 1, "Employees", json::array());
+    EXPECT_GE(employees.rowCount(), 50000u);
+    EXPECT_EQ(employees.value(employees.rowCount() - 1, 0), platform::Value(std::int64_t(149999)));
+}

@@ -79,6 +79,17 @@ protected:
         return q.value(0, 0).index() == 1 ? std::get<std::int64_t>(q.value(0, 0)) : -1;
     }
     void exec(const std::string& sql) { store.connection().execute(sql); }
+    // Account 2 with its device 1 and stored reports (report id, account) of both accounts.
+    void addOtherAccount()
+    {
+        exec("insert into accounts values (2, 'Ander'); insert into devices values (2, 1, 'x')");
+    }
+    void storeReports(const std::vector<std::pair<int, int>>& reports)
+    {
+        for (const auto& [id, account] : reports)
+            exec("insert into tbl_visitreport_sendque (account_id, device_id, received_at, vrs_id) values (" +
+                 std::to_string(account) + ", 1, '2021-01-01 00:00:00', " + std::to_string(id) + ")");
+    }
 };
 
 // Upload arrays as the device builds them.

@@ -1,8 +1,12 @@
-// The office server's HTTP side on a loopback port, called through the program's proxy.
+// The office server's HTTP side on a loopback port: called through the program's proxy, and through
+// raw connections that send what a broken or hostile client would.
 #include "OfficeServer.h"
 #include "ServerFixture.h"
 #include "core/sync/ds_ServerHadromClient.h"
+#include "support/RawConnection.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using nlohmann::json;
@@ -10,22 +14,42 @@ using namespace testing_support;
 
 namespace {
 
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const std::string kPath = "/datasnap/rest/TdsServerHadrom/";
+
 struct OfficeHttp : OfficeFixture {
-    office::OfficeServer server{service, 4096};
+    std::unique_ptr<office::OfficeServer> server;
     std::thread serving;
+    int port = 0;
     platform::RestConnection connection;
     TdsServerHadromClient proxy{connection};
 
-    void SetUp() override
+    static office::ServerLimits limits()
     {
-        connection.setPort(server.bind("127.0.0.1", 0));
-        serving = std::thread([this] { server.run(); });
+        office::ServerLimits l;
+        l.maxBodyBytes = 4096;
+        return l;
     }
-    void TearDown() override
+    void serve(const office::ServerLimits& l)
     {
-        server.stop();
+        halt();
+        server = std::make_unique<office::OfficeServer>(service, l);
+        port = server->bind("127.0.0.1", 0);
+        connection.setPort(port);
+        serving = std::thread([this] { server->run(); });
+    }
+    void halt()
+    {
+        if (!server)
+            return;
+        server->stop();
         serving.join();
+        server.reset();
     }
+    void SetUp() override { serve(limits()); }
+    void TearDown() override { halt(); }
 };
 
 } // namespace
@@ -56,4 +80,178 @@ TEST_F(OfficeHttp, OversizedBodyGetsAnErrorReply)
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/backups/1/big.sqlite3"));
     // The server goes on serving.
     EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+}
+
+TEST_F(OfficeHttp, BodiesAreRefusedUnreadWhenTheyCouldHurt)
+{
+    struct Case {
+        std::string name;
+        std::string request; // the head and what is sent of the body
+        int status;
+        bool closed; // a body left unread ends the connection
+    };
+    const std::string postFile = kPath + "%22PostFile%22/1/1/0/0/";
+    const std::vector<Case> cases = {
+        // A small compressed body could unpack to any size: it is refused by its header.
+        {"compressed body",
+         requestHead("POST", postFile, "Content-Encoding: gzip\r\nContent-Length: 12\r\n") +
+             std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03xx", 12),
+         415, true},
+        {"chunked body", requestHead("POST", postFile, "Transfer-Encoding: chunked\r\n") + "5\r\n", 411,
+         true},
+        {"body without length", requestHead("POST", postFile), 411, false},
+        {"body over the limit", requestHead("POST", postFile, "Content-Length: 5000\r\n"), 413, true},
+        // Refused at once: the server waits for none of the megabyte it was promised.
+        {"unregistered device",
+         requestHead("POST", kPath + "%22PostFile%22/1/9/0/0/", "Content-Length: 1000\r\n"), 403, true},
+        {"unknown method", requestHead("POST", kPath + "%22Nope%22/1/1/", "Content-Length: 1000\r\n"), 404,
+         true},
+        {"invalid length", requestHead("POST", postFile, "Content-Length: 12x\r\n"), 400, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection raw(port);
+        raw.send(c.request);
+        const RawConnection::Reply reply = raw.reply(1000);
+        EXPECT_EQ(reply.status, c.status) << reply.head;
+        EXPECT_TRUE(reply.body.find("\"error\"") != std::string::npos) << reply.body;
+        EXPECT_EQ(raw.closedWithin(c.closed ? 1000 : 100), c.closed);
+    }
+    EXPECT_EQ(count("select count(*) from backups"), 0);
+    EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+}
+
+TEST_F(OfficeHttp, VerbsThatAPathDoesNotTakeGet405)
+{
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"POST", "StartTransaction/1/1//", "GET"},     {"PUT", "StartTransaction/1/1//", "GET"},
+        {"DELETE", "CommitTransaction/1/1/x/", "GET"}, {"PATCH", "RollBackTransaction/1/1/x/", "GET"},
+        {"OPTIONS", "StartTransaction/1/1//", "GET"},  {"GET", "%22DatasetArray%22/1/1/", "POST"},
+        {"PUT", "%22PostFile%22/1/1/0/0/", "POST"},
+    };
+    for (const auto& [verb, path, allowed] : cases) {
+        SCOPED_TRACE(verb + " " + path);
+        RawConnection raw(port);
+        raw.send(requestHead(verb, kPath + path, "Content-Length: 0\r\n"));
+        const RawConnection::Reply reply = raw.reply();
+        EXPECT_EQ(reply.status, 405) << reply.head;
+        EXPECT_NE(reply.head.find("Allow: " + allowed + "\r\n"), std::string::npos) << reply.head;
+        EXPECT_NE(reply.body.find("is not called with " + verb), std::string::npos) << reply.body;
+    }
+}
+
+TEST_F(OfficeHttp, RequestsOnOneConnectionAreAnsweredInTurn)
+{
+    RawConnection raw(port);
+    const std::string start = requestHead("GET", kPath + "StartTransaction/1/1//");
+    // Two requests in one piece: the second one is read after the first is answered.
+    raw.send(start + start);
+    const RawConnection::Reply first = raw.reply(), second = raw.reply();
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(second.status, 200);
+    EXPECT_NE(first.body, second.body);
+    raw.send(start);
+    EXPECT_EQ(raw.reply().status, 200);
+    EXPECT_EQ(service.openTransactions(), 3u);
+}
+
+TEST_F(OfficeHttp, SlowAndIdleConnectionsDoNotHoldUpOthers)
+{
+    std::vector<std::unique_ptr<RawConnection>> idle, dripping;
+    for (int i = 0; i < 32; ++i)
+        idle.push_back(std::make_unique<RawConnection>(port));
+    for (int i = 0; i < 8; ++i) {
+        dripping.push_back(std::make_unique<RawConnection>(port));
+        dripping.back()->send("GET " + kPath + "StartTransaction/1/1// HTTP/1.1\r\n");
+    }
+    std::atomic<bool> done{false};
+    std::thread drip([&] {
+        while (!done) {
+            for (auto& d : dripping)
+                d->send("X-Drip: 1\r\n");
+            std::this_thread::sleep_for(milliseconds(150));
+        }
+    });
+    const auto started = steady_clock::now();
+    EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+    EXPECT_EQ(proxy.GetDataset(1, 1, "RelationKinds", json::array()).rowCount(), 4u);
+    EXPECT_LT(steady_clock::now() - started, milliseconds(1000));
+    done = true;
+    drip.join();
+}
+
+TEST_F(OfficeHttp, UnfinishedHeadsIdleConnectionsAndSlowBodiesAreCutOff)
+{
+    office::ServerLimits l = limits();
+    l.headerTimeoutMs = 300;
+    l.idleTimeoutMs = 300;
+    l.readTimeoutMs = 300;
+    l.minBodyBytesPerSecond = 1000;
+    serve(l);
+
+    RawConnection silent(port), keptAlive(port), dripHead(port), dripBody(port);
+    keptAlive.send(requestHead("GET", kPath + "StartTransaction/1/1//"));
+    ASSERT_EQ(keptAlive.reply().status, 200);
+    dripHead.send("GET " + kPath + "StartTransaction/1/1// HTTP/1.1\r\n");
+    dripBody.send(requestHead("POST", kPath + "%22DatasetArray%22/1/1/", "Content-Length: 1000\r\n") + "[");
+    // One byte or line every 100 ms for at most 2 s.
+    const auto started = steady_clock::now();
+    for (int i = 0; i < 20 && !(dripHead.closedWithin(0) && dripBody.closedWithin(0)); ++i) {
+        dripHead.send("X-Drip: 1\r\n");
+        dripBody.send(" ");
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    EXPECT_LT(steady_clock::now() - started, milliseconds(2000));
+    EXPECT_TRUE(dripHead.closedWithin(0));
+    EXPECT_TRUE(dripBody.closedWithin(0));
+    EXPECT_TRUE(silent.closedWithin(500));
+    EXPECT_TRUE(keptAlive.closedWithin(500));
+    EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+}
+
+TEST_F(OfficeHttp, SecondServerOnATakenPortIsRefused)
+{
+    office::OfficeServer second(service);
+    try {
+        second.bind("127.0.0.1", port);
+        ADD_FAILURE() << "no exception";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(),
+                  "Unable to listen on 127.0.0.1:" + std::to_string(port) + ": the port is in use");
+    }
+    EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+}
+
+TEST_F(OfficeHttp, ConcurrentClientsEachHaveEveryUploadCommittedWhole)
+{
+    constexpr int kClients = 8, kReports = 3;
+    std::vector<std::thread> clients;
+    std::atomic<int> failures{0};
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            platform::RestConnection own;
+            own.setPort(port);
+            TdsServerHadromClient client(own);
+            for (int r = 0; r < kReports; ++r) {
+                try {
+                    const std::string tid = client.StartTransaction(1, 1, "");
+                    const std::string text = std::to_string(c) + "/" + std::to_string(r);
+                    client.DatasetArray(
+                        1, 1, reportUpload(tid, json::array({json::array({-1, 1, 1001, 2, 1, text})}), {1}));
+                    client.DatasetArray(
+                        1, 1, appointmentUpload(tid, json::array({json::array({-1, -1, text})}), {1}));
+                    client.CommitTransaction(1, 1, tid);
+                } catch (const platform::RestError& e) {
+                    ++failures;
+                    ADD_FAILURE() << e.message();
+                }
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), kClients * kReports);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments a join tbl_visitreport_sendque r"
+                    " on r.vrs_id = a.vas_document_id and r.vrs_conversation_report = a.vas_description"),
+              kClients * kReports);
 }

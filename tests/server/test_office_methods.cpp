@@ -5,6 +5,7 @@
 #include "support/Fixtures.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using nlohmann::json;
@@ -146,7 +147,7 @@ TEST_F(Methods, DataSetWholeThenChangedSinceThenDeletedSince)
     EXPECT_EQ(dataSet("ProjectsDeleted")["rel_id"], json::parse("[1003]"));
     EXPECT_EQ(dataSet("Projects", "[]", 1)["rel_id"].size(), 3u);
 
-    exec("insert into accounts values (2, 'Ander'); insert into devices values (2, 1, 'x')");
+    addOtherAccount();
     EXPECT_EQ(dataSet("Projects", "[]", 2)["rel_id"], json::array()) << "each account sees only its own rows";
 }
 
@@ -193,6 +194,10 @@ TEST_F(Methods, AcknowledgementsAreRecordedPerKind)
         EXPECT_EQ(result("POST", "%22" + method + "%22/1/1/", "[7,8]"), 2);
         EXPECT_EQ(result("POST", "%22" + method + "%22/1/1/", "null"), 0);
         failure(400, "POST", "%22" + method + "%22/1/1/", R"([9,"x"])");
+        for (const std::string ids : {"[9,18446744073709551615]", "[9,1e300]", "[9,9.0]"})
+            EXPECT_NE(failure(400, "POST", "%22" + method + "%22/1/1/", ids).find("is no 64-bit integer"),
+                      std::string::npos)
+                << ids;
         EXPECT_EQ(
             count("select count(*) from acknowledgements where kind = '" + kind + "' and item_id in (7, 8)"),
             2);
@@ -222,6 +227,12 @@ TEST_F(Methods, BadBackupFilesAreRefusedAndNothingIsWritten)
         {400, {{"filename", ".."}, {"data", "QQ=="}}, "Invalid file name"},
         {400, {{"filename", ""}, {"data", "QQ=="}}, "Invalid file name"},
         {400, {{"filename", "x"}, {"data", "no base64!"}}, "is no Base64"},
+        {400, {{"filename", "x"}, {"data", "Q"}}, "is no Base64"},
+        {400, {{"filename", "x"}, {"data", "Q==="}}, "is no Base64"},
+        {400, {{"filename", "x"}, {"data", "QUJD\r\nQQ="}}, "is no Base64"},
+        {400,
+         {{"filename", std::string(256, 'b')}, {"data", "QQ=="}},
+         "The file name is longer than 255 bytes"},
         {400, {{"filename", "x"}}, "is not an object with the texts"},
         {400, json::array({"x"}), "is not an object with the texts"},
         {413, {{"filename", "x"}, {"data", std::string(2000, 'A')}}, "larger than 1024 bytes"},
@@ -255,4 +266,24 @@ TEST_F(Methods, DemoDataHasEveryAnswerKindAndRelationsOfAllFourKinds)
             EXPECT_EQ(k, kind) << set;
     }
     EXPECT_EQ(count("select count(*) from devices where account_id = 1 and device_id = 1"), 1);
+}
+
+TEST_F(Methods, LongBackupNamesAreStoredAndLeftoversOfAStoppedServerRemoved)
+{
+    for (const size_t length : {248u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 8, 'n') + ".sqlite3";
+        const json file = {{"filename", name}, {"data", "QUJD"}};
+        EXPECT_EQ(result("POST", "%22PostFile%22/1/1/0/0/", file.dump())["size"], 3);
+        EXPECT_EQ(readFile(backupDir() + "/" + name), "ABC");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(store.incomingDir())) << "no temporary file stays behind";
+
+    // A server stopped while it received a file left it in the incoming folder.
+    {
+        std::ofstream(store.incomingDir() + "/upload-half") << "half a file";
+    }
+    office::OfficeStore reopened(dir.path());
+    EXPECT_TRUE(std::filesystem::is_empty(reopened.incomingDir()));
+    EXPECT_EQ(readFile(backupDir() + "/" + std::string(240, 'n') + ".sqlite3"), "ABC");
 }

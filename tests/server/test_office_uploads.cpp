@@ -38,8 +38,6 @@ TEST_F(Uploads, CommitWritesEveryTableWithServerKeysAndTranslatedReferences)
     EXPECT_EQ(count("select ves_group_id from tbl_visitreport_elements where ves_question_id = 4"), 2);
     EXPECT_EQ(count("select ves_document_id from tbl_visitreport_elements where ves_question_id = 6"), 1);
     EXPECT_EQ(service.openTransactions(), 0u);
-    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("Unknown transaction"),
-              std::string::npos);
 }
 
 TEST_F(Uploads, RollbackWritesNothingAndEndsTheTransaction)
@@ -74,8 +72,9 @@ TEST_F(Uploads, ChangedOfficeReportReplacesItsDetailsAndDeletesOnlyOwnRows)
     const json appointments = stage(appointmentUpload(tid, json::parse(R"([[600, 500, "Opnieuw"]])"), {1}));
     EXPECT_EQ(appointments[1], json::parse(R"(["insorig", 600])"));
     // Account 1 cannot change or delete a report of account 2.
+    const std::string other = start();
     EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/",
-                      reportUpload(tid, json::parse(R"([[501, 1, 1, 2, 0, ""]])"), {2}).dump())
+                      reportUpload(other, json::parse(R"([[501, 1, 1, 2, 0, ""]])"), {2}).dump())
                   .find("does not exist"),
               std::string::npos);
     stage(appointmentUpload(tid, json::parse(R"([[601, 501, ""]])"), {3}));
@@ -151,13 +150,37 @@ TEST_F(Uploads, BadUploadsAreRefusedAndChangeNothing)
          "Row 999 of table \"tbl_visitreport_sendque\" does not exist"},
         {"wrong generator", [](json& u) { u[9][1] = "gn_other"; }, "\"autoid\" of table"},
         {"pair is no pair", [](json& u) { u.push_back(json::array({"a"})); }, "is not a [name, value] pair"},
+        // Numbers out of range are refused, not wrapped or clamped.
+        {"row state beyond 32 bits", [](json& u) { u[4][1][0] = 4294967297ULL; },
+         "Row state 4294967297 of row 1 is not 1, 2 or 3"},
+        {"row state beyond 64 bits", [](json& u) { u[4][1][0] = json::parse("18446744073709551617"); },
+         "of row 1 is not 1, 2 or 3"},
+        {"key of 2^63", [](json& u) { u[3][0][0] = 9223372036854775808ULL; },
+         "Column \"vrs_id\" of row 1 holds 9223372036854775808, which is no 64-bit integer"},
+        {"integer of 2^64 - 1", [](json& u) { u[3][0][3] = 18446744073709551615ULL; },
+         "Column \"vrs_state\" of row 1 holds 18446744073709551615, which is no 64-bit integer"},
+        {"integer of 1e300", [](json& u) { u[3][0][2] = 1e300; }, "holds 1e+300, which is no 64-bit integer"},
+        {"integer of -1e300", [](json& u) { u[3][0][2] = -1e300; },
+         "holds -1e+300, which is no 64-bit integer"},
+        {"integer with a fraction", [](json& u) { u[3][0][2] = 1001.5; },
+         "holds 1001.5, which is no 64-bit integer"},
+        // A name with a NUL byte is not the name before the NUL.
+        {"table name with a NUL byte", [](json& u) { u[0] = std::string("tbl_visitreport_sendque\0x", 25); },
+         "Table \"tbl_visitreport_sendque\\u0000x\" is not accepted"},
+        {"column name with a NUL byte",
+         [](json& u) { u[2][3][0] = std::string("vrs_state\0; drop table x", 25); },
+         "is not accepted in table \"tbl_visitreport_sendque\""},
+        {"key column with a NUL byte", [](json& u) { u[1] = std::string("vrs_id\0x", 8); },
+         "The key column of table"},
+        {"pair value with a NUL byte", [](json& u) { u[6][1] = std::string("vrs_id\0x", 8); },
+         "\"primary\" of table \"tbl_visitreport_sendque\" must be \"vrs_id\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json upload = good;
         c.change(upload);
-        EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", upload.dump()).find(c.message),
-                  std::string::npos);
+        const std::string message = failure(400, "POST", "%22DatasetArray%22/1/1/", upload.dump());
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
     json badReference = appointmentUpload(tid, json::parse(R"([[-1, -1, "x"]])"), {1});
     badReference[7][1] = "vas_person=vrs_id";
@@ -169,7 +192,8 @@ TEST_F(Uploads, BadUploadsAreRefusedAndChangeNothing)
         EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", body).find("The body is"),
                   std::string::npos);
 
-    commit(tid);
+    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("an upload of it was refused"),
+              std::string::npos);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
     EXPECT_EQ(count("select count(*) from generators"), 0) << "no key was taken";
 }
@@ -189,17 +213,238 @@ TEST_F(Uploads, TransactionsLeftOpenExpireWhileUsedOnesStay)
 
 TEST_F(Uploads, CommitThatFailsHalfWayWritesNothing)
 {
-    exec("insert into tbl_visitreport_sendque (account_id, device_id, received_at, vrs_id, vrs_state)"
-         "  values (1, 1, '2021-01-01 00:00:00', 500, 1)");
-    const std::string tid = start();
-    stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "nieuw"]])"), {1}));
-    stage(appointmentUpload(tid, json::parse(R"([[-1, -1, "afspraak"]])"), {1}));
-    stage(reportUpload(tid, json::parse(R"([[500, 1, 1001, 2, 0, "bijgewerkt"]])"), {2}));
-    exec("delete from tbl_visitreport_sendque where vrs_id = 500"); // removed at the office meanwhile
+    // Rows that the uploads named were removed at the office before the commit.
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& tid)> uploads;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"changed report",
+         [&](const std::string& tid) {
+             stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "nieuw"]])"), {1}));
+             stage(appointmentUpload(tid, json::parse(R"([[-1, -1, "afspraak"]])"), {1}));
+             stage(reportUpload(tid, json::parse(R"([[500, 1, 1001, 2, 0, "bijgewerkt"]])"), {2}));
+         },
+         "Row 500 of table \"tbl_visitreport_sendque\" no longer exists"},
+        {"report of a new appointment",
+         [&](const std::string& tid) {
+             stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "nieuw"]])"), {1}));
+             stage(appointmentUpload(tid, json::parse(R"([[-1, 500, "afspraak"]])"), {1}));
+         },
+         "names row 500 of table \"tbl_visitreport_sendque\", which no longer exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeReports({{500, 1}});
+        const std::string tid = start();
+        c.uploads(tid);
+        exec("delete from tbl_visitreport_sendque where vrs_id = 500");
+        EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find(c.message),
+                  std::string::npos);
+        EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
+        EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments"), 0);
+    }
+}
 
-    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/")
-                  .find("Row 500 of table \"tbl_visitreport_sendque\" no longer exists"),
-              std::string::npos);
+TEST_F(Uploads, UploadSentTwiceIsStagedOnceAndAnsweredAlike)
+{
+    const std::string tid = start();
+    const json report = stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "Eerste"]])"), {1}));
+    // The copy that a client library resends after a lost reply replaces the first one.
+    EXPECT_EQ(stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "Tweede"]])"), {1})), report);
+    const json appointments = json::parse(R"([[-1, -1, "Terugbellen"], [-2, -1, "Offerte"]])");
+    const json first = stage(appointmentUpload(tid, appointments, {1, 1}));
+    EXPECT_EQ(stage(appointmentUpload(tid, appointments, {1, 1})), first);
+    stage(groupUpload(tid, json::parse(R"([[-1, -1, 1, "Algemeen"]])")));
+    stage(elementUpload(tid, json::parse(R"([[-1, -1, -1, 4, 8, ""]])")));
+    stage(elementUpload(tid, json::parse(R"([[-1, -1, -1, 4, 9, ""]])")));
+    commit(tid);
+
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 1);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque where vrs_conversation_report = 'Tweede'"),
+              1);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments"), 2);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_elements"), 1);
+    EXPECT_EQ(count("select cast(ves_answer_value as integer) from tbl_visitreport_elements"), 9);
+    EXPECT_EQ(count("select value from generators where name = 'gn_visitreport_sendque'"), 1)
+        << "the repeat took no new key";
+
+    // An upload that shares keys with an earlier one but is not its copy is refused.
+    const std::string next = start();
+    stage(appointmentUpload(next, json::parse(R"([[-3, 1, "a"]])"), {1}));
+    const std::vector<std::pair<std::string, json>> overlaps = {
+        {"more rows", appointmentUpload(next, json::parse(R"([[-3, 1, "a"], [-4, 1, "b"]])"), {1, 1})},
+        {"other row state", appointmentUpload(next, json::parse(R"([[-3, 1, "a"]])"), {3})},
+    };
+    for (const auto& [name, upload] : overlaps) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(
+            failure(400, "POST", "%22DatasetArray%22/1/1/", upload.dump())
+                .find(
+                    "Key -3 of table \"tbl_visitreport_appointments\" is staged already in this transaction"),
+            std::string::npos);
+    }
+}
+
+TEST_F(Uploads, DetailsMustNameARowOfTheirAccountOrOfTheirTransaction)
+{
+    addOtherAccount();
+    storeReports({{500, 1}, {501, 2}});
+    exec("insert into tbl_document_groups (account_id, device_id, received_at, dgs_id, dgs_document_id)"
+         "  values (2, 1, '2021-01-01', 701, 501)");
+    const std::string otherTransaction = start();
+    stage(reportUpload(otherTransaction, json::parse(R"([[-5, 1, 1001, 2, 1, "x"]])"), {1}));
+    struct Case {
+        std::string name;
+        std::function<json(const std::string& tid)> upload;
+        std::string message; // empty: accepted
+    };
+    const auto appointmentFor = [](const json& report) {
+        return [report](const std::string& tid) {
+            return appointmentUpload(tid, json::array({json::array({-1, report, "x"})}), {1});
+        };
+    };
+    const std::vector<Case> cases = {
+        {"report of the account", appointmentFor(500), ""},
+        {"report of another account", appointmentFor(501),
+         "names row 501 of table \"tbl_visitreport_sendque\", which is neither staged in this transaction "
+         "nor "
+         "stored for this account"},
+        {"report that does not exist", appointmentFor(999), "names row 999 of table"},
+        {"local key that was not staged", appointmentFor(-7), "names row -7 of table"},
+        {"report staged in another transaction", appointmentFor(-5), "names row -5 of table"},
+        {"no report", appointmentFor(nullptr), "names no row of table \"tbl_visitreport_sendque\""},
+        {"no report column",
+         [](const std::string& tid) {
+             json upload = appointmentUpload(tid, json::parse(R"([[-1, "x"]])"), {1});
+             upload[2].erase(1);
+             return upload;
+         },
+         "Column \"vas_document_id\" is missing"},
+        {"group of another account",
+         [](const std::string& tid) {
+             return elementUpload(tid, json::parse(R"([[-1, 500, 701, 4, 1, ""]])"));
+         },
+         "names row 701 of table \"tbl_document_groups\""},
+        {"report deleted in the same transaction",
+         [&](const std::string& tid) {
+             stage(reportUpload(tid, json::parse(R"([[500, 1, 1001, 2, 0, ""]])"), {3}));
+             return appointmentFor(500)(tid);
+         },
+         "names row 500 of table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tid = start();
+        const std::string body = c.upload(tid).dump();
+        if (c.message.empty()) {
+            result("POST", "%22DatasetArray%22/1/1/", body);
+            commit(tid);
+        } else {
+            EXPECT_NE(failure(400, "POST", "%22DatasetArray%22/1/1/", body).find(c.message),
+                      std::string::npos);
+            failure(400, "GET", "CommitTransaction/1/1/" + tid + "/");
+        }
+    }
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments"), 1);
+    EXPECT_EQ(count("select vas_document_id from tbl_visitreport_appointments"), 500);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_elements"), 0);
+}
+
+TEST_F(Uploads, ReportDeletedInATransactionTakesItsDetailsAlong)
+{
+    storeReports({{502, 1}});
+    const std::string deleted = start();
+    stage(appointmentUpload(deleted, json::parse(R"([[-1, 502, "x"]])"), {1}));
+    stage(groupUpload(deleted, json::parse(R"([[-1, 502, 1, "Algemeen"]])")));
+    stage(reportUpload(deleted, json::parse(R"([[502, 1, 1001, 2, 0, ""]])"), {3}));
+    commit(deleted);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
     EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments"), 0);
+    EXPECT_EQ(count("select count(*) from tbl_document_groups"), 0);
+}
+
+TEST_F(Uploads, RefusedUploadSpoilsItsTransaction)
+{
+    const std::string tid = start();
+    stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "x"]])"), {1}));
+    failure(400, "POST", "%22DatasetArray%22/1/1/",
+            appointmentUpload(tid, json::parse(R"([[-1, -1, "x"]])"), {7}).dump());
+    stage(groupUpload(tid, json::parse(R"([[-1, -1, 1, "Algemeen"]])")));
+    EXPECT_EQ(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/"),
+              "Transaction \"" + tid +
+                  "\" is rolled back: an upload of it was refused (Row state 7 of row 1 is not 1, 2 or 3)");
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
+    EXPECT_EQ(count("select count(*) from tbl_document_groups"), 0);
+    EXPECT_EQ(count("select count(*) from temp.staged_rows"), 0) << "the staged rows went with it";
+    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("Unknown transaction"),
+              std::string::npos);
+}
+
+TEST_F(Uploads, RepeatedCommitAnswersAsTheFirstAndUnknownIdsKeepTheirError)
+{
+    exec("insert into devices values (1, 2, 'tweede')");
+    const std::string tid = start();
+    stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "x"]])"), {1}));
+    EXPECT_EQ(result("GET", "CommitTransaction/1/1/" + tid + "/"), "committed");
+    // The reply was lost: the device asks again, also after the server was restarted.
+    EXPECT_EQ(result("GET", "CommitTransaction/1/1/" + tid + "/"), "committed");
+    office::OfficeService restarted(store, options());
+    EXPECT_EQ(
+        json::parse(
+            restarted.handle("GET", "/datasnap/rest/TdsServerHadrom/CommitTransaction/1/1/" + tid + "/", "")
+                .body)["result"][0],
+        "committed");
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 1);
+
+    const std::string expired = start();
+    now += kTimeout + 1;
+    const std::vector<std::pair<std::string, std::string>> unknown = {
+        {"another device", "CommitTransaction/1/2/" + tid + "/"},
+        {"rollback of a committed one", "RollBackTransaction/1/1/" + tid + "/"},
+        {"expired", "CommitTransaction/1/1/" + expired + "/"},
+        {"never started", "CommitTransaction/1/1/0123456789abcdef0123456789abcdef/"},
+    };
+    for (const auto& [name, path] : unknown) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(failure(400, "GET", path).find("Unknown transaction"), std::string::npos);
+    }
+}
+
+TEST_F(Uploads, OpenTransactionsAndStagedBytesAreLimitedPerDevice)
+{
+    exec("insert into devices values (1, 2, 'tweede')");
+    office::ServiceOptions o = options();
+    o.maxOpenTransactionsPerDevice = 3;
+    o.maxStagedBytesPerDevice = 2000;
+    office::OfficeService limited(store, o);
+    const auto call = [&](const std::string& verb, const std::string& path, const std::string& body = {}) {
+        const office::ServiceReply r = limited.handle(verb, "/datasnap/rest/TdsServerHadrom/" + path, body);
+        return Reply{r.status, json::parse(r.body)};
+    };
+    std::vector<std::string> open;
+    for (int i = 0; i < 3; ++i)
+        open.push_back(call("GET", "StartTransaction/1/1//").body["result"][0]);
+    const Reply fourth = call("GET", "StartTransaction/1/1//");
+    EXPECT_EQ(fourth.status, 429);
+    EXPECT_EQ(fourth.body["error"],
+              "Device 1 of account 1 has 3 open transactions: commit or roll back one of them first");
+    EXPECT_EQ(call("GET", "StartTransaction/1/2//").status, 200) << "another device has its own limit";
+
+    // Staged rows wait on disk, counted against the device until the transaction ends.
+    const json big = json::array({json::array({-1, 1, 1001, 2, 1, std::string(1500, 'x')})});
+    EXPECT_EQ(call("POST", "%22DatasetArray%22/1/1/", reportUpload(open[0], big, {1}).dump()).status, 200);
+    EXPECT_EQ(count("select count(*) from temp.staged_rows"), 1);
+    const json more = json::array({json::array({-1, 1, 1001, 2, 1, std::string(600, 'y')})});
+    const Reply over = call("POST", "%22DatasetArray%22/1/1/", reportUpload(open[1], more, {1}).dump());
+    EXPECT_EQ(over.status, 413);
+    EXPECT_EQ(over.body["error"],
+              "Device 1 of account 1 would hold more than 2000 bytes in open transactions");
+    EXPECT_EQ(call("GET", "CommitTransaction/1/1/" + open[0] + "/").status, 200);
+    EXPECT_EQ(count("select count(*) from temp.staged_rows"), 0);
+    EXPECT_EQ(call("POST", "%22DatasetArray%22/1/1/", reportUpload(open[2], more, {1}).dump()).status, 200);
+    EXPECT_EQ(call("GET", "RollBackTransaction/1/1/" + open[2] + "/").status, 200);
+    EXPECT_EQ(count("select count(*) from temp.staged_rows"), 0);
+    EXPECT_EQ(call("GET", "StartTransaction/1/1//").status, 200);
 }

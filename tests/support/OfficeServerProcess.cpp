@@ -10,12 +10,13 @@
 
 namespace testing_support {
 
-OfficeServerProcess::OfficeServerProcess(const std::string& executable, const std::string& dataDir, bool demo)
+OfficeServerProcess::OfficeServerProcess(const std::string& executable, const std::string& dataDir, bool demo,
+                                         int port)
 {
     int fds[2];
     if (pipe(fds) != 0)
         throw platform::Error("pipe failed");
-    std::vector<std::string> args = {executable, "--port", "0", "--data", dataDir};
+    std::vector<std::string> args = {executable, "--port", std::to_string(port), "--data", dataDir};
     if (demo)
         args.push_back("--demo");
     std::vector<char*> argv;
@@ -25,6 +26,7 @@ OfficeServerProcess::OfficeServerProcess(const std::string& executable, const st
     m_pid = fork();
     if (m_pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
         execv(executable.c_str(), argv.data());
@@ -38,19 +40,23 @@ OfficeServerProcess::OfficeServerProcess(const std::string& executable, const st
     const std::string prefix = "listening on 127.0.0.1:";
     std::string line;
     pollfd pfd{m_output, POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
+    const auto announced = [&] {
+        const auto at = line.find(prefix);
+        return at != std::string::npos && line.find('\n', at) != std::string::npos;
+    };
+    while (!announced() && poll(&pfd, 1, 10000) > 0) {
         char buf[256];
         const ssize_t n = read(m_output, buf, sizeof buf);
         if (n <= 0)
             break;
         line.append(buf, static_cast<size_t>(n));
     }
-    const auto at = line.find(prefix);
-    if (at != std::string::npos)
-        m_port = std::atoi(line.c_str() + at + prefix.size());
+    if (announced())
+        m_port = std::atoi(line.c_str() + line.find(prefix) + prefix.size());
     if (m_port <= 0) {
-        stop();
-        throw platform::Error("office-server did not start: " + line);
+        const int status = stop();
+        throw platform::Error("office-server did not start (exit status " +
+                              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "): " + line);
     }
 }
 

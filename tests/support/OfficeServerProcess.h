@@ -7,9 +7,10 @@ namespace testing_support {
 
 class OfficeServerProcess {
 public:
-    // Starts the executable with --port 0 and the data folder, and waits (at most 10 s) for the
-    // line that names its port. Raises platform::Error when it does not come.
-    OfficeServerProcess(const std::string& executable, const std::string& dataDir, bool demo);
+    // Starts the executable on the port (0: a free one) and the data folder, and waits (at most
+    // 10 s) for the line that names its port. Raises platform::Error with the exit status and what
+    // the process wrote when that line does not come.
+    OfficeServerProcess(const std::string& executable, const std::string& dataDir, bool demo, int port = 0);
     ~OfficeServerProcess();
     OfficeServerProcess(const OfficeServerProcess&) = delete;
     OfficeServerProcess& operator=(const OfficeServerProcess&) = delete;

@@ -50,7 +50,7 @@ std::string base64Decode(const std::string& text)
     out.reserve(text.size() * 3 / 4);
     unsigned acc = 0;
     int bits = 0;
-    bool padding = false;
+    size_t symbols = 0, padding = 0;
     for (char c : text) {
         int v;
         if (c >= 'A' && c <= 'Z')
@@ -64,7 +64,7 @@ std::string base64Decode(const std::string& text)
         else if (c == '/' || c == '_')
             v = 63;
         else if (c == '=') {
-            padding = true;
+            ++padding;
             continue;
         } else if (c == '\r' || c == '\n' || c == ' ' || c == '\t')
             continue;
@@ -72,6 +72,7 @@ std::string base64Decode(const std::string& text)
             throw ConversionError("Invalid base64 text");
         if (padding)
             throw ConversionError("Invalid base64 text");
+        ++symbols;
         acc = (acc << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {
@@ -79,6 +80,11 @@ std::string base64Decode(const std::string& text)
             out += static_cast<char>((acc >> bits) & 0xFF);
         }
     }
+    // Every group of four symbols gives three bytes; a last group of two or three symbols gives
+    // one or two, and its padding, when present, fills it up to four. A single symbol holds no byte.
+    const size_t rest = symbols % 4;
+    if (rest == 1 || padding > 2 || (padding > 0 && rest + padding != 4))
+        throw ConversionError("Invalid base64 text: it does not end in whole groups");
     return out;
 }
 

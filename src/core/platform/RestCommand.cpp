@@ -1,5 +1,7 @@
 #include "core/platform/RestCommand.h"
 
+#include "core/platform/JsonChecks.h"
+
 #include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
@@ -58,16 +60,6 @@ size_t collectBody(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-struct CurlHandle {
-    CURL* handle = curl_easy_init();
-    curl_slist* headers = nullptr;
-    ~CurlHandle()
-    {
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(handle);
-    }
-};
-
 } // namespace
 
 std::string urlEncode(const std::string& text)
@@ -88,49 +80,71 @@ std::string urlEncode(const std::string& text)
 
 // ---- CurlTransport ---------------------------------------------------------------------------------
 
+struct CurlTransport::Handle {
+    CURL* curl = nullptr;
+    std::mutex mutex; // one call at a time on the handle
+};
+
 CurlTransport::CurlTransport() : CurlTransport(Limits{}) {}
 
-CurlTransport::CurlTransport(Limits limits) : m_limits(limits)
+CurlTransport::CurlTransport(Limits limits) : m_limits(limits), m_handle(std::make_unique<Handle>())
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+CurlTransport::~CurlTransport()
+{
+    if (m_handle->curl)
+        curl_easy_cleanup(m_handle->curl);
+}
+
 HttpReply CurlTransport::send(const HttpRequest& request)
 {
-    CurlHandle curl;
-    if (!curl.handle)
+    std::lock_guard lock(m_handle->mutex);
+    // The handle is made once and reset after each call: a reset keeps its open connections, so
+    // the next call to the same server goes over the connection of the previous one.
+    CURL*& curl = m_handle->curl;
+    if (!curl)
+        curl = curl_easy_init();
+    if (!curl)
         throw RestError("Unable to start an HTTP request");
+    struct Headers {
+        curl_slist* list = nullptr;
+        ~Headers() { curl_slist_free_all(list); }
+    } headers;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string body;
-    curl_easy_setopt(curl.handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl.handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl.handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.handle, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-    curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
-    curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes);
-    curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
-    curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     if (request.method == "POST") {
-        curl_easy_setopt(curl.handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     } else {
-        curl_easy_setopt(curl.handle, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
     for (const auto& [name, value] : request.headers)
-        curl.headers = curl_slist_append(curl.headers, (name + ": " + value).c_str());
+        headers.list = curl_slist_append(headers.list, (name + ": " + value).c_str());
     // Large bodies go without waiting for a "100 Continue".
-    curl.headers = curl_slist_append(curl.headers, "Expect:");
-    curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, curl.headers);
+    headers.list = curl_slist_append(headers.list, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
-    const CURLcode rc = curl_easy_perform(curl.handle);
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // The options point at this call's buffers and headers: the handle must not keep them.
+    curl_easy_reset(curl);
     if (rc != CURLE_OK)
         throw RestError(errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc)));
-    long status = 0;
-    curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status);
     return {static_cast<int>(status), std::move(body)};
 }
 
@@ -219,13 +233,21 @@ void RestCommand::execute(const std::string& requestFilter)
         throw RestError("Command " + m_text + " is not prepared");
     m_result = json();
     const HttpReply reply = m_connection.transport().send(request(requestFilter));
-    const json body = json::parse(reply.body, nullptr, false);
+    json body;
+    try {
+        body = parseJson(reply.body);
+    } catch (const JsonDepthError& e) {
+        // Whatever its status, such a reply says nothing that could be shown.
+        throw RestError("Unreadable reply from the server: the reply is " + e.message());
+    } catch (const ConversionError&) {
+        body = json::value_t::discarded;
+    }
     const bool carriesError = body.is_object() && body.contains("error");
     if (reply.status != 200)
         raiseFailedReply(reply, body);
     if (carriesError)
         throw RestError(errorText(body["error"]));
-    if (body.is_discarded() || !body.is_object())
+    if (!body.is_object())
         throw RestError("Unreadable reply from the server: " + excerpt(reply.body));
     const bool hasResult = std::any_of(m_params.begin(), m_params.end(),
                                        [](const RestParam& p) { return p.direction == ParamResult; });

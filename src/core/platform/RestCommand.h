@@ -46,22 +46,32 @@ public:
     virtual HttpReply send(const HttpRequest& request) = 0;
 };
 
-// The real transport over libcurl. A server that accepts no connection within the connect
-// time-out, or that sends fewer than lowSpeedBytes per second for lowSpeedSeconds, fails the call.
+// The real transport over libcurl. One transport keeps one HTTP connection alive across its calls
+// (one handle, reused). Every call is bounded: a server that accepts no connection within the
+// connect time-out, that moves fewer than lowSpeedBytes per second for lowSpeedSeconds (a trickle, or
+// silence), or that has not finished within totalTimeoutMs fails the call. The defaults let the
+// largest download (a data set of 50,000 rows, some megabytes) finish over a slow line. Calls on
+// one transport run one at a time.
 class CurlTransport : public HttpTransport {
 public:
     struct Limits {
         long connectTimeoutMs = 5000;
-        long lowSpeedBytes = 1;
+        long totalTimeoutMs = 10 * 60 * 1000;
+        long lowSpeedBytes = 1024;
         long lowSpeedSeconds = 30;
     };
     CurlTransport();
     explicit CurlTransport(Limits limits);
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
     HttpReply send(const HttpRequest& request) override;
     const Limits& limits() const { return m_limits; }
 
 private:
+    struct Handle;
     Limits m_limits;
+    std::unique_ptr<Handle> m_handle;
 };
 
 // DBX type codes: of the parameter descriptions and of the columns of a table reader.

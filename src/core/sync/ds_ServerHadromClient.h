@@ -2,7 +2,8 @@
 // Client-side proxy of the office server's remote class TdsServerHadrom: one method per server
 // method that the program calls. Each method builds its REST command on first use and reuses it;
 // parameters go in the server's wire order. Every failure (no connection, an HTTP error, an error
-// reply, an unreadable reply) is raised as platform::RestError carrying the message.
+// reply, an unreadable reply, a number that does not fit where it goes) is raised as
+// platform::RestError carrying the message.
 #include "core/platform/RestCommand.h"
 #include "core/sync/un_TableReader.h"
 
@@ -19,6 +20,9 @@ public:
     TdsServerHadromClient(const TdsServerHadromClient&) = delete;
     TdsServerHadromClient& operator=(const TdsServerHadromClient&) = delete;
 
+    // A server method: its request type, name and parameter description (defined with the methods).
+    struct MethodDescription;
+
     // The transaction id.
     std::string StartTransaction(int AccountId, int DeviceId, const std::string& Name,
                                  const std::string& ARequestFilter = {});
@@ -34,7 +38,8 @@ public:
     platform::HttpReply GetDatasetReply(int AccountId, int DeviceId, const std::string& Tabelnaam,
                                         const nlohmann::json& parameters,
                                         const std::string& ARequestFilter = {});
-    // The reply arrays of one upload array.
+    // The reply arrays of one upload array; the keys after "ins", "insorig" and "ack" are 64-bit
+    // integers (a reply with any other key is refused).
     nlohmann::json DatasetArray(int AccountId, int DeviceId, const nlohmann::json& Dataset,
                                 const std::string& ARequestFilter = {});
     int BezoekverslagAccepted(int AccountId, int DeviceId, const nlohmann::json& Bezoekverslagen,
@@ -48,15 +53,15 @@ public:
 
 private:
     using Command = std::unique_ptr<platform::RestCommand>;
-    platform::RestCommand& getDatasetCommand(int AccountId, int DeviceId, const std::string& Tabelnaam,
-                                             const nlohmann::json& parameters);
-    platform::RestCommand& command(Command& field, platform::RestRequestType type, const std::string& method,
-                                   const std::vector<platform::RestParam>& params);
-    int runAccepted(Command& field, const std::string& method, const std::string& paramName, int AccountId,
-                    int DeviceId, const nlohmann::json& ids, const std::string& ARequestFilter);
-    std::string runTransactionCall(Command& field, const std::string& method, int AccountId, int DeviceId,
-                                   const std::string& text, const std::string& textName,
-                                   const std::string& ARequestFilter);
+    platform::RestCommand& command(Command& field, const MethodDescription& method);
+    // Runs one method: its command (made on first use), the values as its input parameters in
+    // order, the request filter; gives the result, valid until the next call of the method.
+    // The command of one method with the values as its input parameters in order, not yet sent.
+    template <typename... Values>
+    platform::RestCommand& prepared(Command& field, const MethodDescription& method, const Values&... values);
+    template <typename... Values>
+    const nlohmann::json& call(Command& field, const MethodDescription& method,
+                               const std::string& ARequestFilter, const Values&... values);
 
     platform::RestConnection& m_connection;
     Command FStartTransactionCommand;
