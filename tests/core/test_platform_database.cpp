@@ -3,7 +3,10 @@
 #include "support/FakeServices.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace platform;
 using testing_support::TempDir;
@@ -204,4 +207,47 @@ TEST_F(DatabaseLayer, ChangingTheSqlDropsTheKeptStatement)
     q.prepare();
     q.setSql("select nosuchcolumn from t");
     EXPECT_THROW(q.open(), DatabaseError);
+}
+
+TEST_F(DatabaseLayer, ErrorsCarryTheEnginesResultCode)
+{
+    std::ofstream(dir.file("garbage.sqlite3")) << std::string(4096, 'x');
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        int code;
+    };
+    const Case cases[] = {
+        {"unique key taken", [&] { con.execute("insert into t (id) values (1)"); },
+         SQLITE_CONSTRAINT_PRIMARYKEY},
+        {"syntax error in a query",
+         [&] {
+             Query q(con, "selec * from t");
+             q.open();
+         },
+         SQLITE_ERROR},
+        {"no such table in a statement",
+         [&] {
+             Query q(con, "delete from nosuchtable where id=:id");
+             q.param("id", 1);
+             q.execute();
+         },
+         SQLITE_ERROR},
+        {"file that is no database",
+         [&] {
+             Connection other(dir.file("garbage.sqlite3"));
+             other.execute("select * from sqlite_master");
+         },
+         SQLITE_NOTADB},
+        {"failure of the layer itself", [&] { Query(con, "").open(); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.run();
+            ADD_FAILURE() << "no error raised";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.resultCode(), c.code) << e.what();
+        }
+    }
 }

@@ -153,32 +153,69 @@ TEST_F(ProfileDialogs, CreateProfileStaysOpenUntilEveryFieldIsFilled)
     EXPECT_EQ(GetConfigOption("host"), " ");
 }
 
-TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgramButARefusedNameDoesNot)
+TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgram)
 {
     modal.scripts.push_back([](platform::ModalForm& form) { return click(form, "mbCancel"); });
     EXPECT_FALSE(CreateNewProfile(true));
     EXPECT_EQ(fx.services.terminator.calls, 1);
+}
 
+TEST_F(ProfileDialogs, ARefusedProfileAtStartUpReopensTheDialogWithWhatWasTyped)
+{
     makeProfileDatabase(fx.dataPath("Noord2017.sqlite3"));
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"Noord", "Noord2017.sqlite3 bestaat al!"}, Case{"../Noord", "Ongeldige profielnaam!"}}) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.messages.clear();
+        modal.scripts.push_back([&](platform::ModalForm& form) {
+            fillCreateProfile(dialogOf(form));
+            setText(dialogOf(form), "edtProfileName", c.name);
+            return click(form, "mbOk");
+        });
+        modal.scripts.push_back([&](platform::ModalForm& form) {
+            QWidget* dlg = dialogOf(form);
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtProfileName")->text(), c.name);
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtAccount")->text(), "1234");
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtHost")->text(), "office.local");
+            EXPECT_TRUE(child<QToolButton>(dlg, "sbGreen")->isChecked());
+            return click(form, "mbCancel");
+        });
+        EXPECT_FALSE(CreateNewProfile(true));
+        EXPECT_THAT(fx.services.prompts.messages, ElementsAre(::testing::StartsWith(c.message)));
+        EXPECT_TRUE(modal.scripts.empty()) << "the dialog did not open again";
+    }
+    EXPECT_EQ(fx.services.terminator.calls, 2); // each Cancel of the reopened dialog
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+    EXPECT_EQ(con.Profiles().size(), 1u);
+
+    // Corrected after the refusal: the profile is made.
     modal.scripts.push_back([](platform::ModalForm& form) {
         fillCreateProfile(dialogOf(form));
+        setText(dialogOf(form), "edtProfileName", "../Zuid");
         return click(form, "mbOk");
     });
-    EXPECT_FALSE(CreateNewProfile(true));
-    EXPECT_EQ(fx.services.terminator.calls, 1);
-    EXPECT_THAT(fx.services.prompts.messages,
-                ElementsAre(::testing::StartsWith("Noord2017.sqlite3 bestaat al!")));
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        setText(dialogOf(form), "edtProfileName", "Zuid");
+        return click(form, "mbOk");
+    });
+    EXPECT_TRUE(CreateNewProfile(true));
+    EXPECT_EQ(con.Profile()->Name(), "Zuid");
+}
 
+TEST_F(ProfileDialogs, ARefusedProfileLaterOnClosesTheDialog)
+{
     modal.scripts.push_back([](platform::ModalForm& form) {
         fillCreateProfile(dialogOf(form));
         setText(dialogOf(form), "edtProfileName", "../Noord");
         return click(form, "mbOk");
     });
-    EXPECT_FALSE(CreateNewProfile(true));
-    EXPECT_EQ(fx.services.terminator.calls, 1);
+    EXPECT_FALSE(CreateNewProfile(false));
     EXPECT_EQ(fx.services.prompts.messages.back(), "Ongeldige profielnaam!");
-    EXPECT_EQ(con.Profile()->Name(), "Test");
-    EXPECT_EQ(con.Profiles().size(), 1u);
+    EXPECT_EQ(fx.services.terminator.calls, 0);
 }
 
 TEST_F(ProfileDialogs, ConnectionTestReportsWhetherTheHostAnswersAndStoresNothing)

@@ -24,7 +24,7 @@ std::string lowerText(std::string s)
 [[noreturn]] void raiseSqlite(sqlite3* db, const std::string& context = {})
 {
     std::string msg = db ? sqlite3_errmsg(db) : "database error";
-    throw DatabaseError(context.empty() ? msg : context + ": " + msg);
+    throw DatabaseError(context.empty() ? msg : context + ": " + msg, db ? sqlite3_extended_errcode(db) : -1);
 }
 
 struct Statement {
@@ -55,6 +55,9 @@ void Connection::open()
     try {
         const int flags = m_readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db = std::make_unique<SQLite::Database>(m_path, flags);
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(std::string("Unable to open database \"") + m_path + "\": " + e.what(),
+                            e.getExtendedErrorCode());
     } catch (const std::exception& e) {
         throw DatabaseError(std::string("Unable to open database \"") + m_path + "\": " + e.what());
     }
@@ -98,7 +101,7 @@ void Connection::execute(const std::string& sql)
     if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(h);
         sqlite3_free(err);
-        throw DatabaseError(msg);
+        throw DatabaseError(msg, sqlite3_extended_errcode(h));
     }
 }
 
@@ -429,6 +432,8 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
         SQLite::Database dst(destinationPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         SQLite::Backup backup(dst, "main", src, "main");
         backup.executeStep(-1);
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(e.what(), e.getExtendedErrorCode());
     } catch (const std::exception& e) {
         throw DatabaseError(e.what());
     }

@@ -18,10 +18,18 @@ public:
     using Error::Error;
 };
 
-// A failing database statement or connection.
+// A failing database statement or connection. resultCode() is the engine's extended result code
+// (SQLITE_CONSTRAINT_UNIQUE, SQLITE_BUSY, ...), or -1 when the failure did not come from the engine.
 class DatabaseError : public Error {
 public:
-    using Error::Error;
+    explicit DatabaseError(const std::string& message, int resultCode = -1)
+        : Error(message), m_resultCode(resultCode)
+    {
+    }
+    int resultCode() const { return m_resultCode; }
+
+private:
+    int m_resultCode;
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -39,11 +40,6 @@ QWidget* activeWindow()
     return nullptr;
 }
 
-QProgressDialog*& progressDialog()
-{
-    static QProgressDialog* dlg = nullptr;
-    return dlg;
-}
 } // namespace
 
 void QtPrompts::showMessage(const std::string& text)
@@ -86,26 +82,35 @@ void QtModalRunner::run(platform::ModalForm& form, const std::function<void(int)
         onResult(result);
 }
 
+QtActivity::~QtActivity()
+{
+    delete m_dialog.data();
+}
+
+QProgressDialog& QtActivity::shownDialog(const std::string& message)
+{
+    if (!m_dialog) {
+        m_dialog = new QProgressDialog(activeWindow());
+        m_dialog->setCancelButton(nullptr);
+        m_dialog->setMinimumDuration(400);
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+    }
+    m_dialog->setLabelText(q(message));
+    return *m_dialog;
+}
+
 void QtActivity::showActivity(const std::string& message)
 {
-    QProgressDialog*& dlg = progressDialog();
-    if (!dlg) {
-        dlg = new QProgressDialog(activeWindow());
-        dlg->setCancelButton(nullptr);
-        dlg->setRange(0, 0);
-        dlg->setMinimumDuration(400);
-        dlg->setWindowModality(Qt::ApplicationModal);
-    }
-    dlg->setLabelText(q(message));
-    dlg->setRange(0, 0);
-    dlg->setValue(0);
+    QProgressDialog& dlg = shownDialog(message);
+    dlg.setRange(0, 0);
+    dlg.setValue(0);
 }
 
 void QtActivity::hideActivity()
 {
-    if (QProgressDialog*& dlg = progressDialog()) {
-        dlg->reset();
-        dlg->hide();
+    if (m_dialog) {
+        m_dialog->reset();
+        m_dialog->hide();
     }
 }
 
@@ -113,15 +118,14 @@ void QtActivity::progress(const std::string& message, int value, int max)
 {
     // Long work reports every step; the dialog is redrawn only when the percentage moves, so that
     // reporting costs nothing next to the work.
-    QProgressDialog*& dlg = progressDialog();
     const int percent = max > 0 ? static_cast<int>(static_cast<long long>(value) * 100 / max) : 0;
-    if (dlg && dlg->maximum() == max && dlg->value() >= 0 && percent == dlg->property("percent").toInt() &&
-        value != max)
+    if (m_dialog && m_dialog->maximum() == max && m_dialog->value() >= 0 &&
+        percent == m_dialog->property("percent").toInt() && value != max)
         return;
-    showActivity(message);
-    dlg->setRange(0, max);
-    dlg->setValue(value);
-    dlg->setProperty("percent", percent);
+    QProgressDialog& dlg = shownDialog(message);
+    dlg.setRange(0, max);
+    dlg.setValue(value);
+    dlg.setProperty("percent", percent);
 }
 
 std::string QtPaths::dataDir() const
@@ -149,9 +153,11 @@ void QtTerminator::terminate()
     QCoreApplication::exit(0);
 }
 
+Q_LOGGING_CATEGORY(lcDebugLog, "bezoekverslagen", QtInfoMsg)
+
 void QtDebugLog::write(const std::string& line)
 {
-    qDebug().noquote() << q(line);
+    qCDebug(lcDebugLog).noquote() << q(line);
 }
 
 std::string systemLanguageCode()

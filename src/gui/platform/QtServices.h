@@ -3,6 +3,8 @@
 #include "core/platform/Services.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
 
 class QWidget;
 
@@ -20,11 +22,24 @@ public:
     void run(platform::ModalForm& form, const std::function<void(int)>& onResult) override;
 };
 
+// Activity and progress in a progress dialog over the active window. The dialog is made on first use
+// and again whenever its window was closed and deleted (the splash before the main screen).
 class QtActivity : public platform::Activity {
 public:
+    QtActivity() = default;
+    ~QtActivity() override;
+    QtActivity(const QtActivity&) = delete;
+    QtActivity& operator=(const QtActivity&) = delete;
+
     void showActivity(const std::string& message) override;
     void hideActivity() override;
     void progress(const std::string& message, int value, int max) override;
+    // The dialog in use, or null before the first message and after its window went.
+    QProgressDialog* dialog() const { return m_dialog; }
+
+private:
+    QProgressDialog& shownDialog(const std::string& message);
+    QPointer<QProgressDialog> m_dialog;
 };
 
 class QtPaths : public platform::Paths {
@@ -55,6 +70,8 @@ public:
     void terminate() override;
 };
 
+// Debug lines in the logging category "bezoekverslagen", off unless switched on, for example with
+// QT_LOGGING_RULES="bezoekverslagen.debug=true". They never go to standard output.
 class QtDebugLog : public platform::DebugLog {
 public:
     void write(const std::string& line) override;

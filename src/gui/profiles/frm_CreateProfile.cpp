@@ -145,14 +145,22 @@ bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& 
     dialog.setStartUp(StartUp);
     dialog.SetConnection(Port, Device, Host, Transport);
 
+    // At start-up there is no profile to fall back on: a refused name or an existing database file
+    // opens the dialog again with what was typed, until a profile is made or the user cancels.
     bool made = false;
-    platform::modalRunner().run(dialog, [&](int result) {
-        if (result == platform::mrOK)
-            made = MakeProfile(dialog.ProfileName(), dialog.ProfileYear(), dialog.ProfileStyle(),
-                               ProfileConnectionValues(dialog.DeviceId(), dialog.Host(), dialog.Port(),
-                                                       dialog.Transport(), dialog.Account()));
-        else if (dialog.StartUp())
-            platform::terminator().terminate();
-    });
+    bool again = true;
+    while (again) {
+        again = false;
+        platform::modalRunner().run(dialog, [&](int result) {
+            if (result == platform::mrOK) {
+                made = MakeProfile(dialog.ProfileName(), dialog.ProfileYear(), dialog.ProfileStyle(),
+                                   ProfileConnectionValues(dialog.DeviceId(), dialog.Host(), dialog.Port(),
+                                                           dialog.Transport(), dialog.Account()));
+                again = !made && dialog.StartUp();
+            } else if (dialog.StartUp()) {
+                platform::terminator().terminate();
+            }
+        });
+    }
     return made;
 }
