@@ -588,6 +588,7 @@ TEST(MenuItems, EachItemOpensItsScreen)
         {"lbiInfoForm", "TfrmInfo"},
         {"lbiConnectionForm", "TfrmConnectionSettings"},
         {"lbiSettingsForm", "TfrmSettings"},
+        {"lbiSupportForm", "TfrmSupport"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);

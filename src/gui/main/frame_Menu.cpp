@@ -11,6 +11,7 @@
 #include "gui/admin/frm_Info.h"
 #include "gui/admin/frm_ProfileScreen.h"
 #include "gui/admin/frm_Settings.h"
+#include "gui/admin/frm_Support.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
 #include "ui_frame_Menu.h"
@@ -145,6 +146,7 @@ void TframeMenu::openItem(const QString& name)
         {QStringLiteral("lbiInfoForm"), &TframeMenu::lbiInfoFormClick},
         {QStringLiteral("lbiConnectionForm"), &TframeMenu::lbiConnectionFormClick},
         {QStringLiteral("lbiSettingsForm"), &TframeMenu::lbiSettingsFormClick},
+        {QStringLiteral("lbiSupportForm"), &TframeMenu::lbiSupportFormClick},
         {QStringLiteral("lbiUpdateApp"), &TframeMenu::lbiUpdateAppClick},
     };
     const auto it = handlers.find(name);
@@ -181,6 +183,11 @@ void TframeMenu::lbiConnectionFormClick()
 void TframeMenu::lbiSettingsFormClick()
 {
     TAdminScreen::open(new TfrmSettings());
+}
+
+void TframeMenu::lbiSupportFormClick()
+{
+    TAdminScreen::open(new TfrmSupport());
 }
 
 void TframeMenu::lbiUpdateAppClick()

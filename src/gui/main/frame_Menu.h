@@ -41,6 +41,7 @@ public:
     void lbiInfoFormClick();
     void lbiConnectionFormClick();
     void lbiSettingsFormClick();
+    void lbiSupportFormClick();
     void lbiUpdateAppClick();
 
     float X() const override { return static_cast<float>(x()); }
