@@ -7,12 +7,16 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
 #include "gui/admin/frm_ConnectionSettings.h"
+#include "gui/admin/frm_DeleteRemoteData.h"
 #include "gui/admin/frm_Info.h"
+#include "gui/admin/frm_Password.h"
 #include "gui/admin/frm_ProfileScreen.h"
 #include "gui/admin/frm_Settings.h"
+#include "gui/admin/frm_Support.h"
 #include "gui/main/frame_Menu.h"
 #include "gui/main/frm_VisitReportList.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackPort.h"
@@ -26,6 +30,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -411,6 +416,27 @@ TEST_F(AdminScreens, EnterMovesToTheNextConnectionField)
     stack.hide();
 }
 
+TEST_F(AdminScreens, TheFocusedConnectionFieldStaysAboveTheKeyboard)
+{
+    auto* screen = open<TfrmConnectionSettings>();
+    stack.show();
+    QWidget* port = child<QLineEdit>(screen, "edtPort");
+    port->setFocus();
+    auto bottom = [&] { return port->mapTo(screen, QPoint(0, port->height())).y(); };
+    const int portBottom = bottom();
+    const int kbTop = portBottom - 40;
+    const QPoint topLeft = screen->mapToGlobal(QPoint(0, kbTop));
+    fx.services.device.showKeyboard(
+        {double(topLeft.x()), double(topLeft.y()), double(topLeft.x() + 400), double(topLeft.y() + 300)});
+    EXPECT_TRUE(screen->keyboardAvoidance()->FNeedOffset());
+    EXPECT_EQ(bottom(), kbTop);
+
+    fx.services.device.hideKeyboard();
+    EXPECT_FALSE(screen->keyboardAvoidance()->FNeedOffset());
+    EXPECT_EQ(bottom(), portBottom);
+    stack.hide();
+}
+
 TEST_F(AdminScreens, AChangeOfProfileClosesTheOpenScreenIntoItsOwnProfile)
 {
     const int test = con.Profile()->Id();
@@ -652,4 +678,87 @@ TEST(InfoWithoutProfile, ShowsNoVersionAndDoesNotFail)
     EXPECT_THAT(fx.services.prompts.messages, IsEmpty());
     info->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(AdminScreens, EachScreenShowsItsTexts)
+{
+    struct Case {
+        const char* screen;
+        std::function<QWidget*()> make;
+        std::vector<std::pair<const char*, const char*>> texts;
+    };
+    const Case cases[] = {
+        {"profile",
+         [] { return new TfrmProfileScreen(); },
+         {{"lblTitle", "Profiel"},
+          {"lblProfileName", "Profielnaam:"},
+          {"lblProfileYear", "Profieljaar:"},
+          {"lblDatabaseName", "Databasenaam:"},
+          {"lblStyle", "Stijl:"},
+          {"sbRed", "Rood"},
+          {"sbBlue", "Blauw"},
+          {"sbGreen", "Groen"},
+          {"lblStyleColour", "Stijl kleur:"},
+          {"btnYearConversion", "Jaar conversie"},
+          {"btnNewProfile", "Nieuw profiel"},
+          {"btnDeleteProfile", "Verwijder profiel"}}},
+        {"connection",
+         [] { return new TfrmConnectionSettings(); },
+         {{"lblTitle", "Connectie"},
+          {"lblAccount", "Account:"},
+          {"lblDevice", "Device:"},
+          {"lblHost", "Host:"},
+          {"lblPort", "Poort:"},
+          {"lblTransport", "Transport:"},
+          {"btnTestConnection", "Test connectie"}}},
+        {"settings",
+         [] { return new TfrmSettings(); },
+         {{"lblTitle", "Instellingen"},
+          {"lblDocumentSettings", "Document instellingen:"},
+          {"lblPhotoSize", "Foto grootte %:"},
+          {"chkPhotoByFile", "Foto's in files opslaan"},
+          {"checkSignController", "Handtekening controleur/uitvoerder"},
+          {"lblHomeScreenSettings", "Homescreen instellingen:"}}},
+        {"info",
+         [] { return new TfrmInfo(); },
+         {{"lblTitle", "Info"},
+          {"lblAppName", "App:"},
+          {"lblAppVersion", "Versie:"},
+          {"lblHxVersion", "Geschikt vanaf MV versie:"},
+          {"lblUDID", "Unique device id:"}}},
+        {"support",
+         [] { return new TfrmSupport(); },
+         {{"Label1", "Support"},
+          {"Label2", "Telefoon:"},
+          {"Label5", "Email:"},
+          {"Label4", "Website:"},
+          {"Label3", "TeamViewer:"},
+          {"btnMorvaneSettings", "Morvane Instellingen"},
+          {"btnBackupLocal", "Backup lokaal"},
+          {"btnBackupOffice", "Backup naar kantoor"},
+          {"btnBackupTaldix", "Backup naar Taldix"}}},
+        {"password",
+         [] { return new TfrmPassword(); },
+         {{"Label1", "Wachtwoord"}, {"btnOk", "Ok"}, {"btnCancel", "Cancel"}}},
+        {"maintenance",
+         [] { return new TFrmDeleteRemoteData(); },
+         {{"Label1", "Selecteer data om te verwijderen"},
+          {"lblTable", "Tabel"},
+          {"lblColumn", "Kolom"},
+          {"lblValue", "Waarde"},
+          {"btnDelete", "Verwijderen"},
+          {"btnOk", "Ok"},
+          {"btnCancel", "Cancel"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::unique_ptr<QWidget> form(c.make());
+        for (const auto& [name, text] : c.texts)
+            EXPECT_EQ(child(form.get(), name)->property("text").toString(), QString::fromUtf8(text)) << name;
+    }
+    TFrmDeleteRemoteData maintenance;
+    EXPECT_EQ(maintenance.TabControl1()->tabText(0), "Sync tables");
+    EXPECT_EQ(maintenance.TabControl1()->tabText(1), "Query generator");
+    TfrmPassword password;
+    EXPECT_EQ(child<QLineEdit>(&password, "edtPass")->placeholderText(), "Wachtwoord");
 }
