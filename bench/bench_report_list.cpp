@@ -1,6 +1,7 @@
 // The build of the main screen's report list (TVisitReportRows::BuildAll) against one joined select that
 // reads the same columns, for 1,000 and 10,000 reports. The reports point at relations of all four kinds.
 // After the runs the program prints "ratio <reports>: <build time / baseline time>" per size.
+#include "BenchSupport.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Database.h"
 #include "core/platform/DateTime.h"
@@ -24,27 +25,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kSizes[] = {1000, 10000};
-
-std::string dbSql(const std::string& name)
-{
-    return testing_support::readFile(std::string(FIELD_DB_DIR) + "/" + name);
-}
-
-class BenchPaths : public platform::Paths {
-public:
-    explicit BenchPaths(std::string dir) : m_dir(std::move(dir)) {}
-    std::string dataDir() const override { return m_dir; }
-    std::string tempDir() const override { return m_dir; }
-
-private:
-    std::string m_dir;
-};
 
 // Relation ids per kind lie in separate ranges, so that every id is found in one table only.
 struct RelationKind {
@@ -122,55 +107,20 @@ std::string reportData(int reports)
     return sql;
 }
 
-// The Data folder with the installed databases, one profile database per size, the connection module and
-// the report data module. Made once, removed at exit.
+// One profile database per size, made once and removed at exit.
 class BenchEnvironment {
 public:
-    BenchEnvironment() : m_paths(m_folder.path())
+    BenchEnvironment()
     {
-        platform::services().paths = &m_paths;
-        platform::formatSettings().shortDateFormat = "dd/mm/yyyy";
-        const std::string profilesSql = dbSql("profiles.sql");
-        const std::string defaultSql = dbSql("default.sql");
-        platform::runScript(file("profiles.sqlite3"), profilesSql);
-        platform::runScript(file("default.sqlite3"), defaultSql);
-
-        m_connection = std::make_unique<TdmDatabaseConnection>();
-        dmDatabaseConnection = m_connection.get();
-        m_connection->OpenProfileDB();
-        for (const int size : kSizes) {
-            const std::string name = "Bench" + std::to_string(size) + ".sqlite3";
-            platform::runScript(file(name), defaultSql);
-            platform::runScript(file(name), reportData(size));
-            m_profileIds[size] = m_connection->AddProfile(name, "Bench " + std::to_string(size), 2021, "red");
-        }
-        dmData = new TdmData();
+        for (const int size : kSizes)
+            m_profileIds[size] = m_data.addProfile("Bench" + std::to_string(size) + ".sqlite3",
+                                                   "Bench " + std::to_string(size), reportData(size));
     }
-
-    ~BenchEnvironment()
-    {
-        delete dmData;
-        dmData = nullptr;
-        m_connection.reset();
-        dmDatabaseConnection = nullptr;
-        platform::services().paths = nullptr;
-    }
-
-    // Makes the profile with this many reports current (reopening the profile database only on a change).
-    void use(int reports)
-    {
-        const int id = m_profileIds.at(reports);
-        if (m_connection->Profile() && m_connection->Profile()->Id() == id)
-            return;
-        m_connection->SetProfile(m_connection->GetProfileById(id));
-    }
+    // Makes the profile with this many reports current.
+    void use(int reports) { m_data.use(m_profileIds.at(reports)); }
 
 private:
-    std::string file(const std::string& name) const { return platform::joinPath(m_folder.path(), name); }
-
-    testing_support::TempDir m_folder;
-    BenchPaths m_paths;
-    std::unique_ptr<TdmDatabaseConnection> m_connection;
+    bench::ProfileData m_data;
     std::map<int, int> m_profileIds;
 };
 
@@ -264,69 +214,15 @@ void BM_JoinedSelect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * reports);
 }
 
-double fastest(const std::vector<double>& times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
-// Three short repetitions each; the ratios use the fastest repetition, which is the least disturbed by
-// other work on the machine.
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (const int size : kSizes)
         b->Arg(size);
-    b->Unit(benchmark::kMillisecond)
-        ->MinTime(0.2)
-        ->Repetitions(3)
-        ->ComputeStatistics("min", fastest)
-        ->DisplayAggregatesOnly(true);
+    bench::repeatedRuns(b, 0.2);
 }
 
 BENCHMARK(BM_BuildAll)->Apply(sizes);
 BENCHMARK(BM_JoinedSelect)->Apply(sizes);
-
-// The console output, keeping the best CPU time per iteration of every benchmark for the ratios: the
-// "min" statistic of its repetitions, or its fastest single run when only those are reported.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal.
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration;
-            const bool fastestOfRepetitions =
-                run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-            if (!(single || fastestOfRepetitions) || run.error_occurred || run.iterations == 0)
-                continue;
-            const double perIteration = run.GetAdjustedCPUTime();
-            auto& best = m_best[run.run_name.function_name][run.run_name.args];
-            if (best == 0.0 || perIteration < best)
-                best = perIteration;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        const auto build = m_best.find("BM_BuildAll");
-        const auto baseline = m_best.find("BM_JoinedSelect");
-        if (build == m_best.end() || baseline == m_best.end())
-            return;
-        for (const int size : kSizes) {
-            const std::string arg = std::to_string(size);
-            const auto b = build->second.find(arg);
-            const auto s = baseline->second.find(arg);
-            if (b == build->second.end() || s == baseline->second.end() || s->second <= 0.0)
-                continue;
-            std::printf("ratio %d: %.2f\n", size, b->second / s->second);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> m_best;
-};
 
 } // namespace
 
@@ -338,10 +234,11 @@ int main(int argc, char** argv)
     try {
         BenchEnvironment env;
         environment = &env;
-        RatioReporter reporter;
+        bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
-        reporter.printRatios();
+        for (const int size : kSizes)
+            reporter.printRatio(std::to_string(size), "BM_BuildAll", "BM_JoinedSelect", std::to_string(size));
         environment = nullptr;
     } catch (const std::exception& e) {
         environment = nullptr;

@@ -43,6 +43,15 @@ std::string errorText(const json& error)
     return error.is_string() ? error.get<std::string>() : error.dump();
 }
 
+// A reply with another status than 200: its error message, or the status and the start of its body.
+[[noreturn]] void raiseFailedReply(const HttpReply& reply, const json& body)
+{
+    if (body.is_object() && body.contains("error"))
+        throw RestError(errorText(body["error"]));
+    throw RestError("HTTP error " + std::to_string(reply.status) +
+                    (reply.body.empty() ? std::string() : ": " + excerpt(reply.body)));
+}
+
 size_t collectBody(char* data, size_t size, size_t count, void* target)
 {
     static_cast<std::string*>(target)->append(data, size * count);
@@ -193,6 +202,17 @@ HttpRequest RestCommand::request(const std::string& requestFilter) const
     return req;
 }
 
+HttpReply RestCommand::sendUnread(const std::string& requestFilter)
+{
+    if (!m_prepared)
+        throw RestError("Command " + m_text + " is not prepared");
+    m_result = json();
+    HttpReply reply = m_connection.transport().send(request(requestFilter));
+    if (reply.status != 200)
+        raiseFailedReply(reply, json::parse(reply.body, nullptr, false));
+    return reply;
+}
+
 void RestCommand::execute(const std::string& requestFilter)
 {
     if (!m_prepared)
@@ -201,12 +221,8 @@ void RestCommand::execute(const std::string& requestFilter)
     const HttpReply reply = m_connection.transport().send(request(requestFilter));
     const json body = json::parse(reply.body, nullptr, false);
     const bool carriesError = body.is_object() && body.contains("error");
-    if (reply.status != 200) {
-        if (carriesError)
-            throw RestError(errorText(body["error"]));
-        throw RestError("HTTP error " + std::to_string(reply.status) +
-                        (reply.body.empty() ? std::string() : ": " + excerpt(reply.body)));
-    }
+    if (reply.status != 200)
+        raiseFailedReply(reply, body);
     if (carriesError)
         throw RestError(errorText(body["error"]));
     if (body.is_discarded() || !body.is_object())

@@ -146,6 +146,9 @@ public:
     HttpRequest request(const std::string& requestFilter = {}) const;
     // Sends the request and reads the reply; the result parameter then holds element 0 of "result".
     void execute(const std::string& requestFilter = {});
+    // Sends the request and hands the reply back unread, for a caller that reads a large result its own
+    // way (a reply of status 200 may still carry {"error":...}). Another status raises as execute() does.
+    HttpReply sendUnread(const std::string& requestFilter = {});
     // The value of the result parameter after execute(); null for a command without result.
     const nlohmann::json& result() const { return m_result; }
 

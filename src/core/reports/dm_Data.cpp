@@ -361,6 +361,13 @@ QueryPtr TdmData::UpdateElementAmount()
     return statement("UPDATE tbl_visitreport_elements SET ves_amount=:ves_amount WHERE ves_id=:ves_id;");
 }
 
+QueryPtr TdmData::ClearElementAnswer()
+{
+    return statement(
+        "UPDATE tbl_visitreport_elements SET ves_answer_id=NULL, ves_answer_value=NULL, "
+        "ves_answer_text=NULL, ves_answer_group=NULL, ves_answered_date=NULL WHERE ves_id=:ves_id;");
+}
+
 std::int64_t TdmData::NextElementId(platform::Query& elementId)
 {
     elementId.open();

@@ -72,6 +72,8 @@ public:
     QueryPtr DeleteElement();
     QueryPtr InsertElementAmount();
     QueryPtr UpdateElementAmount();
+    // Empties the answer columns of a row that keeps its amount: :ves_id.
+    QueryPtr ClearElementAnswer();
 
     // Runs the GetElementId statement: the id for a new answer row, the smallest id minus 1, or -1 for
     // an empty table. Not clamped at 0.

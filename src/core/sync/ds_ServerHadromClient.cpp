@@ -117,14 +117,30 @@ std::string TdsServerHadromClient::RollBackTransaction(int AccountId, int Device
                               TransactionId, "TransactionId", ARequestFilter);
 }
 
-TableReader TdsServerHadromClient::GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam,
-                                              const json& parameters, const std::string& ARequestFilter)
+platform::RestCommand& TdsServerHadromClient::getDatasetCommand(int AccountId, int DeviceId,
+                                                                const std::string& Tabelnaam,
+                                                                const json& parameters)
 {
     auto& cmd = command(FGetDatasetCommand, RestRequestType::Post, "GetDataset", kGetDataset);
     cmd.setParam(0, AccountId);
     cmd.setParam(1, DeviceId);
     cmd.setParam(2, Tabelnaam);
     cmd.setParam(3, parameters);
+    return cmd;
+}
+
+platform::HttpReply TdsServerHadromClient::GetDatasetReply(int AccountId, int DeviceId,
+                                                           const std::string& Tabelnaam,
+                                                           const json& parameters,
+                                                           const std::string& ARequestFilter)
+{
+    return getDatasetCommand(AccountId, DeviceId, Tabelnaam, parameters).sendUnread(ARequestFilter);
+}
+
+TableReader TdsServerHadromClient::GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam,
+                                              const json& parameters, const std::string& ARequestFilter)
+{
+    auto& cmd = getDatasetCommand(AccountId, DeviceId, Tabelnaam, parameters);
     cmd.execute(ARequestFilter);
     if (cmd.result().is_null())
         return {};

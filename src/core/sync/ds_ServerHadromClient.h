@@ -29,6 +29,11 @@ public:
     // The rows of a remote data set; a null result gives a reader without columns.
     TableReader GetDataset(int AccountId, int DeviceId, const std::string& Tabelnaam,
                            const nlohmann::json& parameters, const std::string& ARequestFilter = {});
+    // The same call, with the reply handed back unread: for large sets, which the caller reads
+    // straight from the text (see RemoteDataset).
+    platform::HttpReply GetDatasetReply(int AccountId, int DeviceId, const std::string& Tabelnaam,
+                                        const nlohmann::json& parameters,
+                                        const std::string& ARequestFilter = {});
     // The reply arrays of one upload array.
     nlohmann::json DatasetArray(int AccountId, int DeviceId, const nlohmann::json& Dataset,
                                 const std::string& ARequestFilter = {});
@@ -43,6 +48,8 @@ public:
 
 private:
     using Command = std::unique_ptr<platform::RestCommand>;
+    platform::RestCommand& getDatasetCommand(int AccountId, int DeviceId, const std::string& Tabelnaam,
+                                             const nlohmann::json& parameters);
     platform::RestCommand& command(Command& field, platform::RestRequestType type, const std::string& method,
                                    const std::vector<platform::RestParam>& params);
     int runAccepted(Command& field, const std::string& method, const std::string& paramName, int AccountId,

@@ -91,6 +91,21 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size)
         p.drawLine(QPointF(s * 0.68, s * 0.48), QPointF(s * 0.5, s * 0.66));
         p.drawLine(QPointF(s * 0.22, s * 0.82), QPointF(s * 0.78, s * 0.82));
         break;
+    case Glyph::Done:
+        p.drawLine(QPointF(s * 0.22, s * 0.52), QPointF(s * 0.42, s * 0.72));
+        p.drawLine(QPointF(s * 0.42, s * 0.72), QPointF(s * 0.8, s * 0.3));
+        break;
+    case Glyph::Questionlist:
+        for (qreal y : {0.3, 0.5, 0.7}) {
+            p.drawPoint(QPointF(s * 0.22, s * y));
+            p.drawLine(QPointF(s * 0.38, s * y), QPointF(s * 0.8, s * y));
+        }
+        break;
+    case Glyph::Remarks:
+        p.drawRoundedRect(QRectF(s * 0.2, s * 0.16, s * 0.6, s * 0.68), s * 0.06, s * 0.06);
+        for (qreal y : {0.36, 0.5, 0.64})
+            p.drawLine(QPointF(s * 0.32, s * y), QPointF(s * 0.68, s * y));
+        break;
     }
     return pm;
 }

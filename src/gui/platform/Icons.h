@@ -18,7 +18,10 @@ enum class Glyph {
     Connection,
     Settings,
     Support,
-    Update
+    Update,
+    Done,
+    Questionlist,
+    Remarks
 };
 
 QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size);

@@ -11,6 +11,8 @@
 namespace qtplatform {
 
 namespace {
+KeyboardAutoShow g_autoShow = KeyboardAutoShow::Default;
+
 // The forms that avoid the keyboard, the latest last; the keyboard's events go to the latest one.
 std::vector<KeyboardAvoidance*>& subscribers()
 {
@@ -18,6 +20,16 @@ std::vector<KeyboardAvoidance*>& subscribers()
     return list;
 }
 } // namespace
+
+void setKeyboardAutoShow(KeyboardAutoShow mode)
+{
+    g_autoShow = mode;
+}
+
+KeyboardAutoShow keyboardAutoShow()
+{
+    return g_autoShow;
+}
 
 void KeyboardAvoidance::dispatch(bool shown, const platform::Rect& bounds)
 {
@@ -59,6 +71,8 @@ void KeyboardAvoidance::FormVirtualKeyboardShown(const platform::Rect& bounds)
     const QPointF topLeft = m_form->mapFromGlobal(QPointF(bounds.left, bounds.top));
     const QPointF bottomRight = m_form->mapFromGlobal(QPointF(bounds.right, bounds.bottom));
     m_kbBounds = {topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y()};
+    if (m_onShown)
+        m_onShown();
     UpdateKBBounds();
 }
 

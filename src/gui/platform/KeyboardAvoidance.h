@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QScrollArea;
 class QWidget;
@@ -23,6 +24,9 @@ public:
 
     // The scroll box and content to move (forms with tabs switch them with the active tab); null for none.
     void setScrollBox(QScrollArea* scrollBox, QWidget* content);
+    // Work of the form's own when the keyboard shows: it runs once FKBBounds holds the new bounds and before
+    // the offset is checked (a form that resizes a field for the keyboard does it here).
+    void setOnKeyboardShown(std::function<void()> hook) { m_onShown = std::move(hook); }
 
     // The keyboard service's events; bounds in screen coordinates.
     void FormVirtualKeyboardShown(const platform::Rect& bounds);
@@ -44,6 +48,13 @@ private:
     QPointer<QWidget> m_content;
     platform::Rect m_kbBounds;
     bool m_needOffset = false;
+    std::function<void()> m_onShown;
 };
+
+// Whether the on-screen keyboard shows by itself when a field gets the focus. Forms that place their
+// fields above the keyboard themselves set Never; the setting holds for the rest of the run.
+enum class KeyboardAutoShow { Default, Never };
+void setKeyboardAutoShow(KeyboardAutoShow mode);
+KeyboardAutoShow keyboardAutoShow();
 
 } // namespace qtplatform

@@ -2,6 +2,7 @@
 
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/VirtualKeyboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -158,6 +159,11 @@ int PopUpDialog::execModal()
     return exec();
 }
 
+void PopUpDialog::reject()
+{
+    done(platform::mrCancel);
+}
+
 void PopUpDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -252,6 +258,12 @@ void PopUpDialog::endProgramOnBackKey(bool startUp)
     platform::Device& device = platform::device();
     if (startUp && (!device.keyboardPresent() || !device.keyboardVisible()))
         platform::terminator().terminate();
+}
+
+void PopUpDialog::cancelOnBackKey()
+{
+    if (!virtualKeyboardVisible())
+        done(platform::mrCancel);
 }
 
 } // namespace qtplatform

@@ -26,6 +26,8 @@ public:
 
     // Covers the parent's window (when there is one), shows the dialog, slides the panel in and waits.
     int execModal() override;
+    // Closing the dialog any other way than through OK (its closing box) is Cancel.
+    void reject() override;
 
     // Length of the slide in milliseconds, 200 unless set; 0 places the panel at once.
     int slideDuration() const { return m_slideDuration; }
@@ -79,6 +81,9 @@ protected:
     void applyPanelHeight();
     // The start-up back key: ends the program when no on-screen keyboard is visible and startUp is true.
     static void endProgramOnBackKey(bool startUp);
+    // The back key as Cancel: closes the dialog with modal result 2 unless the on-screen keyboard is up
+    // (the back key then only closes the keyboard).
+    void cancelOnBackKey();
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,82 @@
+#include "gui/report/DialogWidgets.h"
+
+#include "core/platform/Services.h"
+#include "gui/platform/ListSearchBox.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+void addItem(QListWidget* list, const TPickItem& item)
+{
+    auto* row = new QListWidgetItem(QString::fromStdString(item.Text), list);
+    row->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(item.Tag));
+    row->setSizeHint(QSize(0, kPickItemHeight));
+    if (item.StruckOut) {
+        QFont font = list->font();
+        font.setStrikeOut(true);
+        row->setFont(font);
+    }
+}
+
+void addItem(QComboBox* combo, const TPickItem& item)
+{
+    addComboItem(combo, QString::fromStdString(item.Text), QVariant::fromValue<qlonglong>(item.Tag));
+}
+
+void addComboItem(QComboBox* combo, const QString& text, const QVariant& data)
+{
+    const int chosen = combo->currentIndex();
+    const QSignalBlocker quiet(combo);
+    combo->addItem(text, data);
+    combo->setCurrentIndex(chosen); // the first item added is chosen by the combo box itself
+}
+
+std::optional<std::int64_t> selectedTag(const QListWidget* list)
+{
+    const auto selected = list->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.front()->data(Qt::UserRole).toLongLong();
+}
+
+int lastIndexOfTag(const QComboBox* combo, std::int64_t tag)
+{
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i).toLongLong() == tag)
+            return i;
+    return -1;
+}
+
+void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade)
+{
+    if (const auto refusal = OkRefusal(kind, choiceMade)) {
+        platform::prompts().showMessage(*refusal);
+        return;
+    }
+    dialog->done(platform::mrOK);
+}
+
+void cutWhileTyping(QLineEdit* edit, std::size_t max)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, max](const QString& text) {
+        const std::string typed = text.toStdString();
+        const std::string cut = CutToCharacters(typed, max);
+        if (cut.size() != typed.size())
+            edit->setText(QString::fromStdString(cut));
+    });
+}
+
+ListFilling::ListFilling(QListWidget* list, QString searchText)
+    : m_list(list), m_searchText(std::move(searchText))
+{
+    m_list->setUpdatesEnabled(false);
+}
+
+ListFilling::~ListFilling()
+{
+    m_list->setUpdatesEnabled(true);
+    qtplatform::filterList(m_list, m_searchText);
+}

@@ -1,0 +1,500 @@
+#include "gui/report/Questionlist.h"
+
+#include "core/language/dm_Language.h"
+#include "core/platform/Services.h"
+#include "gui/platform/ColourStyles.h"
+#include "gui/report/qt_AnswerControls.h"
+
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+namespace {
+
+// The colours of the list: white rows with a light grey line under each answer, and buttons in the bar
+// colour of the current style.
+QString listStyleSheet()
+{
+    const QString bar = qtplatform::barColour(qtplatform::currentColourStyle()).name();
+    return QStringLiteral(
+               "TNewQuestionlist, #lstItem, #captionLayout { background-color: white; }"
+               "#answerLayout { background-color: white; border: none; border-bottom: 1px solid #D3D3D3; }"
+               "#memoFrame { border: 1px solid #D3D3D3; background-color: white; }"
+               "TAnswerMemo { border: none; }"
+               "TNumberBox, TAnswerComboBox, TDateTimeAnswer { min-height: 28px; }"
+               "QLabel[styleLookup=\"listboxitemstyle\"] { color: #212121; font-size: 15px; }"
+               "TAnswerButton { border: 1px solid %1; background-color: white; color: %1; padding: 2px 6px; }"
+               "TAnswerButton:checked { background-color: %1; color: white; }"
+               "TAnswerButton[styleLookup=\"segmentedbuttonleft\"] { border-top-left-radius: 6px;"
+               " border-bottom-left-radius: 6px; }"
+               "TAnswerButton[styleLookup=\"segmentedbuttonmiddle\"] { border-left: none; }"
+               "TAnswerButton[styleLookup=\"segmentedbuttonright\"] { border-left: none;"
+               " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }")
+        .arg(bar);
+}
+
+// A button shows "&" only when it is written twice.
+QString buttonText(const std::string& caption)
+{
+    return QString::fromStdString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+std::string captionOf(const QAbstractButton* button)
+{
+    return button->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString();
+}
+
+bool containsNee(const std::string& caption)
+{
+    return QString::fromStdString(caption).contains(QStringLiteral("nee"), Qt::CaseInsensitive);
+}
+
+// Asks a Yes/No question; true only for Yes.
+bool confirmed(const std::string& question)
+{
+    bool yes = false;
+    platform::prompts().question(question, platform::Buttons::YesNo,
+                                 [&](int answer) { yes = answer == platform::mrYes; });
+    return yes;
+}
+
+QHBoxLayout* rowLayout(QWidget* w)
+{
+    return static_cast<QHBoxLayout*>(w->layout());
+}
+
+} // namespace
+
+TNewQuestionlist::TNewQuestionlist(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    setAttribute(Qt::WA_StyledBackground);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addStretch(1);
+    SetPhone(false);
+}
+
+TNewQuestionlist::~TNewQuestionlist()
+{
+    handle([this] { CommitPendingText(); });
+}
+
+void TNewQuestionlist::SetPhone(bool value)
+{
+    fPhone = value;
+    fTextHeight = value ? 72 : 48;
+}
+
+template <class F> void TNewQuestionlist::handle(F&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        platform::prompts().showMessage(e.what());
+    }
+}
+
+QWidget* TNewQuestionlist::itemOf(std::int64_t questionId) const
+{
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](QWidget* row) {
+        return row->property("Tag").toLongLong() == questionId;
+    });
+    return it == m_rows.end() ? nullptr : *it;
+}
+
+// ---- Building ----
+
+void TNewQuestionlist::clearItems()
+{
+    for (TAnswerMemo* memo : m_memos)
+        memo->setPending(false); // the rows go without writing
+    m_memos.clear();
+    for (QWidget* row : m_rows)
+        delete row;
+    m_rows.clear();
+}
+
+void TNewQuestionlist::CreateItems()
+{
+    clearItems();
+    std::vector<TQuestionPlan> plans;
+    std::exception_ptr failure;
+    try {
+        m_data.ReadQuestions(fQuestionGroupId, plans);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    BuildItems(plans);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TNewQuestionlist::BuildItems(const std::vector<TQuestionPlan>& plans)
+{
+    const QString sheet = listStyleSheet();
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+    setUpdatesEnabled(false);
+    for (const TQuestionPlan& plan : plans)
+        CreateItem(plan);
+    setUpdatesEnabled(true);
+}
+
+void TNewQuestionlist::CreateItem(const TQuestionPlan& plan)
+{
+    const int height = rowHeight();
+    auto* item = new QFrame(this);
+    item->setObjectName(QStringLiteral("lstItem"));
+    item->setProperty("Tag", QVariant::fromValue<qlonglong>(plan.questionId));
+    item->setFixedHeight(height);
+    auto* v = new QVBoxLayout(item);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* caption = new QWidget(item);
+    caption->setObjectName(QStringLiteral("captionLayout"));
+    auto* ch = new QHBoxLayout(caption);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->setSpacing(0);
+    auto* answer = new QFrame(item);
+    answer->setObjectName(QStringLiteral("answerLayout"));
+    answer->setFixedHeight(height / 2);
+    auto* ah = new QHBoxLayout(answer);
+    ah->setContentsMargins(0, 0, 0, 0);
+    ah->setSpacing(0);
+    v->addWidget(caption, 1);
+    v->addWidget(answer);
+
+    AnswerElement(answer, plan);
+    TextElement(caption, plan);
+    if (plan.showAmount)
+        AmountField(caption, plan);
+
+    m_layout->insertWidget(static_cast<int>(m_rows.size()), item);
+    m_rows.push_back(item);
+}
+
+void TNewQuestionlist::TextElement(QWidget* captionLayout, const TQuestionPlan& plan)
+{
+    auto* label = new QLabel(QString::fromStdString(plan.caption), captionLayout);
+    label->setProperty("styleLookup", QStringLiteral("listboxitemstyle"));
+    label->setProperty("Tag", QVariant::fromValue<qlonglong>(plan.questionId));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setContentsMargins(5, 5, 5, 5);
+    label->setMaximumHeight(static_cast<int>(fTextHeight));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rowLayout(captionLayout)->addWidget(label, 1);
+}
+
+void TNewQuestionlist::AmountField(QWidget* captionLayout, const TQuestionPlan& plan)
+{
+    auto* box = new TAmountBox(captionLayout);
+    box->setProperty("styleLookup", QStringLiteral("spinboxstyle"));
+    box->QuestionId = plan.questionId;
+    if (plan.amount < 0) // a stored amount is shown as it is
+        box->setMinimum(static_cast<double>(plan.amount));
+    box->showValue(static_cast<double>(plan.amount));
+    box->setFixedWidth(110);
+    connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { OnAmountEdit(box); }); });
+    auto* l = rowLayout(captionLayout);
+    l->addWidget(box);
+    l->setContentsMargins(0, 5, 5, 5);
+}
+
+void TNewQuestionlist::AnswerElement(QWidget* answerLayout, const TQuestionPlan& plan)
+{
+    using questionlist::AnswerControl;
+    QHBoxLayout* layout = rowLayout(answerLayout);
+    const std::optional<TStoredElement>& stored = plan.stored;
+    switch (plan.control) {
+    case AnswerControl::Choice:
+        if (CheckComboBoxGroup(plan.answers)) {
+            auto* box = new TAnswerComboBox(answerLayout);
+            box->QuestionId = plan.questionId;
+            box->AnswerGroupId = plan.group.id;
+            CreateComboBoxItems(box, plan);
+            connect(box, &QComboBox::currentIndexChanged, this,
+                    [this, box] { handle([&] { ComboBoxOnChange(box); }); });
+            layout->setContentsMargins(12, 6, 0, 6);
+            layout->addWidget(box, 1);
+            addClearButton(answerLayout, box, plan);
+        } else {
+            auto* row = new TButtonAnswerLayout(answerLayout);
+            row->QuestionId = plan.questionId;
+            row->AnswerGroupId = plan.group.id;
+            CreateButtonGroup(row, plan);
+            layout->setContentsMargins(5, 5, 5, 5);
+            layout->addWidget(row, 1);
+        }
+        break;
+    case AnswerControl::Number: {
+        const auto s =
+            questionlist::NumberSettingsFor(plan.group.valueType, plan.group.decimals, plan.group.minimum,
+                                            plan.group.maximum, plan.group.start, plan.group.increment);
+        auto* box = new TAnswerSpinBox(answerLayout);
+        box->QuestionId = plan.questionId;
+        box->AnswerGroupId = plan.group.id;
+        box->StartValue = s.start;
+        const std::optional<double> value = stored ? stored->answerValue : std::nullopt;
+        // A stored value outside the group's range widens the range, so that it is shown as stored.
+        const double low = value ? std::min(s.minimum, *value) : s.minimum;
+        const double high = value ? std::max(s.maximum, *value) : s.maximum;
+        box->configure(s.decimal, s.decimals, low, high, s.increment);
+        box->showValue(value.value_or(s.start));
+        if (!value)
+            box->setEmpty();
+        connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { SpinBoxOnChange(box); }); });
+        layout->setContentsMargins(12, 6, 0, 6);
+        layout->addWidget(box, 1);
+        addClearButton(answerLayout, box, plan);
+        break;
+    }
+    case AnswerControl::Open: {
+        auto* frame = new QFrame(answerLayout);
+        frame->setObjectName(QStringLiteral("memoFrame"));
+        auto* inner = new QVBoxLayout(frame);
+        inner->setContentsMargins(1, 1, 1, 1);
+        auto* memo = new TAnswerMemo(frame);
+        memo->QuestionId = plan.questionId;
+        memo->AnswerGroupId = plan.group.id;
+        if (stored && stored->answerText)
+            memo->setPlainText(QString::fromStdString(*stored->answerText));
+        if (const auto max = questionlist::MaxCharactersFor(plan.group.maximum))
+            memo->MaxCharacters = *max;
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+            if (memo->MaxCharacters > 0)
+                MemoOnChangeTracking(memo);
+            memo->setPending(true);
+        });
+        connect(memo, &TAnswerMemo::editingFinished, this,
+                [this, memo] { handle([&] { MemoOnChange(memo); }); });
+        inner->addWidget(memo);
+        layout->setContentsMargins(12, 0, 12, 1);
+        layout->addWidget(frame, 1);
+        m_memos.push_back(memo);
+        break;
+    }
+    case AnswerControl::Time:
+    case AnswerControl::Date: {
+        TDateTimeAnswer* edit = nullptr;
+        if (plan.control == AnswerControl::Date)
+            edit = new TAnswerDate(answerLayout);
+        else
+            edit = new TAnswerTime(answerLayout);
+        edit->QuestionId = plan.questionId;
+        edit->AnswerGroupId = plan.group.id;
+        if (stored && stored->answerText)
+            edit->setShownText(*stored->answerText);
+        connect(edit, &TDateTimeAnswer::answerChanged, this, [this, edit] {
+            handle([&] {
+                if (auto* date = qobject_cast<TAnswerDate*>(edit))
+                    DateEditOnChange(date);
+                else
+                    TimeEditOnChange(static_cast<TAnswerTime*>(edit));
+            });
+        });
+        layout->setContentsMargins(12, 6, 0, 6);
+        layout->addWidget(edit, 1);
+        addClearButton(answerLayout, edit, plan);
+        break;
+    }
+    }
+}
+
+void TNewQuestionlist::addClearButton(QWidget* answerLayout, QWidget* owner, const TQuestionPlan& plan)
+{
+    auto* button = new TAnswerClearButton(answerLayout);
+    button->OwnerComponent = owner;
+    button->QuestionId = plan.questionId;
+    button->AnswerGroupId = plan.group.id;
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button] { handle([&] { ClearButtonOnClick(button); }); });
+    rowLayout(answerLayout)->addWidget(button);
+}
+
+bool TNewQuestionlist::CheckComboBoxGroup(const std::vector<TAnswerRow>& answers) const
+{
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const TAnswerRow& a : answers)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(a.caption)));
+    return questionlist::CheckComboBoxGroup(fMaxWidth, fMaxHeight, answers.size(),
+                                            static_cast<float>(widest));
+}
+
+void TNewQuestionlist::CreateComboBoxItems(TAnswerComboBox* box, const TQuestionPlan& plan)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    int selected = -1;
+    for (const TAnswerRow& a : plan.answers) {
+        if (plan.stored && plan.stored->answerId == a.id)
+            selected = box->count();
+        box->addAnswer({a.answerGroup, a.id, a.value, a.caption});
+    }
+    box->setCurrentIndex(selected);
+}
+
+void TNewQuestionlist::CreateButtonGroup(TButtonAnswerLayout* layout, const TQuestionPlan& plan)
+{
+    const std::size_t count = plan.answers.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TAnswerRow& a = plan.answers[i];
+        auto* button = new TAnswerButton(layout);
+        button->setProperty("styleLookup", QString::fromStdString(questionlist::SegmentStyle(i + 1, count)));
+        button->setText(buttonText(a.caption));
+        button->AnswerValue = a.value;
+        button->AnswerId = a.id;
+        button->AnswerGroupId = a.answerGroup;
+        button->QuestionId = layout->QuestionId;
+        button->setChecked(plan.stored && plan.stored->answerId == a.id);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { handle([&] { SpeedButtonOnClick(button); }); });
+        layout->addButton(button);
+    }
+}
+
+// ---- Storing answers ----
+
+std::int64_t TNewQuestionlist::GetElementId()
+{
+    return m_data.GetElementId();
+}
+
+void TNewQuestionlist::SpeedButtonOnClick(TAnswerButton* button)
+{
+    auto* row = qobject_cast<TButtonAnswerLayout*>(button->parentWidget());
+    const auto stored = m_data.LookupStored(button->QuestionId);
+    if (stored && stored->answerId == button->AnswerId) {
+        // The chosen answer tapped again.
+        if (!confirmed("Weet u zeker dat u het antwoordt wilt verwijderen?")) {
+            row->press(button);
+            return;
+        }
+        row->press(nullptr);
+        m_data.RemoveAnswer(*stored);
+        return;
+    }
+    row->press(button);
+    const std::string caption = captionOf(button);
+    m_data.StoreAnswer(button->QuestionId, stored,
+                       {button->AnswerId, button->AnswerValue, caption, button->AnswerGroupId});
+    if (fCheckNo && containsNee(caption))
+        platform::prompts().showMessage(fNoMessage);
+}
+
+void TNewQuestionlist::SpinBoxOnChange(TAnswerSpinBox* box)
+{
+    const double value = box->value();
+    m_data.StoreAnswer(box->QuestionId,
+                       {questionlist::RoundHalfEven(value), value, box->shownText(), box->AnswerGroupId});
+}
+
+void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
+{
+    const auto stored = m_data.LookupStored(memo->QuestionId);
+    const std::string text = memo->text();
+    if (text.empty()) {
+        if (stored)
+            m_data.RemoveAnswer(*stored);
+    } else {
+        m_data.StoreAnswer(memo->QuestionId, stored, {0, 0, text, memo->AnswerGroupId});
+    }
+    memo->setPending(false);
+}
+
+void TNewQuestionlist::MemoOnChangeTracking(TAnswerMemo* memo)
+{
+    const QString text = memo->toPlainText();
+    if (memo->MaxCharacters <= 0 || text.size() <= memo->MaxCharacters)
+        return;
+    int keep = memo->MaxCharacters;
+    if (text.at(keep - 1).isHighSurrogate()) // never half a character
+        --keep;
+    memo->setPlainText(text.left(keep));
+    memo->moveCursor(QTextCursor::End);
+}
+
+void TNewQuestionlist::ComboBoxOnChange(TAnswerComboBox* box)
+{
+    const TAnswerItem* item = box->selectedItem();
+    const auto stored = m_data.LookupStored(box->QuestionId);
+    if (!item)
+        return;
+    m_data.StoreAnswer(box->QuestionId, stored,
+                       {item->AnswerId, item->AnswerValue, item->Text, box->AnswerGroupId});
+}
+
+void TNewQuestionlist::storeDateTime(TDateTimeAnswer* edit)
+{
+    const auto stored = m_data.LookupStored(edit->QuestionId);
+    if (edit->isEmpty())
+        return;
+    m_data.StoreAnswer(edit->QuestionId, stored, {0, 0, edit->shownText(), edit->AnswerGroupId});
+}
+
+void TNewQuestionlist::TimeEditOnChange(TAnswerTime* edit)
+{
+    storeDateTime(edit);
+}
+
+void TNewQuestionlist::DateEditOnChange(TAnswerDate* edit)
+{
+    storeDateTime(edit);
+}
+
+void TNewQuestionlist::ClearButtonOnClick(TAnswerClearButton* button)
+{
+    QWidget* owner = button->OwnerComponent;
+    std::function<void()> reset;
+    if (auto* spin = qobject_cast<TAnswerSpinBox*>(owner)) {
+        if (spin->isEmpty())
+            return;
+        reset = [spin] {
+            spin->showValue(spin->StartValue);
+            spin->setEmpty();
+        };
+    } else if (auto* combo = qobject_cast<TAnswerComboBox*>(owner)) {
+        if (combo->currentIndex() < 0)
+            return;
+        reset = [combo] {
+            const QSignalBlocker block(combo);
+            combo->setCurrentIndex(-1);
+        };
+    } else if (auto* edit = qobject_cast<TDateTimeAnswer*>(owner)) {
+        if (edit->isEmpty())
+            return;
+        reset = [edit] { edit->setEmpty(); };
+    } else {
+        return;
+    }
+    if (!confirmed(translatestr("Weet u zeker dat u het antwoord wilt verwijderen?")))
+        return;
+    // The reset writes nothing; the row found after it goes (or keeps only its amount).
+    reset();
+    if (const auto stored = m_data.LookupStored(button->QuestionId))
+        m_data.RemoveAnswer(*stored);
+}
+
+void TNewQuestionlist::OnAmountEdit(TAmountBox* box)
+{
+    m_data.StoreAmount(box->QuestionId, questionlist::AmountOf(box->value()));
+}
+
+void TNewQuestionlist::CommitPendingText()
+{
+    for (TAnswerMemo* memo : m_memos) {
+        if (memo->pending())
+            MemoOnChange(memo);
+    }
+}

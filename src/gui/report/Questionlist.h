@@ -1,0 +1,117 @@
+#pragma once
+// The question list: the questions of one question list for one report and one report group, one row per
+// question with an answer control chosen by the question's answer group, and an amount box where the
+// question asks for one. Every answer is written the moment it changes (there is nothing to save): a
+// button, combo box, date or time at once, a number when its editing is committed, an open text when it
+// loses its focus (and through CommitPendingText when its screen closes).
+//
+// The list knows no table by itself: its user sets every column name (Fields), hands it the statements
+// (Statements, which the list owns), DocumentId, ExtraId, QuestionGroupId, Phone, MaxWidth and MaxHeight,
+// and then calls CreateItems.
+#include "core/reports/QuestionlistStatements.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QVBoxLayout;
+class TAnswerButton;
+class TAnswerComboBox;
+class TAnswerSpinBox;
+class TAnswerMemo;
+class TAnswerDate;
+class TAnswerTime;
+class TAnswerClearButton;
+class TAmountBox;
+class TButtonAnswerLayout;
+class TDateTimeAnswer;
+
+class TNewQuestionlist : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNewQuestionlist(QWidget* parent = nullptr);
+    ~TNewQuestionlist() override;
+
+    TQuestionlistFields& Fields() { return m_data.Fields; }
+    TQuestionlistStatements& Statements() { return m_data; }
+
+    std::int64_t DocumentId() const { return m_data.DocumentId; }
+    void setDocumentId(std::int64_t id) { m_data.DocumentId = id; }
+    // The extra key: the report group.
+    std::int64_t ExtraId() const { return m_data.ExtraId; }
+    void setExtraId(std::int64_t id) { m_data.ExtraId = id; }
+    // The question list shown.
+    std::int64_t QuestionGroupId() const { return fQuestionGroupId; }
+    void setQuestionGroupId(std::int64_t id) { fQuestionGroupId = id; }
+    // Phone layout: rows of 120 and question texts of 72; otherwise rows of 96 and texts of 48.
+    bool Phone() const { return fPhone; }
+    void SetPhone(bool value);
+    float TextHeight() const { return fTextHeight; }
+    // The room on the screen, for the choice between buttons and a combo box.
+    float MaxWidth() const { return fMaxWidth; }
+    void setMaxWidth(float value) { fMaxWidth = value; }
+    float MaxHeight() const { return fMaxHeight; }
+    void setMaxHeight(float value) { fMaxHeight = value; }
+    // When set, choosing a button whose caption contains "nee" (any case) shows NoMessage.
+    bool CheckNo() const { return fCheckNo; }
+    void setCheckNo(bool value) { fCheckNo = value; }
+    const std::string& NoMessage() const { return fNoMessage; }
+    void setNoMessage(const std::string& value) { fNoMessage = value; }
+
+    // Rebuilds every row from the statements. A failure raises "Error maken lijst " followed by its
+    // message; the rows of the questions before it stay.
+    void CreateItems();
+    // Builds the rows of questions already read, after the rows there are.
+    void BuildItems(const std::vector<TQuestionPlan>& plans);
+    // Writes the open answers whose typed text was not written yet; a failure passes to the caller and
+    // leaves that text pending.
+    void CommitPendingText();
+
+    // The rows, in the list's order, and the row of a question (null when it has none).
+    int count() const { return static_cast<int>(m_rows.size()); }
+    QWidget* itemAt(int index) const { return m_rows.at(static_cast<size_t>(index)); }
+    QWidget* itemOf(std::int64_t questionId) const;
+
+    // The answer handlers, each for the control whose event it takes. A database error passes to the
+    // caller; the control keeps the user's change and the row stays as it was.
+    void SpeedButtonOnClick(TAnswerButton* button);
+    void SpinBoxOnChange(TAnswerSpinBox* box);
+    void MemoOnChange(TAnswerMemo* memo);
+    void MemoOnChangeTracking(TAnswerMemo* memo);
+    void ComboBoxOnChange(TAnswerComboBox* box);
+    void TimeEditOnChange(TAnswerTime* edit);
+    void DateEditOnChange(TAnswerDate* edit);
+    void ClearButtonOnClick(TAnswerClearButton* button);
+    void OnAmountEdit(TAmountBox* box);
+    // The id for a new answer row.
+    std::int64_t GetElementId();
+
+private:
+    void clearItems();
+    void CreateItem(const TQuestionPlan& plan);
+    void AnswerElement(QWidget* answerLayout, const TQuestionPlan& plan);
+    void AmountField(QWidget* captionLayout, const TQuestionPlan& plan);
+    void TextElement(QWidget* captionLayout, const TQuestionPlan& plan);
+    bool CheckComboBoxGroup(const std::vector<TAnswerRow>& answers) const;
+    void CreateComboBoxItems(TAnswerComboBox* box, const TQuestionPlan& plan);
+    void CreateButtonGroup(TButtonAnswerLayout* layout, const TQuestionPlan& plan);
+    void addClearButton(QWidget* answerLayout, QWidget* owner, const TQuestionPlan& plan);
+    void storeDateTime(TDateTimeAnswer* edit);
+    // Runs a handler from a control's event; a failure is shown in a message box.
+    template <class F> void handle(F&& handler);
+    int rowHeight() const { return fPhone ? 120 : 96; }
+
+    TQuestionlistStatements m_data;
+    std::int64_t fQuestionGroupId = 0;
+    bool fPhone = false;
+    float fTextHeight = 48;
+    float fMaxWidth = 0;
+    float fMaxHeight = 0;
+    bool fCheckNo = false;
+    std::string fNoMessage;
+
+    QVBoxLayout* m_layout;
+    std::vector<QWidget*> m_rows;
+    std::vector<TAnswerMemo*> m_memos;
+};

@@ -1,0 +1,121 @@
+#include "gui/report/frm_Appointment.h"
+
+#include "core/platform/Services.h"
+#include "core/screens/DialogRules.h"
+#include "gui/platform/DateTimeField.h"
+#include "gui/platform/VirtualKeyboard.h"
+#include "gui/report/DialogWidgets.h"
+#include "ui_frm_Appointment.h"
+
+using qtplatform::DateTimeField;
+
+namespace {
+
+// Fills a field with the value, or marks it empty with now as the value it keeps.
+void setField(DateTimeField* field, const std::optional<platform::DateTime>& value)
+{
+    field->setValue(qtplatform::toQDateTime(value.value_or(platform::clock().now())));
+    if (!value)
+        field->markEmpty();
+}
+
+} // namespace
+
+TfrmAppointment::TfrmAppointment(QWidget* parent)
+    : PopUpDialog(parent), ui(std::make_unique<Ui::TfrmAppointment>())
+{
+    setUpPopUp({.panel = panelFrom(*ui),
+                .ok = ui->btnOk,
+                .cancel = ui->btnCancel,
+                .margin = 12,
+                .keyboardAvoidance = true,
+                .focusChangeUpdatesKeyboard = true});
+    ui->edtTime->setKind(DateTimeField::Kind::Time);
+    cutWhileTyping(ui->edtPerson, kAppointmentPersonMaxLength);
+    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmAppointment::btnOkClick);
+    qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
+}
+
+TfrmAppointment::~TfrmAppointment() = default;
+
+void TfrmAppointment::SetTitle(const std::string& title)
+{
+    ui->lbToolbar->setText(QString::fromStdString(title));
+}
+
+std::string TfrmAppointment::Description() const
+{
+    return ui->memDescription->toPlainText().toStdString();
+}
+
+void TfrmAppointment::SetDescription(const std::string& text)
+{
+    ui->memDescription->setPlainText(QString::fromStdString(text));
+}
+
+std::string TfrmAppointment::Person() const
+{
+    return ui->edtPerson->text().toStdString();
+}
+
+void TfrmAppointment::SetPerson(const std::string& text)
+{
+    ui->edtPerson->setText(QString::fromStdString(text));
+}
+
+std::optional<platform::DateTime> TfrmAppointment::Date() const
+{
+    if (ui->edtDate->isEmpty())
+        return std::nullopt;
+    return qtplatform::fromQDateTime(QDateTime(ui->edtDate->date(), QTime(0, 0)));
+}
+
+void TfrmAppointment::SetDate(const std::optional<platform::DateTime>& date)
+{
+    setField(ui->edtDate, date);
+}
+
+std::optional<platform::DateTime> TfrmAppointment::Time() const
+{
+    if (ui->edtTime->isEmpty())
+        return std::nullopt;
+    const QTime t = ui->edtTime->time();
+    return platform::DateTime::fromParts({1899, 12, 30, t.hour(), t.minute(), t.second(), 0});
+}
+
+void TfrmAppointment::SetTime(const std::optional<platform::DateTime>& time)
+{
+    setField(ui->edtTime, time);
+}
+
+int TfrmAppointment::panelHeight() const
+{
+    return AppointmentPanelHeight(height());
+}
+
+void TfrmAppointment::backKeyReleased()
+{
+    cancelOnBackKey();
+}
+
+void TfrmAppointment::btnOkClick()
+{
+    closeWithOk(this, TPickDialog::Appointment, Date().has_value());
+}
+
+std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const TAppointmentEntry& entry)
+{
+    TfrmAppointment dialog(qtplatform::PopUpDialog::mainWindow());
+    dialog.SetTitle(title);
+    dialog.SetDescription(entry.Description);
+    dialog.SetPerson(entry.Person);
+    dialog.SetDate(entry.Date);
+    dialog.SetTime(entry.Time);
+
+    std::optional<TAppointmentEntry> result;
+    platform::modalRunner().run(dialog, [&](int modalResult) {
+        if (modalResult == platform::mrOK && dialog.Date())
+            result = TAppointmentEntry{dialog.Description(), dialog.Person(), dialog.Date(), dialog.Time()};
+    });
+    return result;
+}

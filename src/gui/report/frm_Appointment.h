@@ -1,0 +1,58 @@
+#pragma once
+// The appointment dialog and its driver EditAppointment: a pop-up with a description, a person (cut to 150
+// characters while typing or pasting), a date and a time. OK needs a date; the time may stay empty. The
+// panel is 402 high, at most the client height less 24, computed again whenever the dialog is resized; it
+// keeps the focused field above the on-screen keyboard.
+#include "core/platform/DateTime.h"
+#include "gui/platform/PopUpDialog.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Ui {
+class TfrmAppointment;
+}
+
+class TfrmAppointment : public qtplatform::PopUpDialog {
+    Q_OBJECT
+public:
+    explicit TfrmAppointment(QWidget* parent = nullptr);
+    ~TfrmAppointment() override;
+
+    void SetTitle(const std::string& title);
+    std::string Description() const;
+    void SetDescription(const std::string& text);
+    std::string Person() const;
+    void SetPerson(const std::string& text);
+    // The date (its day only); nothing while the date field is empty. Setting nothing shows the field
+    // empty with now as the value where the calendar starts.
+    std::optional<platform::DateTime> Date() const;
+    void SetDate(const std::optional<platform::DateTime>& date);
+    // The time of day (as a time without date); nothing while the time field is empty. Setting nothing
+    // shows the field empty with the time now as its value.
+    std::optional<platform::DateTime> Time() const;
+    void SetTime(const std::optional<platform::DateTime>& time);
+
+protected:
+    int panelHeight() const override;
+    int panelWidth() const override { return width() - 20; }
+    void backKeyReleased() override;
+
+private:
+    void btnOkClick();
+
+    std::unique_ptr<Ui::TfrmAppointment> ui;
+};
+
+struct TAppointmentEntry {
+    std::string Description;
+    std::string Person;
+    std::optional<platform::DateTime> Date; // the day; nothing for an empty date field
+    std::optional<platform::DateTime> Time; // the time of day; nothing for an empty time field
+};
+
+// Shows the dialog with the given (translated) title and values, and returns the values after OK (always
+// with a date), nothing after Cancel. A new appointment passes no date and no time: both fields then show
+// empty.
+std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const TAppointmentEntry& entry);

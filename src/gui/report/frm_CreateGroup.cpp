@@ -1,0 +1,57 @@
+#include "gui/report/frm_CreateGroup.h"
+
+#include "core/platform/Services.h"
+#include "core/screens/DialogRules.h"
+#include "gui/platform/ListSearchBox.h"
+#include "gui/platform/PopUpDialog.h"
+#include "gui/report/DialogWidgets.h"
+#include "ui_frm_CreateGroup.h"
+
+TfrmCreateGroup::TfrmCreateGroup(QWidget* parent)
+    : FullScreenDialog(parent), ui(std::make_unique<Ui::TfrmCreateGroup>())
+{
+    ui->setupUi(this);
+    setUpForm();
+    qtplatform::connectSearchBox(ui->SearchBox1, ui->lstGroupkinds);
+    cutWhileTyping(ui->edtGroupName, kGroupNameMaxLength);
+    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmCreateGroup::btnOkClick);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmCreateGroup::reject);
+}
+
+TfrmCreateGroup::~TfrmCreateGroup() = default;
+
+void TfrmCreateGroup::AddGroupKinds(const std::vector<TPickItem>& kinds)
+{
+    const ListFilling filling(ui->lstGroupkinds, ui->SearchBox1->text());
+    for (const TPickItem& kind : kinds)
+        addItem(ui->lstGroupkinds, kind);
+}
+
+std::optional<std::int64_t> TfrmCreateGroup::SelectedGroupKind() const
+{
+    return selectedTag(ui->lstGroupkinds);
+}
+
+std::string TfrmCreateGroup::GroupName() const
+{
+    return ui->edtGroupName->text().toStdString();
+}
+
+void TfrmCreateGroup::btnOkClick()
+{
+    closeWithOk(this, TPickDialog::GroupKind, SelectedGroupKind().has_value());
+}
+
+std::optional<TNewGroup> PickNewGroup(const std::vector<TPickItem>& groupKinds)
+{
+    TfrmCreateGroup dialog(qtplatform::PopUpDialog::mainWindow());
+    dialog.AddGroupKinds(groupKinds);
+
+    std::optional<TNewGroup> group;
+    platform::modalRunner().run(dialog, [&](int result) {
+        const auto kind = dialog.SelectedGroupKind();
+        if (result == platform::mrOK && kind)
+            group = TNewGroup{*kind, dialog.GroupName()};
+    });
+    return group;
+}

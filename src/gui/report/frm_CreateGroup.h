@@ -1,0 +1,43 @@
+#pragma once
+// The new-group dialog and its driver PickNewGroup: a full-screen form with a name field (cut to 255
+// characters while typing or pasting; the name may stay empty) and the list of group kinds with a search
+// box. OK needs a chosen kind.
+#include "core/reports/PickItems.h"
+#include "gui/platform/FullScreenDialog.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ui {
+class TfrmCreateGroup;
+}
+
+class TfrmCreateGroup : public qtplatform::FullScreenDialog {
+    Q_OBJECT
+public:
+    explicit TfrmCreateGroup(QWidget* parent = nullptr);
+    ~TfrmCreateGroup() override;
+
+    // Appends one item per group kind (tag dgk_id, text dgk_name).
+    void AddGroupKinds(const std::vector<TPickItem>& kinds);
+    // The chosen kind's id; nothing while none is selected.
+    std::optional<std::int64_t> SelectedGroupKind() const;
+    std::string GroupName() const;
+
+private:
+    void btnOkClick();
+
+    std::unique_ptr<Ui::TfrmCreateGroup> ui;
+};
+
+struct TNewGroup {
+    std::int64_t GroupKind = 0;
+    std::string Name; // may be empty
+};
+
+// Shows the dialog with the given group kinds (see GroupKindItems) and returns the chosen kind and the
+// typed name after OK, nothing after Cancel.
+std::optional<TNewGroup> PickNewGroup(const std::vector<TPickItem>& groupKinds);

@@ -1,0 +1,304 @@
+#include "gui/report/frm_Group.h"
+
+#include "core/language/dm_Language.h"
+#include "core/platform/Services.h"
+#include "core/reports/dm_Data.h"
+#include "gui/platform/ColourStyles.h"
+#include "gui/platform/Icons.h"
+#include "gui/platform/KeyboardAvoidance.h"
+#include "gui/report/Questionlist.h"
+#include "ui_frm_Group.h"
+
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTextCursor>
+#include <cstdlib>
+
+namespace {
+
+// The toolbar's title and buttons, and the tabs at the bottom with their icons.
+const char* const kFormStyle = "#lbGroupId { color: white; font-size: 18px; font-weight: bold; }"
+                               "#ToolBar1 QToolButton { border: none; background: transparent; }"
+                               "#ToolBar1 QToolButton:pressed { background-color: rgba(255, 255, 255, 60); }"
+                               "#tcGroup QTabBar::tab { height: 49px; }"
+                               "#layMainQuestionlist, #LayMainRemarks { background-color: white; }"
+                               "#edtGroupName, #cbGroupKinds { min-height: 28px; }";
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TfrmGroup::TfrmGroup(QWidget* parent) : Screen(parent), ui(std::make_unique<Ui::TfrmGroup>())
+{
+    ui->setupUi(this);
+    FormCreate();
+}
+
+TfrmGroup::~TfrmGroup() = default;
+
+TfrmGroup* TfrmGroup::Open(qtplatform::ScreenStack& stack, std::int64_t documentId,
+                           std::int64_t documentKindId, std::int64_t groupId, bool phone)
+{
+    auto form = std::make_unique<TfrmGroup>();
+    form->resize(stack.size());
+    form->setDocumentId(documentId);
+    form->setPhone(phone);
+    form->SetGroupId(groupId);
+    form->FillGroupKinds(documentKindId);
+    form->LoadGroup();
+    TfrmGroup* editor = form.release();
+    stack.push(editor);
+    return editor;
+}
+
+void TfrmGroup::FormCreate()
+{
+    fReady = fPhone = fInitialEnter = false;
+    fStartUp = true;
+    setStyleSheet(QString::fromLatin1(kFormStyle));
+    const QColor white(Qt::white);
+    ui->btnReady->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Done, white));
+    ui->btnNotReady->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Exit, white));
+    const QColor tabIcon(0x61, 0x61, 0x61);
+    ui->tcGroup->setTabIcon(0, qtplatform::glyphIcon(qtplatform::Glyph::Questionlist, tabIcon, 192));
+    ui->tcGroup->setTabIcon(1, qtplatform::glyphIcon(qtplatform::Glyph::Remarks, tabIcon, 192));
+    ui->tcGroup->tabBar()->setExpanding(true);
+    ui->tcGroup->setCurrentWidget(ui->tiQuestionlist);
+    ui->layMainRemarksLayout->setStretchFactor(ui->memRemarks, 1);
+    ui->layMainRemarksLayout->addStretch(0); // takes the room below a memo sized for the keyboard
+
+    connect(ui->btnReady, &QToolButton::clicked, this, [this] { btnReadyClick(); });
+    connect(ui->btnNotReady, &QToolButton::clicked, this, [this] { btnNotReadyClick(); });
+    connect(ui->cbGroupKinds, &QComboBox::currentIndexChanged, this, [this](int index) {
+        try {
+            cbGroupKindsChange(index);
+        } catch (const std::exception& e) {
+            platform::prompts().showMessage(e.what());
+        }
+    });
+    connect(ui->tcGroup, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
+    ui->memRemarks->installEventFilter(this);
+
+    fKeyboard =
+        new qtplatform::KeyboardAvoidance(this, ui->vertScrollQuestionlist, ui->layMainQuestionlist, true);
+    fKeyboard->setOnKeyboardShown([this] { keyboardShown(); });
+    qtplatform::setKeyboardAutoShow(qtplatform::KeyboardAutoShow::Never);
+}
+
+TNewQuestionlist* TfrmGroup::lstGroupQuestions() const
+{
+    return ui->lstGroupQuestions;
+}
+
+void TfrmGroup::SetGroupId(std::int64_t value)
+{
+    fGroupId = value;
+    ui->lbGroupId->setText(qs(translatestr("Groep:") + " " + std::to_string(std::llabs(value))));
+}
+
+void TfrmGroup::FillGroupKinds(std::int64_t documentKindId)
+{
+    QComboBox* combo = ui->cbGroupKinds;
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (auto kinds = dmData->LoadGroupKinds(documentKindId); !kinds->eof(); kinds->next())
+        combo->addItem(qs(kinds->field("dgk_name").asString()),
+                       QVariant::fromValue<qlonglong>(kinds->field("dgk_id").asInteger()));
+    combo->setCurrentIndex(-1);
+}
+
+// ---- Loading ----
+
+void TfrmGroup::LoadGroup()
+{
+    platform::Activity& activity = platform::activity();
+    activity.showActivity(translatestr("Laden algemeen"));
+    try {
+        LoadGeneral();
+        activity.showActivity(translatestr("Laden vragenlijst"));
+        LoadQuestionList();
+    } catch (...) {
+        activity.hideActivity();
+        throw;
+    }
+    activity.hideActivity();
+    fStartUp = false;
+}
+
+void TfrmGroup::LoadGeneral()
+{
+    {
+        auto group = dmData->LoadGroup(fGroupId);
+        fGroupKind = group->field("dgs_group_kind").asInteger();
+        ui->edtGroupName->setText(qs(group->field("dgs_name").asString()));
+        ui->memRemarks->setPlainText(qs(group->field("dgs_remark").asString()));
+    }
+    // The stored kind is selected (the last item with its id) and recorded; no answer is touched.
+    QComboBox* combo = ui->cbGroupKinds;
+    int match = -1;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i).toLongLong() == fGroupKind)
+            match = i;
+    }
+    {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(match);
+    }
+    if (match >= 0)
+        SetGroupKind(fGroupKind);
+}
+
+void TfrmGroup::cbGroupKindsChange(int index)
+{
+    if (index < 0)
+        return; // clearing or emptying the combo chooses no kind
+    SetGroupKind(ui->cbGroupKinds->itemData(index).toLongLong());
+}
+
+void TfrmGroup::SetGroupKind(std::int64_t value)
+{
+    fGroupKind = value;
+    {
+        auto kind = dmData->LoadGroupKind(value);
+        fQuestionlistGroupId = kind->eof() ? 0 : kind->field("dgk_questionlist_id").asInteger();
+    }
+    ui->lstGroupQuestions->setQuestionGroupId(fQuestionlistGroupId);
+    if (fStartUp)
+        return;
+    dmData->DeleteAllGroupElements(fGroupId);
+    ui->lstGroupQuestions->CreateItems();
+}
+
+void TfrmGroup::LoadQuestionList()
+{
+    TNewQuestionlist* list = ui->lstGroupQuestions;
+    WireToReportData(list->Statements(), *dmData);
+    list->setDocumentId(fDocumentId);
+    list->setExtraId(fGroupId);
+    list->setCheckNo(false);
+    list->SetPhone(fPhone);
+    list->setQuestionGroupId(fQuestionlistGroupId);
+    list->setMaxHeight(static_cast<float>(height()));
+    list->setMaxWidth(static_cast<float>(width()));
+    list->CreateItems();
+}
+
+// ---- Closing ----
+
+void TfrmGroup::StoreGroup()
+{
+    dmData->UpdateGroup(fGroupId, fGroupKind, fReady ? 1 : 0, ui->edtGroupName->text().toStdString(),
+                        ui->memRemarks->toPlainText().toStdString());
+}
+
+void TfrmGroup::btnReadyClick()
+{
+    fReady = true;
+    CloseEditor();
+}
+
+void TfrmGroup::btnNotReadyClick()
+{
+    fReady = false;
+    CloseEditor();
+}
+
+bool TfrmGroup::CloseEditor()
+{
+    if (!fClosed) {
+        try {
+            ui->lstGroupQuestions->CommitPendingText();
+            StoreGroup();
+        } catch (const std::exception& e) {
+            platform::prompts().showMessage(e.what());
+            return false;
+        }
+        fClosed = true;
+    }
+    if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget())) {
+        stack->pop(this);
+    } else {
+        screenClosing();
+        hide();
+        deleteLater();
+    }
+    return true;
+}
+
+void TfrmGroup::screenClosing()
+{
+    // Closed by the window (or a screen below) rather than by its own buttons: written now, and a
+    // failure can only be shown.
+    if (!fClosed) {
+        fClosed = true;
+        try {
+            ui->lstGroupQuestions->CommitPendingText();
+            StoreGroup();
+        } catch (const std::exception& e) {
+            platform::prompts().showMessage(e.what());
+        }
+    }
+    // The statements go before the database that they belong to may close.
+    ui->lstGroupQuestions->Statements().FreeStatements();
+    emit groupClosed(fGroupId);
+}
+
+void TfrmGroup::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Back) {
+        event->accept();
+        btnNotReadyClick();
+        return;
+    }
+    Screen::keyReleaseEvent(event);
+}
+
+// ---- Remarks and the on-screen keyboard ----
+
+bool TfrmGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->memRemarks) {
+        if (event->type() == QEvent::FocusIn)
+            memRemarksEnter();
+        else if (event->type() == QEvent::FocusOut)
+            memRemarksExit();
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void TfrmGroup::memRemarksEnter()
+{
+    fInitialEnter = true;
+}
+
+void TfrmGroup::memRemarksExit()
+{
+    ui->memRemarks->setMinimumHeight(0);
+    ui->memRemarks->setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+void TfrmGroup::keyboardShown()
+{
+    QPlainTextEdit* memo = ui->memRemarks;
+    if (!memo->hasFocus())
+        return;
+    const int keyboardHeight = static_cast<int>(fKeyboard->FKBBounds().height());
+    memo->setFixedHeight(std::max(0, height() - keyboardHeight - 48));
+    if (fInitialEnter) {
+        memo->moveCursor(QTextCursor::End);
+        fInitialEnter = false;
+    }
+}
+
+void TfrmGroup::tabChanged()
+{
+    if (ui->tcGroup->currentWidget() == ui->tiRemarks)
+        fKeyboard->setScrollBox(ui->vertScrollRemarks, ui->LayMainRemarks);
+    else
+        fKeyboard->setScrollBox(ui->vertScrollQuestionlist, ui->layMainQuestionlist);
+}

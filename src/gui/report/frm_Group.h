@@ -1,0 +1,103 @@
+#pragma once
+// The group editor: one group of a report on its own screen, with its name, its group kind, the questions
+// of the kind's question list with their answers, and a remark. Answers are written by the question list
+// the moment they change; the group row (name, kind, ready state, remark) is written when the editor
+// closes. btnReady closes it as ready (state 1); btnNotReady, the back key and every other way of closing
+// store state 0, also for a group that was ready before.
+//
+// How the report editor opens a group:
+//
+//     TfrmGroup* editor = TfrmGroup::Open(stack, documentId, documentKindId, groupId, phone);
+//
+// makes the editor at the stack's size, sets DocumentId and Phone, then GroupId, fills the kind combo
+// with the currently valid group kinds of the report's document kind, loads the group and pushes the
+// editor on the stack. A failing load raises to the caller and nothing is pushed. When the editor closes,
+// it writes the group row and emits groupClosed(groupId); the screen below then becomes the top screen
+// again, and its screenActivated is the place to refresh that group's row from the database.
+//
+// A write that fails while the editor closes by its own buttons keeps it open and shows the error, so
+// nothing typed is lost.
+#include "gui/platform/ScreenStack.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class TfrmGroup;
+}
+namespace qtplatform {
+class KeyboardAvoidance;
+}
+class TNewQuestionlist;
+
+class TfrmGroup : public qtplatform::Screen {
+    Q_OBJECT
+public:
+    explicit TfrmGroup(QWidget* parent = nullptr);
+    ~TfrmGroup() override;
+
+    static TfrmGroup* Open(qtplatform::ScreenStack& stack, std::int64_t documentId,
+                           std::int64_t documentKindId, std::int64_t groupId, bool phone);
+
+    std::int64_t GroupId() const { return fGroupId; }
+    // Also sets the title: "Groep:" (translated), a blank and the id without its sign.
+    void SetGroupId(std::int64_t value);
+    std::int64_t DocumentId() const { return fDocumentId; }
+    void setDocumentId(std::int64_t value) { fDocumentId = value; }
+    std::int64_t GroupKind() const { return fGroupKind; }
+    // Records the kind and its question list. After the load it also deletes every answer of the group,
+    // without a question, and rebuilds the question list.
+    void SetGroupKind(std::int64_t value);
+    bool Phone() const { return fPhone; }
+    void setPhone(bool value) { fPhone = value; }
+    bool Ready() const { return fReady; }
+    std::int64_t QuestionlistGroupId() const { return fQuestionlistGroupId; }
+
+    // Fills the kind combo with the currently valid group kinds of a document kind (text the name, tag the
+    // id), selecting none.
+    void FillGroupKinds(std::int64_t documentKindId);
+    // Reads the group and builds its question list; the load's own choice of the stored kind only records
+    // it.
+    void LoadGroup();
+    void LoadGeneral();
+    void LoadQuestionList();
+    void StoreGroup();
+
+    void btnReadyClick();
+    void btnNotReadyClick();
+    // Writes pending answer text and the group row and leaves the stack; true when it closed. A failing
+    // write shows its message and keeps the editor open.
+    bool CloseEditor();
+    void screenClosing() override;
+
+    TNewQuestionlist* lstGroupQuestions() const;
+    qtplatform::KeyboardAvoidance* keyboardAvoidance() const { return fKeyboard; }
+
+signals:
+    void groupClosed(qint64 groupId);
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void cbGroupKindsChange(int index);
+    void memRemarksEnter();
+    void memRemarksExit();
+    // The keyboard came up: a focused remarks memo is sized to the room above it.
+    void keyboardShown();
+    void tabChanged();
+
+    std::unique_ptr<Ui::TfrmGroup> ui;
+    qtplatform::KeyboardAvoidance* fKeyboard = nullptr;
+    std::int64_t fGroupId = 0;
+    std::int64_t fDocumentId = 0;
+    std::int64_t fGroupKind = 0;
+    std::int64_t fQuestionlistGroupId = 0;
+    bool fPhone = false;
+    bool fReady = false;
+    bool fStartUp = true;
+    bool fInitialEnter = false;
+    bool fClosed = false;
+};

@@ -1,0 +1,62 @@
+#include "gui/report/frm_Signature.h"
+
+#include "gui/platform/PopUpDialog.h"
+#include "gui/report/qt_Image64.h"
+#include "ui_frm_Signature.h"
+
+TfrmSignature::TfrmSignature(QWidget* parent)
+    : FullScreenDialog(parent), ui(std::make_unique<Ui::TfrmSignature>())
+{
+    ui->setupUi(this);
+    setUpForm();
+    connect(ui->btnOk, &QPushButton::clicked, this, [this] { done(platform::mrOK); });
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmSignature::reject);
+    connect(ui->btnClearSign, &QPushButton::clicked, this, &TfrmSignature::btnClearSignClick);
+    connect(ui->signature, &TkzImage64::resized, this, &TfrmSignature::signatureResized);
+}
+
+TfrmSignature::~TfrmSignature() = default;
+
+QLabel* TfrmSignature::lblToolbar() const
+{
+    return ui->lblToolbar;
+}
+
+TkzImage64* TfrmSignature::signature() const
+{
+    return ui->signature;
+}
+
+void TfrmSignature::SetSign(const std::string& text)
+{
+    ui->signature->SetStringBase64(text);
+}
+
+void TfrmSignature::btnClearSignClick()
+{
+    ui->signature->Clear();
+}
+
+void TfrmSignature::signatureResized()
+{
+    // Only a wider page rescales the picture; a change of height alone leaves it.
+    if (ui->signature->width() > ui->signature->Bitmap().width())
+        ui->signature->ResizeBitmap();
+}
+
+std::optional<TSignatureResult> EditSignature(const std::string& title, const std::string& text,
+                                              bool signatureSet)
+{
+    TfrmSignature form(qtplatform::PopUpDialog::mainWindow());
+    form.lblToolbar()->setText(QString::fromStdString(title));
+    form.signature()->Clear();
+    form.SetSign(text);
+    form.signature()->SetSignatureSet(signatureSet);
+
+    std::optional<TSignatureResult> result;
+    platform::modalRunner().run(form, [&](int modalResult) {
+        if (modalResult == platform::mrOK)
+            result = TSignatureResult{form.signature()->GetStringBase64(), form.signature()->SignatureSet()};
+    });
+    return result;
+}

@@ -1,0 +1,347 @@
+#include "gui/report/qt_AnswerControls.h"
+
+#include "core/platform/DateTime.h"
+#include "core/platform/Services.h"
+#include "gui/platform/Icons.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+// ---- Buttons ----
+
+TAnswerButton::TAnswerButton(QWidget* parent) : QPushButton(parent)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TButtonAnswerLayout::TButtonAnswerLayout(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void TButtonAnswerLayout::addButton(TAnswerButton* button)
+{
+    m_buttons.push_back(button);
+    static_cast<QHBoxLayout*>(layout())->addWidget(button, 1);
+}
+
+void TButtonAnswerLayout::press(TAnswerButton* button)
+{
+    for (TAnswerButton* b : m_buttons)
+        b->setChecked(b == button);
+}
+
+// ---- Combo box ----
+
+TAnswerComboBox::TAnswerComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void TAnswerComboBox::addAnswer(const TAnswerItem& item)
+{
+    const QSignalBlocker block(this);
+    const int selected = currentIndex();
+    m_items.push_back(item);
+    addItem(QString::fromStdString(item.Text));
+    setCurrentIndex(selected); // Qt selects the first item added; the selection stays as it was
+}
+
+const TAnswerItem* TAnswerComboBox::selectedItem() const
+{
+    const int i = currentIndex();
+    return i < 0 || i >= static_cast<int>(m_items.size()) ? nullptr : &m_items[static_cast<size_t>(i)];
+}
+
+// ---- Number boxes ----
+
+TNumberBox::TNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setKeyboardTracking(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly); // the number pad of an on-screen keyboard
+    connect(this, &QAbstractSpinBox::editingFinished, this, &TNumberBox::finishEditing);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_empty = false;
+        m_editedText = text;
+    });
+}
+
+void TNumberBox::configure(bool decimal, int decimals, double minimum, double maximum, double step)
+{
+    m_decimal = decimal;
+    const QSignalBlocker block(this);
+    setDecimals(decimal ? decimals : 0);
+    setRange(minimum, maximum);
+    setSingleStep(step);
+}
+
+void TNumberBox::setEmpty()
+{
+    m_empty = true;
+    m_committedText.clear();
+    refreshText();
+}
+
+void TNumberBox::showValue(double value)
+{
+    m_empty = false;
+    const QSignalBlocker block(this);
+    setValue(value);
+    refreshText();
+    m_committedText = textFromValue(this->value());
+}
+
+std::string TNumberBox::shownText() const
+{
+    return m_empty ? std::string() : textFromValue(value()).toStdString();
+}
+
+void TNumberBox::refreshText()
+{
+    const QSignalBlocker block(this);
+    setValue(value()); // shows the text of the current state
+}
+
+QString TNumberBox::textFromValue(double value) const
+{
+    if (m_empty)
+        return {};
+    return QString::fromStdString(questionlist::FormatNumber(value, m_decimal, decimals()));
+}
+
+double TNumberBox::valueFromText(const QString& text) const
+{
+    return questionlist::ParseNumber(text.toStdString()).value_or(value());
+}
+
+QValidator::State TNumberBox::validate(QString& text, int&) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QValidator::Acceptable;
+    const QString allowed = m_decimal ? QStringLiteral("+-.,0123456789") : QStringLiteral("+-0123456789");
+    for (const QChar c : t) {
+        if (!allowed.contains(c))
+            return QValidator::Invalid;
+    }
+    const auto v = questionlist::ParseNumber(t.toStdString());
+    if (!v)
+        return QValidator::Intermediate; // "-", "." and the like on the way to a number
+    return *v >= minimum() && *v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TNumberBox::fixup(QString&) const {}
+
+void TNumberBox::stepBy(int steps)
+{
+    m_editedText.reset();
+    const bool wasEmpty = m_empty;
+    m_empty = false;
+    QDoubleSpinBox::stepBy(steps);
+    if (wasEmpty)
+        refreshText(); // also at a limit, where the step leaves the value as it was
+    commitIfChanged();
+}
+
+void TNumberBox::finishEditing()
+{
+    if (m_editedText) {
+        // Typed text that is empty or no number in range leaves the box as it was before the editing.
+        QString typed = *m_editedText;
+        m_editedText.reset();
+        int pos = 0;
+        if (typed.trimmed().isEmpty() || validate(typed, pos) != QValidator::Acceptable) {
+            m_empty = m_committedText.isEmpty();
+            refreshText();
+            return;
+        }
+    }
+    commitIfChanged();
+}
+
+void TNumberBox::commitIfChanged()
+{
+    if (m_empty)
+        return;
+    const QString shown = textFromValue(value());
+    if (shown == m_committedText)
+        return;
+    m_committedText = shown;
+    emit committed();
+}
+
+void TAnswerSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    TNumberBox::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        clearFocus();
+}
+
+TAmountBox::TAmountBox(QWidget* parent) : TNumberBox(parent)
+{
+    configure(false, 0, 0, 2147483647.0, 1);
+    showValue(0);
+}
+
+// ---- Open text ----
+
+TAnswerMemo::TAnswerMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
+
+void TAnswerMemo::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (m_pending)
+        emit editingFinished();
+}
+
+// ---- Date and time ----
+
+namespace {
+
+// Serial day 0 at midnight: the value of an empty edit, below every date a user picks.
+const QDateTime kEmptyValue(QDate(1899, 12, 30), QTime(0, 0));
+// The day that times are kept on.
+const QDate kTimeDay(2000, 1, 1);
+
+// The edit's display format for one of the program's short formats: "mm" is the month in a date and
+// "nn" the minutes in a time; "/" and ":" stand for the separators of the settings.
+QString displayFormatFor(TDateTimeAnswer::Kind kind)
+{
+    const platform::FormatSettings& fs = platform::formatSettings();
+    const bool date = kind == TDateTimeAnswer::Kind::Date;
+    QString out;
+    for (const char c : date ? fs.shortDateFormat : fs.shortTimeFormat) {
+        switch (c) {
+        case 'm':
+        case 'M':
+            out += date ? 'M' : 'm';
+            break;
+        case 'n':
+        case 'N':
+            out += 'm';
+            break;
+        case 'h':
+        case 'H':
+            out += 'H';
+            break;
+        case '/':
+            out += QChar::fromLatin1(fs.dateSeparator);
+            break;
+        case ':':
+            out += QChar::fromLatin1(fs.timeSeparator);
+            break;
+        default:
+            out += QChar::fromLatin1(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TDateTimeAnswer::TDateTimeAnswer(Kind kind, QWidget* parent) : QDateTimeEdit(parent), m_kind(kind)
+{
+    setDateTimeRange(kEmptyValue, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+    setSpecialValueText(QStringLiteral(" ")); // the empty state's text
+    setDisplayFormat(displayFormatFor(kind));
+    if (kind == Kind::Date) {
+        setCalendarPopup(true);
+        calendarWidget()->window()->installEventFilter(this); // the calendar's pop-up
+    }
+    setEmpty();
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, &TDateTimeAnswer::answerChanged);
+}
+
+bool TDateTimeAnswer::isEmpty() const
+{
+    return dateTime() == kEmptyValue;
+}
+
+void TDateTimeAnswer::setEmpty()
+{
+    const QSignalBlocker block(this);
+    setDateTime(kEmptyValue);
+}
+
+QDateTime TDateTimeAnswer::valueFor(const platform::DateParts& p) const
+{
+    if (m_kind == Kind::Date)
+        return QDateTime(QDate(p.year, p.month, p.day), QTime(0, 0));
+    return QDateTime(kTimeDay, QTime(p.hour, p.minute, p.second));
+}
+
+void TDateTimeAnswer::setShownText(const std::string& text)
+{
+    const auto parts =
+        m_kind == Kind::Date ? questionlist::ParseAnswerDate(text) : questionlist::ParseAnswerTime(text);
+    if (!parts) {
+        setEmpty();
+        return;
+    }
+    const QSignalBlocker block(this);
+    setDateTime(valueFor(*parts));
+}
+
+std::string TDateTimeAnswer::shownText() const
+{
+    return isEmpty() ? std::string() : text().toStdString();
+}
+
+void TDateTimeAnswer::startFromNow()
+{
+    const QSignalBlocker block(this);
+    setDateTime(valueFor(platform::clock().now().parts()));
+}
+
+void TDateTimeAnswer::stepBy(int steps)
+{
+    if (!isEmpty()) {
+        QDateTimeEdit::stepBy(steps);
+        return;
+    }
+    startFromNow();
+    emit answerChanged();
+}
+
+void TDateTimeAnswer::keyPressEvent(QKeyEvent* event)
+{
+    if (isEmpty() && !event->text().isEmpty() && event->text().at(0).isDigit()) {
+        startFromNow();
+        setSelectedSection(sectionAt(0));
+        emit answerChanged();
+    }
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+bool TDateTimeAnswer::eventFilter(QObject* watched, QEvent* event)
+{
+    // The calendar of an empty date edit opens at today. The pop-up takes the edit's (empty) value when it
+    // is placed, just before it shows. Its selection is moved silently: a selection that the calendar
+    // announced would become the edit's value, an answer the user did not give.
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Show;
+    if (m_kind == Kind::Date && placed && watched == calendarWidget()->window() && isEmpty() &&
+        calendarWidget()->selectedDate() == kEmptyValue.date()) {
+        const QSignalBlocker block(calendarWidget());
+        calendarWidget()->setSelectedDate(valueFor(platform::clock().now().parts()).date());
+    }
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
+// ---- Clear button ----
+
+TAnswerClearButton::TAnswerClearButton(QWidget* parent) : QToolButton(parent)
+{
+    setProperty("styleLookup", QStringLiteral("cleareditbutton"));
+    setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Exit, QColor(0x75, 0x75, 0x75), 24));
+    setIconSize(QSize(16, 16));
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(36);
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The answer controls of the question list. Each carries the ids its question list's handlers read; the
+// list builds them, gives them their stored values and only then connects their events, so that building
+// writes nothing.
+//
+// Qt's number, date and time edits have no empty state of their own: the boxes here add one (an empty box
+// shows no text), and their ranges are always set explicitly. A number box reports a change once its editing
+// is committed (a step, Enter or leaving the box); an open text once it loses its focus.
+#include "core/reports/QuestionlistRules.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One answer of a row of buttons. Checked by hand: a click does not toggle it, the list's handler decides.
+class TAnswerButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TAnswerButton(QWidget* parent = nullptr);
+    std::int64_t AnswerId = 0;
+    double AnswerValue = 0;
+    std::int64_t AnswerGroupId = 0;
+    std::int64_t QuestionId = 0;
+
+protected:
+    void nextCheckState() override {}
+};
+
+// The row of buttons of one question; its buttons share the width equally and exclude each other.
+class TButtonAnswerLayout : public QWidget {
+    Q_OBJECT
+public:
+    explicit TButtonAnswerLayout(QWidget* parent = nullptr);
+    std::int64_t QuestionId = 0;
+    std::int64_t AnswerGroupId = 0;
+    void addButton(TAnswerButton* button);
+    const std::vector<TAnswerButton*>& buttons() const { return m_buttons; }
+    // Shows this button pressed and every other button of the row released; null releases all.
+    void press(TAnswerButton* button);
+
+private:
+    std::vector<TAnswerButton*> m_buttons;
+};
+
+// One answer of a combo box.
+struct TAnswerItem {
+    std::int64_t AnswerGroupId = 0;
+    std::int64_t AnswerId = 0;
+    double AnswerValue = 0;
+    std::string Text;
+};
+
+class TAnswerComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TAnswerComboBox(QWidget* parent = nullptr);
+    std::int64_t QuestionId = 0;
+    std::int64_t AnswerGroupId = 0;
+    // Adds an item without selecting it.
+    void addAnswer(const TAnswerItem& item);
+    // The selected item; null while none is selected.
+    const TAnswerItem* selectedItem() const;
+    const TAnswerItem& answerAt(int index) const { return m_items.at(static_cast<size_t>(index)); }
+
+private:
+    std::vector<TAnswerItem> m_items;
+};
+
+// A number box with an empty state. While empty it shows no text and holds a value (its start value) that
+// a step starts from. committed() follows a step, or Enter or leaving the box after the text was edited;
+// typed text that is empty or no number in range falls back to what was shown before the editing.
+class TNumberBox : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit TNumberBox(QWidget* parent = nullptr);
+    std::int64_t QuestionId = 0;
+    std::int64_t AnswerGroupId = 0;
+    // Decimal digits (0 for whole numbers), range and step, in that order.
+    void configure(bool decimal, int decimals, double minimum, double maximum, double step);
+    bool isEmpty() const { return m_empty; }
+    // Shows nothing; the value stays. Emits nothing.
+    void setEmpty();
+    // Shows the value. Emits nothing.
+    void showValue(double value);
+    // The text shown: empty while the box is empty.
+    std::string shownText() const;
+
+signals:
+    void committed();
+
+protected:
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& input) const override;
+    void stepBy(int steps) override;
+
+private:
+    void finishEditing();
+    void commitIfChanged();
+    void refreshText();
+
+    bool m_empty = false;
+    bool m_decimal = true;
+    QString m_committedText;
+    std::optional<QString> m_editedText; // the text last typed, until the editing ends
+};
+
+// A numeric answer. Return ends its editing: the box gives up the focus.
+class TAnswerSpinBox : public TNumberBox {
+    Q_OBJECT
+public:
+    using TNumberBox::TNumberBox;
+    double StartValue = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The amount beside a question's text: whole numbers from 0 (lower when a stored amount is lower).
+class TAmountBox : public TNumberBox {
+    Q_OBJECT
+public:
+    explicit TAmountBox(QWidget* parent = nullptr); // its AnswerGroupId stays 0
+};
+
+// An open answer. editingFinished() follows the loss of focus while typed text is pending; its handler
+// clears the pending state once the text is written. A limit of 0 or less means none.
+class TAnswerMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TAnswerMemo(QWidget* parent = nullptr);
+    std::int64_t QuestionId = 0;
+    std::int64_t AnswerGroupId = 0;
+    int MaxCharacters = 0;
+    std::string text() const { return toPlainText().toStdString(); }
+    // True while typed text has not been reported by editingFinished().
+    bool pending() const { return m_pending; }
+    void setPending(bool pending) { m_pending = pending; }
+
+signals:
+    void editingFinished();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool m_pending = false;
+};
+
+// A date or time answer with an empty state. The value shown is a date (the date edit) or a time (the
+// time edit) in the program's short formats. From the empty state a step, a typed digit or the calendar
+// start at today or now. answerChanged() follows every change the user makes.
+class TDateTimeAnswer : public QDateTimeEdit {
+    Q_OBJECT
+public:
+    enum class Kind { Date, Time };
+    TDateTimeAnswer(Kind kind, QWidget* parent);
+    std::int64_t QuestionId = 0;
+    std::int64_t AnswerGroupId = 0;
+    Kind kind() const { return m_kind; }
+    bool isEmpty() const;
+    // Emits nothing.
+    void setEmpty();
+    // Shows the value of a stored text; an unreadable text leaves the edit empty. Emits nothing.
+    void setShownText(const std::string& text);
+    // The text shown: empty while the edit is empty.
+    std::string shownText() const;
+
+signals:
+    void answerChanged();
+
+protected:
+    void stepBy(int steps) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Leaves the empty state at today (date) or now (time), emitting nothing.
+    void startFromNow();
+    QDateTime valueFor(const platform::DateParts& parts) const;
+
+    Kind m_kind;
+};
+
+class TAnswerDate : public TDateTimeAnswer {
+    Q_OBJECT
+public:
+    explicit TAnswerDate(QWidget* parent = nullptr) : TDateTimeAnswer(Kind::Date, parent) {}
+};
+
+class TAnswerTime : public TDateTimeAnswer {
+    Q_OBJECT
+public:
+    explicit TAnswerTime(QWidget* parent = nullptr) : TDateTimeAnswer(Kind::Time, parent) {}
+};
+
+// The clear button beside a combo box, number box, date or time edit.
+class TAnswerClearButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TAnswerClearButton(QWidget* parent = nullptr);
+    std::int64_t AnswerGroupId = 0;
+    std::int64_t QuestionId = 0;
+    QPointer<QWidget> OwnerComponent;
+};

@@ -1,0 +1,137 @@
+#include "gui/report/qt_Image64.h"
+
+#include "core/reports/SignatureRules.h"
+
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+const QColor kPage = QColor::fromRgba(0xFFFFFFFF);
+const QColor kStroke = QColor::fromRgba(0xFF0000FF);
+} // namespace
+
+TkzImage64::TkzImage64(QWidget* parent) : QWidget(parent)
+{
+    SetBitmap();
+    fSignatureSet = false;
+}
+
+void TkzImage64::SetBitmap()
+{
+    if (fBitmapCreated)
+        return;
+    m_bitmap = QImage(1, 1, QImage::Format_ARGB32);
+    fBitmapCreated = true;
+    Clear();
+}
+
+void TkzImage64::Clear()
+{
+    if (fBitmapCreated) {
+        m_bitmap = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32);
+        m_bitmap.fill(kPage);
+        update();
+    }
+    fSignatureSet = false;
+}
+
+void TkzImage64::ResizeBitmap()
+{
+    if (width() < 1 || height() < 1)
+        return;
+    m_bitmap = m_bitmap.scaled(width(), height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32);
+    update();
+}
+
+std::string TkzImage64::GetStringBase64()
+{
+    SetBitmap();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    m_bitmap.save(&buffer, "PNG");
+    return SignatureText(png.toStdString());
+}
+
+void TkzImage64::SetStringBase64(const std::string& text)
+{
+    SetBitmap();
+    const auto bytes = SignaturePictureBytes(text);
+    if (!bytes)
+        return;
+    QImage picture;
+    if (!picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size())))
+        return; // no picture the loader knows: the page stays as it was
+    m_bitmap = picture.convertToFormat(QImage::Format_ARGB32);
+    update();
+}
+
+QPoint TkzImage64::toBitmap(const QPointF& position) const
+{
+    const TBitmapPoint p =
+        PointerToBitmap(position.x(), position.y(), width(), height(), m_bitmap.width(), m_bitmap.height());
+    return {p.X, p.Y};
+}
+
+void TkzImage64::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), m_bitmap);
+}
+
+void TkzImage64::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit resized();
+}
+
+void TkzImage64::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    draw = true;
+    const QPoint p = toBitmap(event->position());
+    px = p.x();
+    py = p.y();
+}
+
+void TkzImage64::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (!draw)
+        return;
+    // The pointer is held on the control while pressed; a stroke that leaves the control ends there.
+    if (!rect().contains(event->position().toPoint())) {
+        draw = false;
+        return;
+    }
+    if (!fAllowDraw)
+        return;
+    const QPoint p = toBitmap(event->position());
+    {
+        QPainter painter(&m_bitmap);
+        painter.setPen(QPen(kStroke, 1));
+        painter.drawLine(QPoint(px, py), p);
+    }
+    px = p.x();
+    py = p.y();
+    fSignatureSet = true;
+    update();
+}
+
+void TkzImage64::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    const bool tap = draw && rect().contains(event->position().toPoint());
+    draw = false;
+    if (tap)
+        emit clicked();
+}
+
+void TkzImage64::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    draw = false;
+}

@@ -1,0 +1,176 @@
+// The rules of the report's dialogs that need no widgets: length cuts, panel heights, the messages that
+// refuse OK, the signature text and the mapping of pointer positions onto the signature bitmap.
+#include "core/language/dm_Language.h"
+#include "core/platform/Base64.h"
+#include "core/reports/SignatureRules.h"
+#include "core/screens/DialogRules.h"
+#include "support/FakeServices.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+using testing_support::FakeServices;
+
+namespace {
+
+std::string repeat(const std::string& s, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
+} // namespace
+
+TEST(DialogRules, TextsAreCutToWholeCharacters)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t max;
+        std::string expected;
+    };
+    const std::string euro = "\xE2\x82\xAC";      // three bytes
+    const std::string smile = "\xF0\x9F\x98\x80"; // four bytes
+    const std::string eAcute = "\xC3\xA9";        // two bytes
+    const Case cases[] = {
+        {"empty", "", 255, ""},
+        {"shorter", "Keuken", 255, "Keuken"},
+        {"exactly the limit", repeat("x", 255), 255, repeat("x", 255)},
+        {"300 typed into the group name", repeat("x", 300), kGroupNameMaxLength, repeat("x", 255)},
+        {"300 typed into the person", repeat("y", 300), kAppointmentPersonMaxLength, repeat("y", 150)},
+        {"two-byte characters count once", repeat(eAcute, 300), 150, repeat(eAcute, 150)},
+        {"mixed widths", "a" + eAcute + euro + smile + "b", 4, "a" + eAcute + euro + smile},
+        {"a limit of none", "abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CutToCharacters(c.text, c.max), c.expected);
+    }
+}
+
+TEST(DialogRules, PanelHeightsFollowTheItemsAndTheClientHeight)
+{
+    struct Case {
+        int items, clientHeight, expected;
+    };
+    for (const Case& c : {Case{20, 800, 776}, Case{3, 800, 276}, Case{0, 800, 132}, Case{3, 300, 276},
+                          Case{3, 299, 275}, Case{1, 100, 76}}) {
+        SCOPED_TRACE(::testing::Message() << c.items << " items, client " << c.clientHeight);
+        EXPECT_EQ(ListPanelHeight(c.items, c.clientHeight), c.expected);
+    }
+    struct Appointment {
+        int clientHeight, expected;
+    };
+    for (const Appointment& c : {Appointment{900, 402}, Appointment{426, 402}, Appointment{425, 401},
+                                 Appointment{300, 276}, Appointment{24, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "client " << c.clientHeight);
+        EXPECT_EQ(AppointmentPanelHeight(c.clientHeight), c.expected);
+    }
+}
+
+TEST(DialogRules, OkIsRefusedWithTheDialogsMessageOnlyWithoutAChoice)
+{
+    FakeServices services;
+    // A language list that translates every message, to see which ones pass through it.
+    const TranslationTable table{{},
+                                 {{"fr",
+                                   {"Selecteer een relatie!=Relation?", "Selecteer een document type!=Type?",
+                                    "Selecteer een groepsoort=Groupe?", "Kies een datum!=Date?",
+                                    "Selecteer een waarde om op te sorteren!=Tri?"}}}};
+    struct Case {
+        TPickDialog dialog;
+        const char* dutch;
+        const char* french;
+    };
+    const Case cases[] = {
+        {TPickDialog::Relation, "Selecteer een relatie!", "Relation?"},
+        {TPickDialog::DocumentType, "Selecteer een document type!", "Type?"},
+        {TPickDialog::GroupKind, "Selecteer een groepsoort", "Groupe?"},
+        {TPickDialog::Appointment, "Kies een datum!", "Date?"},
+        // shown as it stands in every language
+        {TPickDialog::Sort, "Selecteer een waarde om op te sorteren!",
+         "Selecteer een waarde om op te sorteren!"},
+    };
+    for (const bool french : {false, true}) {
+        resettranslationstrings();
+        std::unique_ptr<TdmLanguage> language;
+        dmLanguage = nullptr;
+        if (french) {
+            language = std::make_unique<TdmLanguage>("fr", table);
+            dmLanguage = language.get();
+            settranslationstrings();
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.dutch) + (french ? " in French" : " in Dutch"));
+            EXPECT_EQ(OkRefusal(c.dialog, true), std::nullopt);
+            EXPECT_EQ(OkRefusal(c.dialog, false), std::optional<std::string>(french ? c.french : c.dutch));
+        }
+        dmLanguage = nullptr;
+        resettranslationstrings();
+    }
+}
+
+TEST(SignatureRules, OnlyValidTextOfMoreThan200BytesIsLoaded)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::size_t> loadedBytes;
+    };
+    const Case cases[] = {
+        {"empty text (unsigned)", "", std::nullopt},
+        {"one byte", platform::base64Encode("x"), std::nullopt},
+        {"200 bytes", platform::base64Encode(std::string(200, 'x')), std::nullopt},
+        {"201 bytes", platform::base64Encode(std::string(201, 'x')), 201},
+        {"a large picture", platform::base64Encode(std::string(5000, 'p')), 5000},
+        {"text that is no base64", std::string(400, '*'), std::nullopt},
+        {"base64 with a broken end", platform::base64Encode(std::string(300, 'x')) + "*", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = SignaturePictureBytes(c.text);
+        ASSERT_EQ(bytes.has_value(), c.loadedBytes.has_value());
+        if (bytes) {
+            EXPECT_EQ(bytes->size(), *c.loadedBytes);
+        }
+    }
+}
+
+TEST(SignatureRules, TheTextIsOneLineOfStandardBase64)
+{
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += static_cast<char>(i * 7 % 256);
+    const std::string text = SignatureText(bytes);
+    EXPECT_GT(text.size(), 76u);
+    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
+    EXPECT_EQ(platform::base64Decode(text), bytes);
+}
+
+TEST(SignatureRules, PointerPositionsAreScaledOntoTheBitmap)
+{
+    struct Case {
+        const char* what;
+        double x, y, controlWidth, controlHeight;
+        int bitmapWidth, bitmapHeight;
+        TBitmapPoint expected;
+    };
+    const Case cases[] = {
+        {"same size", 10.7, 20.2, 380, 346, 380, 346, {10, 20}},
+        {"control twice as large", 200, 100, 760, 692, 380, 346, {100, 50}},
+        {"control half as large", 50, 60, 190, 173, 380, 346, {100, 120}},
+        {"only wider", 300, 40, 600, 346, 300, 346, {150, 40}},
+        {"far corner", 759.9, 691.9, 760, 692, 380, 346, {379, 345}},
+        {"a control without area", 5, 6, 0, 0, 380, 346, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PointerToBitmap(c.x, c.y, c.controlWidth, c.controlHeight, c.bitmapWidth, c.bitmapHeight),
+                  c.expected);
+    }
+}

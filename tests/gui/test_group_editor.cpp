@@ -1,0 +1,240 @@
+// The group editor: its title, the load of the group with its stored kind, the change of kind, the
+// ready state and the group row written on every way of closing, a failing write on close, and the
+// remarks memo above the on-screen keyboard.
+#include "GroupEditorFixture.h"
+#include "gui/platform/KeyboardAvoidance.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gmock/gmock.h>
+#include <memory>
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct GroupEditor : GroupEditorTest {
+    QComboBox* kinds() { return child<QComboBox>("cbGroupKinds"); }
+    template <class W = QWidget> W* child(const char* name)
+    {
+        W* w = editor->findChild<W*>(QString::fromLatin1(name));
+        if (!w)
+            throw std::runtime_error(std::string("no widget named ") + name);
+        return w;
+    }
+    std::vector<std::int64_t> questions()
+    {
+        std::vector<std::int64_t> out;
+        for (int i = 0; i < list().count(); ++i)
+            out.push_back(list().itemAt(i)->property("Tag").toLongLong());
+        return out;
+    }
+    // The group row as "kind|state|name|remark".
+    std::string groupRow()
+    {
+        platform::Query q(db(), "select * from tbl_document_groups where dgs_id=-3");
+        q.open();
+        return q.field("dgs_group_kind").asString() + "|" + q.field("dgs_state").asString() + "|" +
+               q.field("dgs_name").asString() + "|" + q.field("dgs_remark").asString();
+    }
+    void storeSomeAnswers()
+    {
+        store(-1, ql::kButtons, ", ves_answer_id", ", 11");
+        store(-2, ql::kOpen, ", ves_answer_text, ves_amount", ", 'Tekst', 2");
+        // An answer of another group stays whatever happens here.
+        db().execute(
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id, "
+            "ves_answer_id) values (-9, -5, -4, 101, 12)");
+    }
+    std::int64_t groupAnswers()
+    {
+        return count("select count(*) from tbl_visitreport_elements where ves_group_id=-3");
+    }
+};
+
+} // namespace
+
+TEST_F(GroupEditor, TheTitleShowsTheGroupIdWithoutItsSignInTheActiveLanguage)
+{
+    struct Case {
+        const char* language;
+        std::int64_t id;
+        const char* title;
+    };
+    const Case cases[] = {{"", -3, "Groep: 3"}, {"", 12, "Groep: 12"}, {"fr", -3, "Groupe: 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TdmLanguage language(c.language);
+        resettranslationstrings();
+        dmLanguage = &language;
+        settranslationstrings();
+        TfrmGroup form;
+        form.SetGroupId(c.id);
+        EXPECT_EQ(form.findChild<QLabel*>("lbGroupId")->text(), c.title);
+        EXPECT_EQ(form.GroupId(), c.id);
+        dmLanguage = nullptr;
+        resettranslationstrings();
+    }
+}
+
+TEST_F(GroupEditor, OpeningSelectsTheStoredKindAndShowsItsQuestionsWithoutTouchingAnAnswer)
+{
+    storeSomeAnswers();
+    const std::string before = row(ql::kButtons) + row(ql::kOpen);
+    fx.services.activity = {};
+    open();
+    EXPECT_EQ(stack.top(), editor);
+    EXPECT_EQ(editor->DocumentId(), ql::kReport);
+    EXPECT_EQ(editor->GroupKind(), ql::kKindGeneral);
+    EXPECT_EQ(editor->QuestionlistGroupId(), 1);
+    EXPECT_EQ(child<QLineEdit>("edtGroupName")->text(), "Algemeen");
+    EXPECT_EQ(child<QPlainTextEdit>("memRemarks")->toPlainText(), "Eerste bezoek");
+    EXPECT_EQ(child<QTabWidget>("tcGroup")->currentWidget()->objectName(), "tiQuestionlist");
+    // Only the currently valid kinds, none of them chosen by the filling.
+    ASSERT_EQ(kinds()->count(), 2);
+    EXPECT_EQ(kinds()->itemText(0), "Algemeen");
+    EXPECT_EQ(kinds()->itemData(1).toLongLong(), ql::kKindSafety);
+    EXPECT_EQ(kinds()->currentIndex(), 0);
+
+    EXPECT_THAT(questions(), ElementsAre(101, 102, 103, 104, 105, 106, 107, 108));
+    EXPECT_EQ(control<TAnswerMemo>(ql::kOpen)->text(), "Tekst");
+    EXPECT_EQ(answerRows(), 3);
+    EXPECT_EQ(row(ql::kButtons) + row(ql::kOpen), before);
+    EXPECT_THAT(fx.services.activity.messages, ElementsAre("Laden algemeen", "Laden vragenlijst"));
+    EXPECT_EQ(fx.services.activity.hidden, 1);
+    EXPECT_EQ(qtplatform::keyboardAutoShow(), qtplatform::KeyboardAutoShow::Never);
+}
+
+TEST_F(GroupEditor, ChoosingAnotherKindDeletesTheGroupsAnswersAtOnceWithoutAQuestion)
+{
+    storeSomeAnswers();
+    open();
+    kinds()->setCurrentIndex(1);
+    EXPECT_TRUE(fx.services.prompts.questions.empty());
+    EXPECT_EQ(groupAnswers(), 0);
+    EXPECT_EQ(answerRows(), 1); // the other group's answer
+    EXPECT_EQ(editor->GroupKind(), ql::kKindSafety);
+    EXPECT_THAT(questions(), ElementsAre(201));
+    EXPECT_THAT(control<TButtonAnswerLayout>(ql::kSafety)->buttons().size(), 2u);
+
+    // Back to the first kind: its questions again, unanswered.
+    kinds()->setCurrentIndex(0);
+    EXPECT_THAT(questions(), ElementsAre(101, 102, 103, 104, 105, 106, 107, 108));
+    EXPECT_EQ(control<TAnswerMemo>(ql::kOpen)->text(), "");
+    EXPECT_EQ(groupAnswers(), 0);
+}
+
+TEST_F(GroupEditor, FillingOrClearingTheKindComboNeverChangesTheKind)
+{
+    storeSomeAnswers();
+    open();
+    ASSERT_EQ(kinds()->currentIndex(), 0);
+    kinds()->clear(); // the selection goes
+    editor->FillGroupKinds(ql::kDocumentKind);
+    EXPECT_EQ(kinds()->currentIndex(), -1);
+    EXPECT_EQ(groupAnswers(), 2);
+    EXPECT_EQ(editor->GroupKind(), ql::kKindGeneral);
+    EXPECT_EQ(list().count(), 8);
+}
+
+TEST_F(GroupEditor, AGroupOfAKindNoLongerValidShowsNoKindUntilTheUserChoosesOne)
+{
+    storeSomeAnswers();
+    db().execute("update tbl_document_groups set dgs_group_kind=72 where dgs_id=-3");
+    open();
+    EXPECT_EQ(kinds()->currentIndex(), -1);
+    EXPECT_EQ(editor->QuestionlistGroupId(), 0);
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(groupAnswers(), 2);
+
+    kinds()->setCurrentIndex(0);
+    EXPECT_EQ(groupAnswers(), 0);
+    EXPECT_EQ(list().count(), 8);
+}
+
+TEST_F(GroupEditor, ClosingWritesNameKindRemarkAndTheReadyStateOfTheWayItClosed)
+{
+    using Close = std::function<void(GroupEditor&)>;
+    struct Case {
+        const char* name;
+        Close close;
+        int state;
+    };
+    const Case cases[] = {
+        {"ready", [](GroupEditor& t) { t.child<QToolButton>("btnReady")->click(); }, 1},
+        {"not ready", [](GroupEditor& t) { t.child<QToolButton>("btnNotReady")->click(); }, 0},
+        {"back key", [](GroupEditor& t) { QTest::keyRelease(t.editor, Qt::Key_Back); }, 0},
+        {"window", [](GroupEditor& t) { t.stack.close(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        QSignalSpy closed(editor, &TfrmGroup::groupClosed);
+        child<QLineEdit>("edtGroupName")->setText(QString("Naam ") + c.name);
+        child<QPlainTextEdit>("memRemarks")->setPlainText("Opmerking");
+        kinds()->setCurrentIndex(1);
+        c.close(*this);
+        EXPECT_EQ(groupRow(),
+                  std::string("71|") + std::to_string(c.state) + "|Naam " + c.name + "|Opmerking");
+        EXPECT_EQ(stack.count(), 0);
+        ASSERT_EQ(closed.count(), 1);
+        EXPECT_EQ(closed.at(0).at(0).toLongLong(), ql::kGroup);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(GroupEditor, AFailingWriteOnCloseKeepsTheEditorOpenWithWhatWasTyped)
+{
+    open();
+    child<QLineEdit>("edtGroupName")->setText("Nieuwe naam");
+    db().execute("create trigger no_groups before update on tbl_document_groups begin "
+                 "select raise(abort, 'alleen lezen'); end");
+    child<QToolButton>("btnReady")->click();
+    ASSERT_EQ(fx.services.prompts.messages.size(), 1u);
+    EXPECT_NE(fx.services.prompts.messages[0].find("alleen lezen"), std::string::npos);
+    EXPECT_EQ(stack.top(), editor);
+    EXPECT_EQ(child<QLineEdit>("edtGroupName")->text(), "Nieuwe naam");
+
+    db().execute("drop trigger no_groups");
+    child<QToolButton>("btnReady")->click();
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(groupRow(), "70|1|Nieuwe naam|Eerste bezoek");
+}
+
+TEST_F(GroupEditor, TheRemarksMemoSitsAboveTheKeyboardWithItsCaretAtTheEndTheFirstTime)
+{
+    showActive();
+    open(QSize(480, 800), true);
+    auto* tabs = child<QTabWidget>("tcGroup");
+    tabs->setCurrentWidget(child("tiRemarks"));
+    auto* memo = child<QPlainTextEdit>("memRemarks");
+    memo->setFocus();
+    ASSERT_TRUE(memo->hasFocus());
+    memo->moveCursor(QTextCursor::Start);
+    const QPoint top = editor->mapToGlobal(QPoint(0, 500));
+    const QPoint bottom = editor->mapToGlobal(QPoint(480, 800));
+    const platform::Rect keyboard{double(top.x()), double(top.y()), double(bottom.x()), double(bottom.y())};
+
+    fx.services.device.showKeyboard(keyboard);
+    EXPECT_EQ(memo->height(), 800 - 300 - 48);
+    EXPECT_EQ(memo->textCursor().position(), memo->toPlainText().size());
+
+    // Only the first keyboard after the memo got the focus moves the caret.
+    memo->moveCursor(QTextCursor::Start);
+    fx.services.device.showKeyboard(keyboard);
+    EXPECT_EQ(memo->textCursor().position(), 0);
+
+    // Leaving the memo gives it the client area again.
+    tabs->setCurrentWidget(child("tiQuestionlist"));
+    child("edtGroupName")->setFocus();
+    fx.services.device.hideKeyboard();
+    tabs->setCurrentWidget(child("tiRemarks"));
+    QApplication::processEvents();
+    EXPECT_GT(memo->height(), 800 - 300 - 48);
+}

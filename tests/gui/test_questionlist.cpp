@@ -1,0 +1,556 @@
+// The question list in the group editor: the control per question, the initial values from the stored
+// rows, and every change of an answer or an amount written at once to the answer rows of a real profile
+// database, with the confirmation questions answered Yes or No.
+#include "GroupEditorFixture.h"
+#include "core/platform/Errors.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <gmock/gmock.h>
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+
+namespace {
+
+const char* const kRetapQuestion = "Weet u zeker dat u het antwoordt wilt verwijderen?";
+const char* const kClearQuestion = "Weet u zeker dat u het antwoord wilt verwijderen?";
+
+struct Questionlist : GroupEditorTest {
+    FakePrompts& prompts() { return fx.services.prompts; }
+    // Answers the next question.
+    void answer(int result) { prompts().answers.push_back(result); }
+
+    // Types into a box and presses Enter.
+    void typeAndEnter(QWidget* box, const QString& text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    void stepUp(QWidget* box) { QTest::keyClick(box, Qt::Key_Up); }
+};
+
+std::vector<std::string> checkedButtons(TButtonAnswerLayout* row)
+{
+    std::vector<std::string> out;
+    for (TAnswerButton* b : row->buttons()) {
+        if (b->isChecked())
+            out.push_back(b->text().toStdString());
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- Building ----
+
+TEST_F(Questionlist, EveryQuestionGetsTheControlOfItsKindInListOrder)
+{
+    open();
+    ASSERT_EQ(list().count(), 8);
+    std::vector<std::int64_t> tags;
+    for (int i = 0; i < list().count(); ++i)
+        tags.push_back(list().itemAt(i)->property("Tag").toLongLong());
+    EXPECT_THAT(tags, ElementsAre(101, 102, 103, 104, 105, 106, 107, 108));
+
+    EXPECT_NO_THROW(control<TButtonAnswerLayout>(ql::kButtons));
+    EXPECT_NO_THROW(control<TAnswerSpinBox>(ql::kWhole));
+    EXPECT_NO_THROW(control<TAnswerSpinBox>(ql::kDecimal));
+    EXPECT_NO_THROW(control<TAnswerMemo>(ql::kOpen));
+    EXPECT_NO_THROW(control<TAnswerDate>(ql::kDate));
+    EXPECT_NO_THROW(control<TAnswerTime>(ql::kTime));
+    EXPECT_NO_THROW(control<TAmountBox>(ql::kAmount));
+    // Clear buttons beside combo boxes, numbers, dates and times only; amount boxes only where asked.
+    for (const int q : {ql::kButtons, ql::kOpen, ql::kAmount}) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(list().itemOf(q)->findChild<TAnswerClearButton*>(), nullptr);
+    }
+    for (const int q : {ql::kWhole, ql::kDecimal, ql::kDate, ql::kTime}) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(clearButton(q)->OwnerComponent, list().itemOf(q)->findChild<QAbstractSpinBox*>());
+    }
+    EXPECT_EQ(list().itemOf(ql::kButtons)->findChild<TAmountBox*>(), nullptr);
+    EXPECT_EQ(list().itemOf(ql::kAmount)->findChild<QLabel*>()->text(), "Zijn er gebreken gevonden?");
+
+    const auto buttons = control<TButtonAnswerLayout>(ql::kButtons)->buttons();
+    ASSERT_EQ(buttons.size(), 3u);
+    const char* styles[] = {"segmentedbuttonleft", "segmentedbuttonmiddle", "segmentedbuttonright"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(buttons[i]->property("styleLookup").toString(), styles[i]);
+        EXPECT_EQ(buttons[i]->QuestionId, ql::kButtons);
+    }
+    EXPECT_EQ(buttons[2]->AnswerValue, 0.1);
+}
+
+TEST_F(Questionlist, PhoneAndTabletDifferInRowHeightsTextHeightAndTheChoiceOfCombo)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        bool phone;
+        int row, half;
+        float text;
+        bool colourCombo;
+    };
+    // The longest colour caption needs about 165 pixels: 4 of them fit the tablet's 1166 but not the
+    // phone's 366.
+    const Case cases[] = {
+        {"phone", kPhoneSize, true, 120, 60, 72, true},
+        {"tablet", kTabletSize, false, 96, 48, 48, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.size, c.phone);
+        EXPECT_EQ(list().MaxWidth(), c.size.width());
+        EXPECT_EQ(list().MaxHeight(), c.size.height());
+        EXPECT_EQ(list().TextHeight(), c.text);
+        QWidget* item = list().itemOf(ql::kButtons);
+        EXPECT_EQ(item->height(), c.row);
+        EXPECT_EQ(item->findChild<QFrame*>("answerLayout")->height(), c.half);
+        QWidget* colours = list().itemOf(ql::kCombo);
+        EXPECT_EQ(colours->findChild<TAnswerComboBox*>() != nullptr, c.colourCombo);
+        EXPECT_EQ(colours->findChild<TButtonAnswerLayout*>() != nullptr, !c.colourCombo);
+        EXPECT_NE(item->findChild<TButtonAnswerLayout*>(), nullptr); // "Ja", "Nee", "NVT" fit both
+        stack.pop(editor);
+    }
+}
+
+TEST_F(Questionlist, StoredAnswersAreShownAndBuildingWritesNothing)
+{
+    store(-1, ql::kButtons, ", ves_answer_id", ", 12");
+    store(-2, ql::kCombo, ", ves_answer_id", ", 23");
+    store(-3, ql::kWhole, ", ves_answer_value", ", 7");
+    store(-4, ql::kDecimal, ", ves_answer_value", ", 0.1");
+    store(-5, ql::kOpen, ", ves_answer_text", ", 'Lekkage bij het raam'"); // longer than the limit: kept
+    store(-6, ql::kDate, ", ves_answer_text", ", '05/06/2021'");
+    store(-7, ql::kTime, ", ves_answer_text", ", '07:05'");
+    store(-8, ql::kAmount, ", ves_amount", ", 4");
+    const std::string before = row(ql::kButtons) + row(ql::kAmount);
+    open(kPhoneSize, true);
+
+    EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kButtons)), ElementsAre("Nee"));
+    EXPECT_EQ(control<TAnswerComboBox>(ql::kCombo)->currentText(), "Blauw zoals de lucht");
+    EXPECT_EQ(control<TAnswerSpinBox>(ql::kWhole)->shownText(), "7");
+    EXPECT_EQ(control<TAnswerSpinBox>(ql::kDecimal)->shownText(), "0.1");
+    EXPECT_EQ(control<TAnswerSpinBox>(ql::kDecimal)->value(), 0.1);
+    EXPECT_EQ(control<TAnswerMemo>(ql::kOpen)->text(), "Lekkage bij het raam");
+    EXPECT_EQ(control<TAnswerDate>(ql::kDate)->shownText(), "05/06/2021");
+    EXPECT_EQ(control<TAnswerTime>(ql::kTime)->shownText(), "07:05");
+    EXPECT_EQ(control<TAmountBox>(ql::kAmount)->value(), 4);
+    EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kAmount)), ElementsAre());
+
+    EXPECT_EQ(answerRows(), 8);
+    EXPECT_EQ(row(ql::kButtons) + row(ql::kAmount), before);
+    EXPECT_TRUE(prompts().messages.empty());
+}
+
+TEST_F(Questionlist, WithoutStoredAnswersEveryControlIsEmpty)
+{
+    showActive();
+    open(kPhoneSize, true);
+    QTest::qWait(20);
+    stack.grab(); // painting the screen answers nothing either
+    EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kButtons)), ElementsAre());
+    EXPECT_EQ(control<TAnswerComboBox>(ql::kCombo)->currentIndex(), -1);
+    EXPECT_EQ(control<TAnswerComboBox>(ql::kCombo)->count(), 4);
+    for (const auto& [q, start] : {std::pair{ql::kWhole, 10.0}, std::pair{ql::kDecimal, 20.0}}) {
+        SCOPED_TRACE(q);
+        auto* box = control<TAnswerSpinBox>(q);
+        EXPECT_TRUE(box->isEmpty());
+        EXPECT_EQ(box->shownText(), "");
+        EXPECT_EQ(box->text(), "");
+        EXPECT_EQ(box->value(), start);
+        EXPECT_EQ(box->StartValue, start);
+    }
+    EXPECT_EQ(control<TAnswerMemo>(ql::kOpen)->text(), "");
+    EXPECT_TRUE(control<TAnswerDate>(ql::kDate)->isEmpty());
+    EXPECT_EQ(control<TAnswerDate>(ql::kDate)->shownText(), "");
+    EXPECT_TRUE(control<TAnswerTime>(ql::kTime)->isEmpty());
+    EXPECT_EQ(control<TAmountBox>(ql::kAmount)->value(), 0);
+    EXPECT_EQ(answerRows(), 0);
+}
+
+TEST_F(Questionlist, NumberBoxesTakeTheirSettingsWithoutQtsDefaultRange)
+{
+    store(-1, ql::kWhole, ", ves_answer_value", ", 750"); // above the group's maximum of 500
+    db().execute("update tbl_answer_groups set ags_min_value=NULL, ags_max_value=NULL, ags_start_value=NULL, "
+                 "ags_increment_value=NULL, ags_decimals=NULL where ags_id=4");
+    open();
+    auto* whole = control<TAnswerSpinBox>(ql::kWhole);
+    EXPECT_EQ(whole->decimals(), 0);
+    EXPECT_EQ(whole->value(), 750); // shown as stored
+    EXPECT_EQ(whole->minimum(), 0);
+    EXPECT_EQ(whole->singleStep(), 1);
+
+    // FLOAT with every setting NULL: one decimal digit, start 0, step 1, no practical limit.
+    auto* decimal = control<TAnswerSpinBox>(ql::kDecimal);
+    EXPECT_EQ(decimal->decimals(), 1);
+    EXPECT_EQ(decimal->StartValue, 0);
+    EXPECT_EQ(decimal->singleStep(), 1);
+    typeAndEnter(decimal, "12345.6");
+    EXPECT_EQ(decimal->value(), 12345.6);
+    EXPECT_EQ(row(ql::kDecimal).substr(0, 24), "-2|12346|12345.6|12345.6");
+
+    // An amount far above 99 is kept.
+    auto* amount = control<TAmountBox>(ql::kAmount);
+    typeAndEnter(amount, "250");
+    EXPECT_EQ(row(ql::kAmount), "-3|-|-|-|-|-|250");
+}
+
+TEST_F(Questionlist, AChoiceWithoutVisibleAnswersShowsAnEmptyComboBox)
+{
+    db().execute("update tbl_answers set ans_visible='false' where ans_answer_group=1");
+    open();
+    auto* box = control<TAnswerComboBox>(ql::kButtons);
+    EXPECT_EQ(box->count(), 0);
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(list().count(), 8);
+}
+
+TEST_F(Questionlist, AnUnknownKindStopsTheBuildAfterTheQuestionsBeforeIt)
+{
+    db().execute("update tbl_answer_groups set ags_answer_component_kind='slider' where ags_id=5");
+    try {
+        open();
+        ADD_FAILURE() << "the editor opened";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Error maken lijst Error antwoord component: slider niet gevonden!");
+    }
+    EXPECT_EQ(stack.count(), 0);
+
+    // The list itself keeps the rows before the failing question.
+    TNewQuestionlist list;
+    WireToReportData(list.Statements(), data);
+    list.setDocumentId(ql::kReport);
+    list.setExtraId(ql::kGroup);
+    list.setQuestionGroupId(1);
+    list.setMaxWidth(1200);
+    list.setMaxHeight(1200);
+    EXPECT_THROW(list.CreateItems(), platform::Error);
+    EXPECT_EQ(list.count(), 4);
+    list.Statements().FreeStatements();
+}
+
+// ---- Buttons ----
+
+TEST_F(Questionlist, AButtonInsertsAnotherUpdatesAndTheChosenOneAsksBeforeItDeletes)
+{
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    open();
+    auto* row = control<TButtonAnswerLayout>(ql::kButtons);
+    button(ql::kButtons, "Ja")->click();
+    EXPECT_EQ(this->row(ql::kButtons), "-1|11|1|Ja|1|2021-06-15 10:30:00|-");
+    EXPECT_THAT(checkedButtons(row), ElementsAre("Ja"));
+
+    button(ql::kButtons, "NVT")->click();
+    EXPECT_EQ(this->row(ql::kButtons), "-1|13|0.1|NVT|1|2021-06-15 10:30:00|-");
+    EXPECT_THAT(checkedButtons(row), ElementsAre("NVT"));
+    EXPECT_TRUE(prompts().questions.empty());
+
+    answer(platform::mrNo);
+    button(ql::kButtons, "NVT")->click();
+    EXPECT_THAT(prompts().questions, ElementsAre(kRetapQuestion));
+    EXPECT_EQ(this->row(ql::kButtons).substr(0, 6), "-1|13|");
+    EXPECT_THAT(checkedButtons(row), ElementsAre("NVT"));
+
+    answer(platform::mrYes);
+    button(ql::kButtons, "NVT")->click();
+    EXPECT_EQ(this->row(ql::kButtons), "");
+    EXPECT_THAT(checkedButtons(row), ElementsAre());
+    // With CheckNo off (as the editor sets it) "Nee" shows nothing.
+    button(ql::kButtons, "Nee")->click();
+    EXPECT_TRUE(prompts().messages.empty());
+}
+
+TEST_F(Questionlist, CheckNoShowsItsMessageForACaptionWithNee)
+{
+    open();
+    list().setCheckNo(true);
+    list().setNoMessage("Vul een toelichting in");
+    button(ql::kButtons, "Ja")->click();
+    EXPECT_TRUE(prompts().messages.empty());
+    button(ql::kButtons, "Nee")->click();
+    EXPECT_THAT(prompts().messages, ElementsAre("Vul een toelichting in"));
+}
+
+// ---- Numbers ----
+
+TEST_F(Questionlist, ANumberIsWrittenWhenItsEditingIsCommittedWithItsValueRoundedToTheAnswerId)
+{
+    showActive();
+    open();
+    auto* box = control<TAnswerSpinBox>(ql::kDecimal);
+    stepUp(box); // from the empty box at its start value of 20
+    EXPECT_EQ(box->shownText(), "20.5");
+    EXPECT_EQ(row(ql::kDecimal).substr(0, 20), "-1|20|20.5|20.5|4|20");
+
+    struct Case {
+        const char* typed;
+        const char* stored; // answer id, value, text
+    };
+    const Case cases[] = {
+        {"2.5", "2|2.5|2.5"}, {"3.5", "4|3.5|3.5"}, {"0,1", "0|0.1|0.1"}, {"-3", "-3|-3|-3.0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeAndEnter(box, c.typed);
+        EXPECT_FALSE(box->hasFocus()); // Return ends the editing
+        EXPECT_EQ(row(ql::kDecimal).substr(0, 3 + std::string(c.stored).size()),
+                  std::string("-1|") + c.stored);
+    }
+
+    // Typing alone writes nothing; leaving the box does.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "42");
+    EXPECT_EQ(row(ql::kDecimal).substr(0, 6), "-1|-3|");
+    editor->findChild<QLineEdit*>("edtGroupName")->setFocus();
+    EXPECT_EQ(row(ql::kDecimal).substr(0, 13), "-1|42|42|42.0");
+    EXPECT_EQ(answerRows(), 1);
+}
+
+TEST_F(Questionlist, AnEmptiedOrOutOfRangeNumberFallsBackToWhatItShowedBefore)
+{
+    showActive();
+    open();
+    auto* box = control<TAnswerSpinBox>(ql::kWhole); // 0 to 500
+    for (const char* typed : {"", "750", "-"}) {
+        SCOPED_TRACE(typed);
+        box->setFocus();
+        QTest::keyClicks(box, "1");
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(box->isEmpty());
+        EXPECT_EQ(answerRows(), 0);
+    }
+    typeAndEnter(box, "8");
+    for (const char* typed : {"", "750"}) {
+        SCOPED_TRACE(typed);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->shownText(), "8");
+        EXPECT_EQ(row(ql::kWhole).substr(0, 9), "-1|8|8|8|");
+    }
+}
+
+// ---- Open texts ----
+
+TEST_F(Questionlist, AnOpenTextIsWrittenWhenItLosesTheFocusAndEmptiedItIsDeleted)
+{
+    showActive();
+    open();
+    auto* memo = control<TAnswerMemo>(ql::kOpen);
+    QWidget* elsewhere = editor->findChild<QLineEdit*>("edtGroupName");
+    memo->setFocus();
+    QTest::keyClicks(memo, "Kapotte");
+    EXPECT_EQ(answerRows(), 0);
+    elsewhere->setFocus();
+    EXPECT_EQ(row(ql::kOpen).substr(0, 18), "-1|0|0|Kapotte|5|2");
+
+    memo->setFocus();
+    QTest::keyClicks(memo, " deur en meer"); // past the limit of 10
+    EXPECT_EQ(memo->text(), "Kapotte de");
+    elsewhere->setFocus();
+    EXPECT_EQ(row(ql::kOpen).substr(0, 21), "-1|0|0|Kapotte de|5|2");
+
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    elsewhere->setFocus();
+    EXPECT_EQ(row(ql::kOpen), "");
+}
+
+TEST_F(Questionlist, AnOpenTextWithoutAPositiveMaximumHasNoLimit)
+{
+    for (const char* maximum : {"0", "-4", "NULL"}) {
+        SCOPED_TRACE(maximum);
+        db().execute(std::string("update tbl_answer_groups set ags_max_value=") + maximum +
+                     " where ags_id=5");
+        open();
+        auto* memo = control<TAnswerMemo>(ql::kOpen);
+        EXPECT_EQ(memo->MaxCharacters, 0);
+        memo->setPlainText("Een opmerking van ruim tien tekens");
+        EXPECT_EQ(memo->text(), "Een opmerking van ruim tien tekens");
+        stack.pop(editor);
+    }
+}
+
+TEST_F(Questionlist, TypedTextIsWrittenWhenTheEditorClosesWithItsFocusStillInside)
+{
+    showActive();
+    open();
+    auto* memo = control<TAnswerMemo>(ql::kOpen);
+    memo->setFocus();
+    QTest::keyClicks(memo, "Nog open");
+    ASSERT_EQ(answerRows(), 0);
+    editor->btnNotReadyClick();
+    EXPECT_EQ(row(ql::kOpen).substr(0, 19), "-1|0|0|Nog open|5|2");
+}
+
+// ---- Combo boxes, dates and times ----
+
+TEST_F(Questionlist, AComboBoxWritesItsItemAndNothingForNoSelection)
+{
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    open(kPhoneSize, true);
+    auto* box = control<TAnswerComboBox>(ql::kCombo);
+    box->setCurrentIndex(2);
+    EXPECT_EQ(row(ql::kCombo), "-1|22|2|Groen zoals het gras|2|2021-06-15 10:30:00|-");
+    box->setCurrentIndex(0);
+    EXPECT_EQ(row(ql::kCombo), "-1|24|4|Geel met zwarte strepen|2|2021-06-15 10:30:00|-");
+    box->setCurrentIndex(-1);
+    EXPECT_EQ(row(ql::kCombo).substr(0, 6), "-1|24|");
+}
+
+TEST_F(Questionlist, DatesAndTimesStartAtTodayOrNowAndWriteTheirText)
+{
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    showActive();
+    open();
+    auto* date = control<TAnswerDate>(ql::kDate);
+    stepUp(date);
+    EXPECT_EQ(date->shownText(), "15/06/2021");
+    EXPECT_EQ(row(ql::kDate), "-1|0|0|15/06/2021|6|2021-06-15 10:30:00|-");
+    stepUp(date); // the day section
+    EXPECT_EQ(row(ql::kDate).substr(0, 17), "-1|0|0|16/06/2021");
+
+    // The calendar of an empty date opens at today; choosing a day writes it.
+    answer(platform::mrYes);
+    clearButton(ql::kDate)->click();
+    ASSERT_TRUE(date->isEmpty());
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 6, date->height() / 2)); // the arrow
+    QCalendarWidget* calendar = date->calendarWidget();
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2021, 6, 15));
+    EXPECT_TRUE(date->isEmpty()); // opening the calendar answers nothing
+    EXPECT_EQ(row(ql::kDate), "");
+    QTest::keyClick(calendar->findChild<QAbstractItemView*>(), Qt::Key_Return); // chooses the selected day
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(date->shownText(), "15/06/2021");
+    EXPECT_EQ(row(ql::kDate).substr(0, 17), "-1|0|0|15/06/2021");
+
+    auto* time = control<TAnswerTime>(ql::kTime);
+    time->setFocus();
+    QTest::keyClicks(time, "0745");
+    EXPECT_EQ(time->shownText(), "07:45");
+    EXPECT_EQ(row(ql::kTime).substr(0, 13), "-2|0|0|07:45|");
+    EXPECT_EQ(answerRows(), 2);
+}
+
+TEST_F(Questionlist, TheClearButtonAsksAndOnYesEmptiesTheControlAndRemovesTheRow)
+{
+    using Fill = std::function<void(Questionlist&)>;
+    using IsEmpty = std::function<bool(Questionlist&)>;
+    struct Case {
+        const char* name;
+        int question;
+        Fill fill;
+        IsEmpty isEmpty;
+    };
+    const Case cases[] = {
+        {"number", ql::kWhole, [](Questionlist& t) { t.stepUp(t.control<TAnswerSpinBox>(ql::kWhole)); },
+         [](Questionlist& t) {
+             auto* box = t.control<TAnswerSpinBox>(ql::kWhole);
+             return box->isEmpty() && box->text().isEmpty() && box->value() == 10;
+         }},
+        {"combo box", ql::kCombo,
+         [](Questionlist& t) { t.control<TAnswerComboBox>(ql::kCombo)->setCurrentIndex(1); },
+         [](Questionlist& t) { return t.control<TAnswerComboBox>(ql::kCombo)->currentIndex() == -1; }},
+        {"date", ql::kDate, [](Questionlist& t) { t.stepUp(t.control<TAnswerDate>(ql::kDate)); },
+         [](Questionlist& t) { return t.control<TAnswerDate>(ql::kDate)->isEmpty(); }},
+        {"time", ql::kTime, [](Questionlist& t) { t.stepUp(t.control<TAnswerTime>(ql::kTime)); },
+         [](Questionlist& t) { return t.control<TAnswerTime>(ql::kTime)->isEmpty(); }},
+    };
+    open(kPhoneSize, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().questions.clear();
+        // An empty control asks nothing.
+        clearButton(c.question)->click();
+        EXPECT_TRUE(prompts().questions.empty());
+
+        c.fill(*this);
+        ASSERT_FALSE(row(c.question).empty());
+        const std::string stored = row(c.question);
+        answer(platform::mrNo);
+        clearButton(c.question)->click();
+        EXPECT_THAT(prompts().questions, ElementsAre(kClearQuestion));
+        EXPECT_EQ(row(c.question), stored);
+        EXPECT_FALSE(c.isEmpty(*this));
+
+        answer(platform::mrYes);
+        clearButton(c.question)->click();
+        EXPECT_EQ(row(c.question), ""); // no start value left behind
+        EXPECT_TRUE(c.isEmpty(*this));
+    }
+    EXPECT_EQ(answerRows(), 0);
+}
+
+// ---- Amounts ----
+
+TEST_F(Questionlist, AnAmountSharesTheRowOfTheAnswerAndSurvivesItsRemoval)
+{
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    showActive();
+    open();
+    auto* amount = control<TAmountBox>(ql::kAmount);
+    typeAndEnter(amount, "3");
+    EXPECT_EQ(row(ql::kAmount), "-1|-|-|-|-|-|3");
+    button(ql::kAmount, "Ja")->click();
+    EXPECT_EQ(row(ql::kAmount), "-1|31|1|Ja|8|2021-06-15 10:30:00|3");
+    stepUp(amount);
+    EXPECT_EQ(row(ql::kAmount), "-1|31|1|Ja|8|2021-06-15 10:30:00|4");
+
+    answer(platform::mrYes);
+    button(ql::kAmount, "Ja")->click();
+    EXPECT_EQ(row(ql::kAmount), "-1|-|-|-|-|-|4");
+    EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kAmount)), ElementsAre());
+
+    typeAndEnter(amount, "0");
+    EXPECT_EQ(row(ql::kAmount), "-1|-|-|-|-|-|0");
+    EXPECT_EQ(answerRows(), 1);
+}
+
+TEST_F(Questionlist, ClearingAnswersOfRowsWithAnAmountKeepsTheAmount)
+{
+    store(-1, ql::kWhole, ", ves_answer_id, ves_answer_value, ves_answer_text, ves_amount", ", 7, 7, '7', 2");
+    store(-2, ql::kOpen, ", ves_answer_text, ves_amount", ", 'Tekst', 5");
+    showActive();
+    open();
+    answer(platform::mrYes);
+    clearButton(ql::kWhole)->click();
+    EXPECT_EQ(row(ql::kWhole), "-1|-|-|-|-|-|2");
+
+    auto* memo = control<TAnswerMemo>(ql::kOpen);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    editor->findChild<QLineEdit*>("edtGroupName")->setFocus();
+    EXPECT_EQ(row(ql::kOpen), "-2|-|-|-|-|-|5");
+}
+
+// ---- Failures ----
+
+TEST_F(Questionlist, ADatabaseErrorIsShownTheControlKeepsTheChangeAndTheRowStays)
+{
+    store(-1, ql::kButtons, ", ves_answer_id, ves_answer_text", ", 11, 'Ja'");
+    open();
+    db().execute("create trigger no_updates before update on tbl_visitreport_elements begin "
+                 "select raise(abort, 'schijf vol'); end");
+    button(ql::kButtons, "Nee")->click();
+    ASSERT_EQ(prompts().messages.size(), 1u);
+    EXPECT_NE(prompts().messages[0].find("schijf vol"), std::string::npos);
+    EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kButtons)), ElementsAre("Nee"));
+    EXPECT_EQ(row(ql::kButtons).substr(0, 9), "-1|11|-|J");
+}
