@@ -2,6 +2,7 @@
 // local and sent backups through a recording sender, and the maintenance screen behind the service code.
 #include "core/admin/BackupSender.h"
 #include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/data/un_GeneralMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Base64.h"
@@ -11,6 +12,7 @@
 #include "gui/admin/frm_Support.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
+#include "support/LoopbackPort.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -303,14 +305,45 @@ TEST_F(SupportScreen, ABackupThatCannotBeSentIsDeletedAndTheUserSeesWhy)
     }
 }
 
-TEST_F(SupportScreen, WithoutASenderTheBackupIsDeletedAndTheReasonShown)
+TEST_F(SupportScreen, TheProgramsSenderShowsWhyABackupCannotBeSentAndDeletesIt)
 {
     setBackupSenderFactory(nullptr);
-    prompts.answers.push_back(platform::mrYes);
-    press("btnBackupOffice");
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_THAT(prompts.messages[0], HasSubstr("no sender"));
-    EXPECT_THAT(backupsIn(dataDir()), IsEmpty());
+    LoopbackPort closed(false);
+    struct Case {
+        const char* label;
+        const char* button;
+        std::vector<std::pair<const char*, std::string>> config;
+        const char* reason; // part of the message; empty: any message
+    };
+    const Case cases[] = {
+        {"account no number",
+         "btnBackupOffice",
+         {{"accountid", "abc"}},
+         "'abc' is not a valid integer value"},
+        {"empty device", "btnBackupOffice", {{"mobiledeviceid", ""}}, "'' is not a valid integer value"},
+        {"port out of range", "btnBackupOffice", {{"port", "70000"}}, "'70000' is not a valid port"},
+        {"port of letters", "btnBackupOffice", {{"port", "http"}}, "'http' is not a valid port"},
+        {"nobody listening", "btnBackupOffice", {}, ""},
+        {"support server not configured", "btnBackupTaldix", {}, "'' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& [key, value] : {std::pair<const char*, std::string>{"host", "127.0.0.1"},
+                                         {"port", closed.text()},
+                                         {"transport", "http"},
+                                         {"accountid", "1"},
+                                         {"mobiledeviceid", "1"}})
+            StoreConfigOption(value, key);
+        for (const auto& [key, value] : c.config)
+            StoreConfigOption(value, key);
+        prompts.messages.clear();
+        prompts.answers.push_back(platform::mrYes);
+        press(c.button);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_FALSE(prompts.messages[0].empty());
+        EXPECT_THAT(prompts.messages[0], HasSubstr(c.reason));
+        EXPECT_THAT(backupsIn(dataDir()), IsEmpty());
+    }
 }
 
 TEST_F(SupportScreen, AFailedBackupSendsNothingAndLeavesNoFile)

@@ -1,6 +1,6 @@
 #include "core/admin/BackupSender.h"
 
-#include "core/platform/Errors.h"
+#include "core/data/dm_DatabaseConnection.h"
 
 namespace {
 TBackupSenderFactory& installedFactory()
@@ -10,6 +10,24 @@ TBackupSenderFactory& installedFactory()
 }
 } // namespace
 
+TSynchroniserBackupSender::TSynchroniserBackupSender(platform::Connection& profileDatabase,
+                                                     std::shared_ptr<platform::HttpTransport> transport)
+    : m_module(std::move(transport))
+{
+    m_module.setConnection(&profileDatabase);
+}
+
+void TSynchroniserBackupSender::SendFile(const std::string& FileName, const std::string& B, int DocumentId,
+                                         int DocumentKind)
+{
+    m_module.SendFile(FileName, B, DocumentId, DocumentKind);
+}
+
+void TSynchroniserBackupSender::SendFileTaldix(const std::string& FileName, const std::string& B)
+{
+    m_module.SendFileTaldix(FileName, B);
+}
+
 void setBackupSenderFactory(TBackupSenderFactory factory)
 {
     installedFactory() = std::move(factory);
@@ -17,10 +35,7 @@ void setBackupSenderFactory(TBackupSenderFactory factory)
 
 std::unique_ptr<TBackupSender> makeBackupSender()
 {
-    if (!installedFactory())
-        throw platform::Error("Backups cannot be sent: no sender is installed");
-    auto sender = installedFactory()();
-    if (!sender)
-        throw platform::Error("Backups cannot be sent: no sender is installed");
-    return sender;
+    if (installedFactory())
+        return installedFactory()();
+    return std::make_unique<TSynchroniserBackupSender>(CurrentDatabaseConnection().DbCon);
 }
