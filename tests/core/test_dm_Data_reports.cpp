@@ -408,3 +408,39 @@ TEST_F(Deletes, AFailingDeleteKeepsEveryRow)
     EXPECT_EQ(rows(), before);
     EXPECT_FALSE(fx.connection->DbCon.inTransaction());
 }
+
+TEST_F(Deletes, AChangeOfDocumentKindDeletesTheGroupsAndStoresTheRowTogether)
+{
+    struct Case {
+        const char* name;
+        bool storeFails;
+        Rows left;
+        std::int64_t kind; // the report row's document kind afterwards
+    };
+    const Case cases[] = {
+        {"stored", false, {{-2, -1}, {-3}, {-5}, {-3, -2, -1}}, 9},
+        {"store fails", true, {{-2, -1}, {-3, -2, -1}, {-5, -4, -3, -2, -1}, {-3, -2, -1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.exec("delete from tbl_visitreport_sendque; delete from tbl_document_groups;"
+                "delete from tbl_visitreport_elements; delete from tbl_visitreport_appointments");
+        SetUp();
+        auto change = [&] {
+            data.ChangeDocumentKind(-1, [&] {
+                fx.exec("update tbl_visitreport_sendque set vrs_document_kind=9 where vrs_id=-1");
+                if (c.storeFails)
+                    throw platform::DatabaseError("schijf vol");
+            });
+        };
+        if (c.storeFails)
+            EXPECT_THROW(change(), platform::DatabaseError);
+        else
+            EXPECT_NO_THROW(change());
+        EXPECT_EQ(rows(), c.left);
+        EXPECT_EQ(
+            scalar("select coalesce(vrs_document_kind, 0) from tbl_visitreport_sendque where vrs_id=-1"),
+            c.kind);
+        EXPECT_FALSE(fx.connection->DbCon.inTransaction());
+    }
+}

@@ -3,6 +3,7 @@
 // remarks memo above the on-screen keyboard.
 #include "GroupEditorFixture.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/VirtualKeyboard.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -108,7 +109,7 @@ TEST_F(GroupEditor, OpeningSelectsTheStoredKindAndShowsItsQuestionsWithoutTouchi
     EXPECT_EQ(row(ql::kButtons) + row(ql::kOpen), before);
     EXPECT_THAT(fx.services.activity.messages, ElementsAre("Laden algemeen", "Laden vragenlijst"));
     EXPECT_EQ(fx.services.activity.hidden, 1);
-    EXPECT_EQ(qtplatform::keyboardAutoShow(), qtplatform::KeyboardAutoShow::Never);
+    EXPECT_EQ(qtplatform::vkAutoShowMode(), qtplatform::VKAutoShowMode::Never);
 }
 
 TEST_F(GroupEditor, ChoosingAnotherKindDeletesTheGroupsAnswersAtOnceWithoutAQuestion)

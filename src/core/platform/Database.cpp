@@ -170,6 +170,22 @@ std::vector<std::string> Connection::columnNames(const std::string& table)
 
 // ---- Field ----
 
+std::int64_t textToInteger(const std::string& text)
+{
+    size_t b = text.find_first_not_of(" \t");
+    size_t e = text.find_last_not_of(" \t");
+    if (b == std::string::npos)
+        throw ConversionError("'" + text + "' is not a valid integer value");
+    std::string t = text.substr(b, e - b + 1);
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    std::int64_t v = 0;
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || ptr != t.data() + t.size())
+        throw ConversionError("'" + text + "' is not a valid integer value");
+    return v;
+}
+
 std::int64_t Field::asInteger() const
 {
     if (auto i = std::get_if<std::int64_t>(&m_value))
@@ -179,20 +195,8 @@ std::int64_t Field::asInteger() const
             throw ConversionError("'" + std::to_string(*d) + "' is not a valid integer value");
         return static_cast<std::int64_t>(std::llround(*d));
     }
-    if (auto s = std::get_if<std::string>(&m_value)) {
-        size_t b = s->find_first_not_of(" \t");
-        size_t e = s->find_last_not_of(" \t");
-        if (b == std::string::npos)
-            throw ConversionError("'" + *s + "' is not a valid integer value");
-        std::string t = s->substr(b, e - b + 1);
-        if (!t.empty() && t[0] == '+')
-            t.erase(0, 1);
-        std::int64_t v = 0;
-        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec != std::errc() || ptr != t.data() + t.size())
-            throw ConversionError("'" + *s + "' is not a valid integer value");
-        return v;
-    }
+    if (auto s = std::get_if<std::string>(&m_value))
+        return textToInteger(*s);
     return 0;
 }
 

@@ -102,6 +102,10 @@ private:
     bool m_done = false;
 };
 
+// A whole number written as text (blanks around it and a leading "+" allowed); anything else, also empty
+// text, raises ConversionError "'<text>' is not a valid integer value".
+std::int64_t textToInteger(const std::string& text);
+
 class Field {
 public:
     Field(const std::string& name, const Value& value) : m_name(name), m_value(value) {}

@@ -183,6 +183,15 @@ std::string DateTime::toDbText() const
     return format("yyyy/mm/dd hh:nn:ss", fs);
 }
 
+std::string DateTime::toDisplayText(const FormatSettings& fs) const
+{
+    const DateParts p = parts();
+    std::string out = format(fs.shortDateFormat, fs);
+    if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.msec != 0)
+        out += " " + format(fs.longTimeFormat, fs);
+    return out;
+}
+
 namespace {
 
 // A small scanner for the stored date forms; reads without backtracking, which the forms never need.

@@ -44,6 +44,9 @@ public:
     std::string format(const std::string& fmt, const FormatSettings& fs = formatSettings()) const;
     // "yyyy-mm-dd hh:nn:ss", the form dates are stored in the databases.
     std::string toDbText() const;
+    // The combined text of the settings: the short date, then a blank and the long time unless the
+    // moment is exactly midnight ("15/06/2021 10:30:00", "15/06/2021").
+    std::string toDisplayText(const FormatSettings& fs = formatSettings()) const;
 
     bool operator==(const DateTime& o) const { return m_value == o.m_value; }
     auto operator<=>(const DateTime& o) const { return m_value <=> o.m_value; }

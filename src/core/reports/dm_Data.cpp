@@ -498,6 +498,14 @@ void TdmData::DeleteAllDocumentGroups(std::int64_t documentId)
     tx.commit();
 }
 
+void TdmData::ChangeDocumentKind(std::int64_t documentId, const std::function<void()>& storeReport)
+{
+    platform::Transaction tx(CurrentDatabaseConnection().DbCon);
+    deleteGroupsOfReport(documentId);
+    storeReport();
+    tx.commit();
+}
+
 void TdmData::DeleteGroup(std::int64_t id)
 {
     platform::Transaction tx(CurrentDatabaseConnection().DbCon);

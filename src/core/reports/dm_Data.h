@@ -10,6 +10,7 @@
 #include "core/platform/DateTime.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,7 +107,11 @@ public:
     // is given the same local id never inherits them.
     void DeleteVisitReport(std::int64_t id);               // with its appointments, groups and answers
     void DeleteAllDocumentGroups(std::int64_t documentId); // with the report's answers
-    void DeleteGroup(std::int64_t id);                     // with its answers
+    // A new document kind for a report: deletes the report's groups with their answers and runs
+    // storeReport (which writes the report row) in one transaction. When storeReport raises, nothing is
+    // deleted and the error passes on.
+    void ChangeDocumentKind(std::int64_t documentId, const std::function<void()>& storeReport);
+    void DeleteGroup(std::int64_t id); // with its answers
     void DeleteAppointment(std::int64_t id);
     void DeleteAllGroupElements(std::int64_t groupId);
 

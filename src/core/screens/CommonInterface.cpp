@@ -158,11 +158,5 @@ std::string FormatLastSync(const std::string& stored)
     if (!dateOk || !(timeOk || dateOnly) || !platform::DateTime::isValidDate(year, month, day) || hour > 23 ||
         minute > 59 || second > 59)
         return stored;
-    const platform::DateTime value =
-        platform::DateTime::fromParts({year, month, day, hour, minute, second, 0});
-    const auto& fs = platform::formatSettings();
-    std::string out = value.format(fs.shortDateFormat);
-    if (hour != 0 || minute != 0 || second != 0)
-        out += " " + value.format(fs.longTimeFormat);
-    return out;
+    return platform::DateTime::fromParts({year, month, day, hour, minute, second, 0}).toDisplayText();
 }

@@ -106,6 +106,23 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size)
         for (qreal y : {0.36, 0.5, 0.64})
             p.drawLine(QPointF(s * 0.32, s * y), QPointF(s * 0.68, s * y));
         break;
+    case Glyph::Edit:
+        p.drawLine(QPointF(s * 0.26, s * 0.74), QPointF(s * 0.68, s * 0.32));
+        p.drawLine(QPointF(s * 0.26, s * 0.74), QPointF(s * 0.24, s * 0.78));
+        p.drawLine(QPointF(s * 0.6, s * 0.24), QPointF(s * 0.76, s * 0.4));
+        p.drawLine(QPointF(s * 0.68, s * 0.32), QPointF(s * 0.74, s * 0.26));
+        break;
+    case Glyph::Calendar:
+        p.drawRect(QRectF(s * 0.2, s * 0.26, s * 0.6, s * 0.54));
+        p.drawLine(QPointF(s * 0.2, s * 0.42), QPointF(s * 0.8, s * 0.42));
+        p.drawLine(QPointF(s * 0.36, s * 0.18), QPointF(s * 0.36, s * 0.32));
+        p.drawLine(QPointF(s * 0.64, s * 0.18), QPointF(s * 0.64, s * 0.32));
+        break;
+    case Glyph::Status:
+        p.drawEllipse(QRectF(s * 0.16, s * 0.16, s * 0.68, s * 0.68));
+        p.drawLine(QPointF(s * 0.34, s * 0.52), QPointF(s * 0.46, s * 0.64));
+        p.drawLine(QPointF(s * 0.46, s * 0.64), QPointF(s * 0.68, s * 0.38));
+        break;
     }
     return pm;
 }

@@ -21,7 +21,10 @@ enum class Glyph {
     Update,
     Done,
     Questionlist,
-    Remarks
+    Remarks,
+    Edit,
+    Calendar,
+    Status
 };
 
 QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size);

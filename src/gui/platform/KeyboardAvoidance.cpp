@@ -11,8 +11,6 @@
 namespace qtplatform {
 
 namespace {
-KeyboardAutoShow g_autoShow = KeyboardAutoShow::Default;
-
 // The forms that avoid the keyboard, the latest last; the keyboard's events go to the latest one.
 std::vector<KeyboardAvoidance*>& subscribers()
 {
@@ -20,16 +18,6 @@ std::vector<KeyboardAvoidance*>& subscribers()
     return list;
 }
 } // namespace
-
-void setKeyboardAutoShow(KeyboardAutoShow mode)
-{
-    g_autoShow = mode;
-}
-
-KeyboardAutoShow keyboardAutoShow()
-{
-    return g_autoShow;
-}
 
 void KeyboardAvoidance::dispatch(bool shown, const platform::Rect& bounds)
 {

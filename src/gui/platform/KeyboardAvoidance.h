@@ -51,10 +51,4 @@ private:
     std::function<void()> m_onShown;
 };
 
-// Whether the on-screen keyboard shows by itself when a field gets the focus. Forms that place their
-// fields above the keyboard themselves set Never; the setting holds for the rest of the run.
-enum class KeyboardAutoShow { Default, Never };
-void setKeyboardAutoShow(KeyboardAutoShow mode);
-KeyboardAutoShow keyboardAutoShow();
-
 } // namespace qtplatform

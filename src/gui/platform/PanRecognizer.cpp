@@ -1,26 +1,12 @@
 #include "gui/platform/PanRecognizer.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 
 namespace qtplatform {
 
 PanRecognizer::PanRecognizer(QWidget* root, Handler handler)
-    : QObject(root), m_root(root), m_handler(std::move(handler))
+    : WidgetTreeFilter(root), m_handler(std::move(handler))
 {
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-PanRecognizer::~PanRecognizer()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
-}
-
-bool PanRecognizer::watches(QObject* watched) const
-{
-    auto* w = qobject_cast<QWidget*>(watched);
-    return w && m_root && (w == m_root || m_root->isAncestorOf(w));
 }
 
 bool PanRecognizer::eventFilter(QObject* watched, QEvent* event)
@@ -31,7 +17,7 @@ bool PanRecognizer::eventFilter(QObject* watched, QEvent* event)
     if (!watches(watched))
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
-    const QPointF pos = m_root->mapFromGlobal(me->globalPosition());
+    const QPointF pos = root()->mapFromGlobal(me->globalPosition());
     if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
         m_pressed = true;
         m_panning = false;

@@ -3,10 +3,9 @@
 // mouse events synthesised by Qt): a press followed by movement begins a pan at the press position,
 // every further move reports its position, and the release ends it. Events pass on unchanged, so
 // lists still scroll and buttons still click. Positions are in the watched widget's coordinates.
-#include <QObject>
+#include "gui/platform/WidgetTreeFilter.h"
+
 #include <QPointF>
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 
 namespace qtplatform {
@@ -17,13 +16,12 @@ struct PanEvent {
     bool end = false;
 };
 
-class PanRecognizer : public QObject {
+class PanRecognizer : public WidgetTreeFilter {
     Q_OBJECT
 public:
     using Handler = std::function<void(const PanEvent&)>;
     // Watches root (through an application-wide event filter) and calls handler for each pan event.
     PanRecognizer(QWidget* root, Handler handler);
-    ~PanRecognizer() override;
 
     bool panning() const { return m_panning; }
 
@@ -31,9 +29,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool watches(QObject* watched) const;
-
-    QPointer<QWidget> m_root;
     Handler m_handler;
     QPointF m_pressPos;
     bool m_pressed = false;

@@ -20,7 +20,7 @@ ScreenStack::ScreenStack(QWidget* parent) : QWidget(parent), m_layout(new QStack
 
 ScreenStack::~ScreenStack()
 {
-    closeAll();
+    closeAll(false);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -49,22 +49,31 @@ void ScreenStack::push(Screen* screen)
         activateLater();
 }
 
-void ScreenStack::pop(Screen* screen)
+bool ScreenStack::pop(Screen* screen)
 {
     if (!screen || m_layout->indexOf(screen) < 0)
-        return;
+        return false;
+    if (!screen->screenCanClose())
+        return false;
     const bool wasTop = screen == top();
-    m_layout->removeWidget(screen);
-    screen->hide();
-    screen->screenClosing();
-    screen->deleteLater();
+    remove(screen);
     if (!top()) {
         close();
-        return;
+        return true;
     }
     m_layout->setCurrentWidget(top());
     if (wasTop && isVisible())
         activateLater();
+    return true;
+}
+
+void ScreenStack::remove(Screen* screen)
+{
+    m_layout->removeWidget(screen);
+    screen->hide();
+    screen->screenClosing();
+    // Deleted later (or with the window), as the screen may be what asked to close.
+    screen->deleteLater();
 }
 
 void ScreenStack::activateTop()
@@ -94,20 +103,28 @@ void ScreenStack::showEvent(QShowEvent* event)
 
 void ScreenStack::closeEvent(QCloseEvent* event)
 {
-    // Closing the window closes every screen; the main screen frees the program's data modules.
-    closeAll();
-    event->accept();
+    // Closing the window closes every screen; the main screen frees the program's data modules. A
+    // screen whose store failed keeps the window open, showing that screen.
+    Screen* before = top();
+    if (closeAll(true)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    m_layout->setCurrentWidget(top());
+    if (top() != before && isVisible())
+        activateLater();
 }
 
-void ScreenStack::closeAll()
+bool ScreenStack::closeAll(bool ask)
 {
-    // Screens close from the top down, so that each can still reach the ones below. They are deleted
-    // later (or with the window), as a screen may be what asked to close.
+    // Screens close from the top down, so that each can still reach the ones below.
     while (Screen* s = top()) {
-        m_layout->removeWidget(s);
-        s->screenClosing();
-        s->deleteLater();
+        if (ask && !s->screenCanClose())
+            return false;
+        remove(s);
     }
+    return true;
 }
 
 } // namespace qtplatform

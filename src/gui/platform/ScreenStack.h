@@ -2,6 +2,10 @@
 // The program's one main window: a stack of full-window screens. Opening a screen pushes it; closing it
 // pops and deletes it, and the screen below becomes the top one again and runs its activation. Only
 // becoming the top screen counts as activation: message boxes and pop-up dialogs never do.
+//
+// A screen that stores what it holds when it closes does so in screenCanClose; when the store fails it
+// shows why and returns false, and the screen stays open with its contents. Closing the window closes
+// the screens from the top down in the same way and stays open on the first one that refuses.
 #include <QWidget>
 
 class QStackedLayout;
@@ -15,6 +19,9 @@ public:
     using QWidget::QWidget;
     // Runs when the screen becomes the top one (also the first time the window shows it).
     virtual void screenActivated() {}
+    // Runs before the screen is popped or the window closes: the screen stores what it holds. False
+    // keeps it open (the screen has shown the reason).
+    virtual bool screenCanClose() { return true; }
     // Runs when the screen is popped, before it is deleted.
     virtual void screenClosing() {}
 };
@@ -31,9 +38,10 @@ public:
     // Puts the screen on top (the stack takes ownership). When the window is visible, the screen is
     // activated once control returns to the event loop.
     void push(Screen* screen);
-    // Removes the screen (the top one or any below it) and deletes it later; activates the new top
-    // screen. Popping the last screen closes the window.
-    void pop(Screen* screen);
+    // Removes the screen (the top one or any below it) and deletes it later once it agreed to close;
+    // activates the new top screen. Popping the last screen closes the window. Returns whether the
+    // screen was removed.
+    bool pop(Screen* screen);
     Screen* top() const;
     int count() const;
 
@@ -46,7 +54,10 @@ protected:
 
 private:
     void activateLater();
-    void closeAll();
+    void remove(Screen* screen);
+    // Closes the screens from the top down. With ask, a screen that refuses stops it (returns false);
+    // without, every screen goes.
+    bool closeAll(bool ask);
 
     QStackedLayout* m_layout;
     bool m_activationQueued = false;

@@ -6,6 +6,7 @@
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/Questionlist.h"
 #include "ui_frm_Group.h"
 
@@ -87,7 +88,7 @@ void TfrmGroup::FormCreate()
     fKeyboard =
         new qtplatform::KeyboardAvoidance(this, ui->vertScrollQuestionlist, ui->layMainQuestionlist, true);
     fKeyboard->setOnKeyboardShown([this] { keyboardShown(); });
-    qtplatform::setKeyboardAutoShow(qtplatform::KeyboardAutoShow::Never);
+    qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
 }
 
 TNewQuestionlist* TfrmGroup::lstGroupQuestions() const
@@ -210,16 +211,8 @@ void TfrmGroup::btnNotReadyClick()
 
 bool TfrmGroup::CloseEditor()
 {
-    if (!fClosed) {
-        try {
-            ui->lstGroupQuestions->CommitPendingText();
-            StoreGroup();
-        } catch (const std::exception& e) {
-            platform::prompts().showMessage(e.what());
-            return false;
-        }
-        fClosed = true;
-    }
+    if (!screenCanClose())
+        return false;
     if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget())) {
         stack->pop(this);
     } else {
@@ -227,6 +220,21 @@ bool TfrmGroup::CloseEditor()
         hide();
         deleteLater();
     }
+    return true;
+}
+
+bool TfrmGroup::screenCanClose()
+{
+    if (fClosed)
+        return true;
+    try {
+        ui->lstGroupQuestions->CommitPendingText();
+        StoreGroup();
+    } catch (const std::exception& e) {
+        platform::prompts().showMessage(e.what());
+        return false;
+    }
+    fClosed = true;
     return true;
 }
 

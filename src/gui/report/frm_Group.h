@@ -68,6 +68,9 @@ public:
     // Writes pending answer text and the group row and leaves the stack; true when it closed. A failing
     // write shows its message and keeps the editor open.
     bool CloseEditor();
+    // The window closes over the editor: pending answer text and the group row are written first; a
+    // failing write shows its message and keeps the editor (and the window) open.
+    bool screenCanClose() override;
     void screenClosing() override;
 
     TNewQuestionlist* lstGroupQuestions() const;

@@ -1,0 +1,44 @@
+#pragma once
+// Recognises long taps over a widget and everything inside it, from mouse events (touch arrives as
+// mouse events synthesised by Qt): a press held for the delay without moving more than a few pixels.
+// It reports every press, and a gesture per press: a long tap, or a pan when the pointer moved away
+// first. Events pass on unchanged, so lists still select and scroll. Positions are in the watched
+// widget's coordinates.
+#include "gui/platform/WidgetTreeFilter.h"
+
+#include <QPoint>
+#include <QTimer>
+#include <functional>
+
+namespace qtplatform {
+
+class LongTapRecognizer : public WidgetTreeFilter {
+    Q_OBJECT
+public:
+    // The gesture ids that the handlers receive.
+    static constexpr int kPan = 260;
+    static constexpr int kLongTap = 264;
+    static constexpr int kDefaultDelayMs = 600;
+
+    using PressHandler = std::function<void(const QPoint& position)>;
+    using GestureHandler = std::function<void(int gestureId, const QPoint& position)>;
+
+    LongTapRecognizer(QWidget* root, PressHandler onPress, GestureHandler onGesture);
+
+    int delayMs() const { return m_timer.interval(); }
+    void setDelayMs(int ms) { m_timer.setInterval(ms); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void timedOut();
+
+    PressHandler m_onPress;
+    GestureHandler m_onGesture;
+    QTimer m_timer;
+    QPoint m_pressPos;
+    bool m_pressed = false;
+};
+
+} // namespace qtplatform

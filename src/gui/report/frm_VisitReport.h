@@ -1,0 +1,196 @@
+#pragma once
+// The report editor: one visit report on four tabs along the bottom. "Details" holds the relation, the
+// document type, the contact person and the conversation report; "Groepen" the report's groups, each
+// opened in the group editor; "Afspraken" the follow-up appointments; "Status" the status buttons, the
+// ready date and the customer's and controller's signatures.
+//
+// How the main screen opens a report (an existing one from its row, or a new one once it is stored):
+//
+//     setOpenedDocument(id);   // or setNewDocument(true) for a new report
+//     try {
+//         TFrmVisitReport::Open(*qtplatform::ScreenStack::instance(), id, Phone());
+//     } catch (const std::exception& e) {
+//         platform::prompts().showMessage(e.what());
+//     }
+//
+// Open makes the editor at the stack's size, offers the controller's signature when the configuration
+// value "signController" is "true", loads the report and pushes the editor. A report that cannot be
+// loaded ("Error laden document ...", or an error of the appointment or group list) raises to the caller
+// and no editor is shown. When the editor closes, the screen below is activated again (the main screen
+// then refreshes the report's row, or rebuilds its list after a new report).
+//
+// Saving: the report row is written when the editor closes and after a change of relation or document
+// type; groups, answers and appointments are written at once by their own actions, so closing never
+// discards anything. When the row cannot be written on close, the error is shown and the editor stays
+// open with everything typed.
+#include "core/platform/DateTime.h"
+#include "gui/platform/ScreenStack.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Ui {
+class TFrmVisitReport;
+}
+namespace platform {
+class Query;
+}
+namespace qtplatform {
+class KeyboardAvoidance;
+class LongTapRecognizer;
+} // namespace qtplatform
+class QListWidget;
+class QListWidgetItem;
+class QToolButton;
+class TGroupView;
+class TkzImage64;
+
+class TFrmVisitReport : public qtplatform::Screen {
+    Q_OBJECT
+public:
+    // FormCreate: the "Details" tab, the appointment order by number ascending, the controller's
+    // signature offered.
+    explicit TFrmVisitReport(QWidget* parent = nullptr);
+    ~TFrmVisitReport() override;
+
+    // Makes an editor for the report, sized to the stack, with the controller's signature offered when
+    // the configuration value "signController" is "true"; loads the report and pushes the editor. Errors
+    // of the load pass to the caller; the editor is then freed and the stack is unchanged.
+    static TFrmVisitReport* Open(qtplatform::ScreenStack& stack, std::int64_t documentId, bool phone);
+
+    std::int64_t DocumentId() const { return fDocumentId; }
+    // Stores the id and sets the title.
+    void SetDocumentId(std::int64_t value);
+    std::int64_t DocumentKind() const { return fDocumentKind; }
+    // Stores the kind and shows its description.
+    void SetDocumentKind(std::int64_t value);
+    std::int64_t Relation() const { return fRelation; }
+    // Stores the relation and shows it with its kind; a relation that no relation table holds shows
+    // empty text under the label "Relatie:".
+    void SetRelation(std::int64_t value);
+    bool Phone() const { return fPhone; }
+    // Stores the layout and wires the signature images: on a phone they open the signature form.
+    // SignControllerAvailable must be set first.
+    void SetPhone(bool value);
+    bool SignControllerAvailable() const { return fSignControllerAvailable; }
+    void SetSignControllerAvailable(bool value) { fSignControllerAvailable = value; }
+
+    // Loads the report DocumentId into the form. Errors of the row or the signatures are raised as
+    // "Error laden document <message>"; those of the appointment and group lists unchanged.
+    void LoadDocument();
+    // Writes the whole report row with this device's number.
+    void StoreDocument();
+
+    // The orientation the signature rows are laid out for: the screen's own unless set.
+    void setPortraitOverride(std::optional<bool> portrait);
+
+    // ---- Event handlers ----
+    void FormActivate();
+    void screenActivated() override;
+    // FormClose: stores the report row; false (with the error shown) keeps the editor open.
+    bool screenCanClose() override;
+    void screenClosing() override;
+    void FormResize();
+    // Closes the editor (through the screen stack, which asks screenCanClose).
+    void btn_saveClick();
+    void btnEditRelationClick();
+    void btnEditDocumentClick();
+    void sb_conceptClick();
+    void sb_gereedClick();
+    void sb_notPossibleClick();
+
+    // Signatures: a tap on an image on a phone opens the signature form; on a tablet the images take the
+    // strokes and the clear buttons ask "Handtekening verwijderen?".
+    void sgnCustomerClick();
+    void sgnControllerClick();
+    void btnClearSignCustomerClick();
+    void btnClearSignControllerClick();
+
+    void btnAddGroupClick();
+    void btnAddAppointmentClick();
+    void btnEditAppointmentClick();
+    void btnOrderAppointmentsClick();
+    // A press on an item of either list.
+    void ListBoxItemMouseDown() { fInitialTap = true; }
+    // Gestures of the lists: only a long tap (264) right after a press on an item, with a selected item,
+    // asks to delete it.
+    void lstQuestionlistGroupsGesture(int gestureId);
+    void lstAppointmentsGesture(int gestureId);
+    void ClickOpenGroupButton(std::int64_t groupId);
+
+    // ---- Lists ----
+    void CreateGroups();
+    void UpdateGroupItem(TGroupView* item);
+    void CreateAppointments();
+    TGroupView* groupView(std::int64_t groupId) const;
+
+    // ---- State ----
+    std::int64_t Status() const { return fStatus; }
+    const std::string& Longitude() const { return fLongitude; }
+    const std::string& Latitude() const { return fLatitude; }
+    platform::DateTime ReadyDate() const { return fReadyDate; }
+    const std::string& MainOrder() const { return fMainOrder; }
+    const std::string& AscDesc() const { return fAscDesc; }
+    std::optional<std::int64_t> OpenedGroup() const { return fOpenedGroup; }
+    bool GroupAdded() const { return fGroupAdded; }
+    bool LocationSensorActive() const { return fLocationSensorActive; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void FillGeneral(const platform::Query& qry);
+    void LoadSignatures(const platform::Query& qry);
+    void SetPhoneSignatures();
+    void FillSignCustomer(const std::string& text);
+    void FillSignController(const std::string& text);
+    // The signature form for one image; field is the image's confirmed signature text.
+    void EditSignatureOf(TkzImage64* image, std::string& field, const char* title);
+    void ClearSignature(TkzImage64* image);
+    void ShowStatus();
+    void PressStatus(std::int64_t button);
+    void CheckOrientation();
+    bool portrait() const;
+    void ApplyStyleLookups();
+    void CreateGroupItem(TGroupView* item, const platform::Query& row);
+    void OpenGroup(std::int64_t groupId);
+    // A gesture of a list: after a press on an item, a long tap with a selected item asks the question
+    // and on Yes deletes that item's record and rebuilds the list.
+    void DeleteOnLongTap(int gestureId, const QListWidget* list, const char* question,
+                         const std::function<void(std::int64_t)>& deleteAndRebuild);
+    void memConversationReportEnter() { fInitialEnter = true; }
+    void memConversationReportExit();
+    void FormVirtualKeyboardShown();
+    // Runs a handler; an error is shown in the message box.
+    static void guarded(const std::function<void()>& handler);
+
+    std::unique_ptr<Ui::TFrmVisitReport> ui;
+    qtplatform::KeyboardAvoidance* fKeyboard = nullptr;
+    qtplatform::LongTapRecognizer* fGroupTaps = nullptr;
+    qtplatform::LongTapRecognizer* fAppointmentTaps = nullptr;
+
+    std::string fLongitude, fLatitude;
+    std::int64_t fStatus = 0;
+    std::int64_t fDocumentId = 0;
+    std::string fSignCustomer, fSignController;
+    bool fSignControllerAvailable = true;
+    bool fPhone = false;
+    bool fAllowDraw = true;
+    std::int64_t fRelation = 0;
+    std::int64_t fDocumentKind = 0;
+    std::optional<std::int64_t> fOpenedGroup;
+    std::string fMainOrder = "vas_id";
+    std::string fAscDesc = "asc";
+    bool fGroupAdded = false;
+    bool fInitialTap = false;
+    bool fInitialEnter = false;
+    platform::DateTime fReadyDate;
+    bool fLocationSensorActive = false;
+    std::optional<bool> fPortraitOverride;
+};

@@ -1,0 +1,1306 @@
+// The report editor on a real profile database: loading, the details tab with the changes of relation
+// and document type, the status buttons and the ready date, saving on close (also when the program
+// closes), the group and appointment lists and the signature rows per layout.
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
+#include "core/platform/Database.h"
+#include "core/reports/dm_Data.h"
+#include "core/screens/VisitReportLayout.h"
+#include "gui/platform/LongTapRecognizer.h"
+#include "gui/platform/ScreenStack.h"
+#include "gui/platform/VirtualKeyboard.h"
+#include "gui/report/AppointmentView.h"
+#include "gui/report/GroupView.h"
+#include "gui/report/frm_Appointment.h"
+#include "gui/report/frm_CreateGroup.h"
+#include "gui/report/frm_Group.h"
+#include "gui/report/frm_Relation.h"
+#include "gui/report/frm_SelectDocumentType.h"
+#include "gui/report/frm_Signature.h"
+#include "gui/report/frm_Sort.h"
+#include "gui/report/frm_VisitReport.h"
+#include "gui/report/qt_Image64.h"
+#include "support/MasterData.h"
+#include "support/gui_Widgets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+using Ids = std::vector<std::int64_t>;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+const QSize kPhone(400, 700);
+const QSize kTablet(1200, 1200);
+
+// A report made on the device (-1) about project 100 of document kind 7 without status, ready date or
+// groups but with coordinates; an office report (5) about debtor 200 of kind 7, ready, with a ready date.
+const char* const kReports = R"(
+insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_local_made, vrs_state,
+    vrs_datetime_ready, vrs_longitude, vrs_latitude, vrs_contact, vrs_conversation_report) values
+  (-1, 100, 7, 1, NULL, NULL, '5.12', '52.09', 'Jan', 'Dak lekt'),
+  (5, 200, 7, NULL, 2, '2021-06-20 16:00:00', NULL, NULL, NULL, NULL);
+)";
+
+struct ReportEditor : ::testing::Test {
+    ProfileFixture fx;
+    MasterData master{fx};
+    TdmData data;
+    qtplatform::ScreenStack stack;
+    QPointer<qtplatform::Screen> below = new qtplatform::Screen; // the main screen's place
+    QPointer<TFrmVisitReport> form;
+
+    std::vector<std::int64_t> relationPickerKinds; // the document kind each relation picker was given
+
+    ReportEditor()
+    {
+        resettranslationstrings();
+        dmData = &data;
+        setNow(2021, 6, 15, 10, 30);
+        master.relationKind(1, "Project");
+        master.relationKind(11, "Debiteur");
+        master.relationKind(13, "Medewerker");
+        master.documentKind(7, "Onderhoud", "2020-01-01");
+        master.documentKind(8, "Controle", "2020-01-01");
+        master.documentKindRelation(1, 7, 1, "2020-01-01");
+        master.documentKindRelation(2, 7, 11, "2020-01-01");
+        master.documentKindRelation(3, 8, 13, "2020-01-01");
+        master.groupKind(71, 7, "Gevel", 1, 0, "2020-01-01");
+        master.groupKind(72, 7, "Dak", 2, 0, "2020-01-01");
+        master.groupKind(81, 8, "Installatie", 1, 0, "2020-01-01");
+        master.relation(1, 100, "P-100", "Bouwproject");
+        master.relation(11, 200, "D-200", "Jansen BV");
+        fx.exec("insert into tbl_employees (rel_id, rel_kind_id, cn_more_id, cn_firstname, pe_voorvoegsels, "
+                "cn_lastname) values (300, 13, 'M-300', 'Piet', NULL, 'Vries')");
+        fx.exec(kReports);
+        StoreConfigOption("17", "mobiledeviceid");
+        StoreConfigOption("true", "signController");
+        stack.resize(kPhone);
+        stack.push(below);
+    }
+    ~ReportEditor() override
+    {
+        delete form.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dmData = nullptr;
+    }
+
+    void setNow(int y, int m, int d, int h = 0, int n = 0, int s = 0)
+    {
+        fx.services.clock.current = platform::DateTime::fromParts({y, m, d, h, n, s, 0});
+    }
+
+    TFrmVisitReport& open(std::int64_t id, bool phone = true)
+    {
+        form = TFrmVisitReport::Open(stack, id, phone);
+        return *form;
+    }
+
+    // Queues a script for the next dialog of type F.
+    template <typename F> void script(std::function<int(F&)> run)
+    {
+        fx.services.modal.scripts.push_back([run](platform::ModalForm& modal) {
+            auto& dialog = dynamic_cast<F&>(modal);
+            dialog.show();
+            return run(dialog);
+        });
+    }
+    // The next relation picker chooses the relation of that kind, or is cancelled.
+    void pickRelation(std::optional<std::int64_t> relation, std::int64_t relationKind = 0)
+    {
+        script<TfrmRelation>([this, relation, relationKind](TfrmRelation& f) {
+            relationPickerKinds.push_back(f.DocumentKind());
+            if (!relation)
+                return click(f, "btnCancel");
+            f.SetRelationType(relationKind);
+            select(child<QListWidget>(&f, "lstRelations"), *relation);
+            return click(f, "btnOk");
+        });
+    }
+    // The next document-type picker chooses the kind, or is cancelled.
+    void pickDocumentType(std::optional<std::int64_t> kind)
+    {
+        script<TfrmSelectDocumentType>([kind](TfrmSelectDocumentType& f) {
+            if (!kind)
+                return click(f, "mbCancel");
+            select(f.lstDocumentTypes(), *kind);
+            return click(f, "mbOk");
+        });
+    }
+    // Closes the editor with its save button; true when it left the stack.
+    bool close()
+    {
+        press("btn_save");
+        return stack.top() == below;
+    }
+
+    template <typename W = QWidget> W* widget(const char* name) { return child<W>(form, name); }
+    void press(const char* name) { widget<QAbstractButton>(name)->click(); }
+    QString textOf(const char* name)
+    {
+        if (auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(name)))
+            return edit->text();
+        return widget<QLabel>(name)->text();
+    }
+
+    platform::Query report(std::int64_t id)
+    {
+        platform::Query q(fx.connection->DbCon, "select * from tbl_visitreport_sendque where vrs_id=:id");
+        q.param("id", id);
+        q.open();
+        return q;
+    }
+    std::string column(std::int64_t id, const char* name) { return report(id).field(name).asString(); }
+    Ids ids(const std::string& sql)
+    {
+        platform::Query q(fx.connection->DbCon, sql);
+        q.open();
+        Ids out;
+        for (; !q.eof(); q.next())
+            out.push_back(q.field(q.columns()[0]).asInteger());
+        return out;
+    }
+    Texts groupNames(std::int64_t report)
+    {
+        platform::Query q(fx.connection->DbCon, "select dgs_name from tbl_document_groups where "
+                                                "dgs_document_id=:id order by dgs_id desc");
+        q.param("id", report);
+        q.open();
+        Texts out;
+        for (; !q.eof(); q.next())
+            out.push_back(q.field("dgs_name").asString());
+        return out;
+    }
+
+    QListWidget* groupList() { return widget<QListWidget>("lstQuestionlistGroups"); }
+    // The group editor on top of the report editor, if any.
+    TfrmGroup* groupEditor() { return qobject_cast<TfrmGroup*>(stack.top()); }
+    // Opens the group of the list's row with its open button.
+    TfrmGroup* openGroupOfRow(int row)
+    {
+        qobject_cast<TGroupView*>(groupList()->itemWidget(groupList()->item(row)))->btnOpenGroup->click();
+        return groupEditor();
+    }
+    // Closes the group editor with one of its buttons and activates the report editor below it.
+    void closeGroupEditor(const char* button)
+    {
+        child<QAbstractButton>(groupEditor(), button)->click();
+        ASSERT_EQ(stack.top(), form);
+        stack.activateTop();
+    }
+    QListWidget* appointmentList() { return widget<QListWidget>("lstAppointments"); }
+    // The rows of the group list as "name|kind", with "*" after a ready group.
+    Texts groupRows()
+    {
+        Texts out;
+        for (int i = 0; i < groupList()->count(); ++i) {
+            auto* v = qobject_cast<TGroupView*>(groupList()->itemWidget(groupList()->item(i)));
+            out.push_back(v->lbGroupName->text().toStdString() + "|" + v->lbGroupKind->text().toStdString() +
+                          (v->Status() == 1 ? "*" : ""));
+        }
+        return out;
+    }
+    Ids listTags(QListWidget* list)
+    {
+        Ids out;
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i)->data(Qt::UserRole).toLongLong());
+        return out;
+    }
+    static void select(QListWidget* list, std::int64_t tag)
+    {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(Qt::UserRole).toLongLong() == tag)
+                list->setCurrentRow(i);
+        }
+    }
+};
+
+} // namespace
+
+// ---- Loading ----
+
+TEST_F(ReportEditor, ALocalReportShowsItsRowAndMayChangeRelationAndDocumentType)
+{
+    qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::DefinedBySystem);
+    open(-1);
+    EXPECT_EQ(qtplatform::vkAutoShowMode(), qtplatform::VKAutoShowMode::Never);
+    EXPECT_EQ(stack.top(), form);
+    EXPECT_EQ(textOf("lb_mainToolbar"), "Bezoekverslag : (1)");
+    EXPECT_EQ(textOf("edtDocument"), "Onderhoud");
+    EXPECT_EQ(textOf("edtRelation"), "P-100 Bouwproject");
+    EXPECT_EQ(textOf("lbRelation"), "Project:");
+    EXPECT_EQ(textOf("edtContact"), "Jan");
+    EXPECT_EQ(widget<QPlainTextEdit>("memConversationReport")->toPlainText(), "Dak lekt");
+    EXPECT_FALSE(widget("btnEditRelation")->isHidden());
+    EXPECT_FALSE(widget("btnEditDocument")->isHidden());
+    EXPECT_EQ(widget<QTabWidget>("tc_bezoekverslag")->currentWidget(), widget("ti_details"));
+    EXPECT_EQ(form->MainOrder(), "vas_id");
+    EXPECT_EQ(form->AscDesc(), "asc");
+    EXPECT_TRUE(form->LocationSensorActive());
+}
+
+TEST_F(ReportEditor, OnlyAReportMadeOnTheDeviceOffersTheChangeButtons)
+{
+    struct Case {
+        const char* localMade;
+        bool buttons;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"NULL", false}, Case{"0", false}, Case{"2", false}}) {
+        SCOPED_TRACE(c.localMade);
+        fx.exec(std::string("update tbl_visitreport_sendque set vrs_local_made=") + c.localMade +
+                " where vrs_id=5");
+        open(5);
+        EXPECT_EQ(textOf("lb_mainToolbar"), "Bezoekverslag : 5");
+        EXPECT_EQ(!widget("btnEditRelation")->isHidden(), c.buttons);
+        EXPECT_EQ(!widget("btnEditDocument")->isHidden(), c.buttons);
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationAnEmptyField)
+{
+    struct Case {
+        std::int64_t relation;
+        const char* text;
+        const char* label;
+    };
+    const Case cases[] = {
+        {100, "P-100 Bouwproject", "Project:"},
+        {200, "D-200 Jansen BV", "Debiteur:"},
+        {300, "M-300 Piet  Vries", "Medewerker:"},
+        {999, "", "Relatie:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relation);
+        fx.exec("update tbl_visitreport_sendque set vrs_relation=" + std::to_string(c.relation) +
+                " where vrs_id=-1");
+        open(-1);
+        EXPECT_EQ(textOf("edtRelation"), c.text);
+        EXPECT_EQ(textOf("lbRelation"), c.label);
+        ASSERT_TRUE(close());
+        // The id itself is written back, also when no relation table holds it.
+        EXPECT_EQ(column(-1, "vrs_relation"), std::to_string(c.relation));
+    }
+}
+
+TEST_F(ReportEditor, AReportThatCannotBeReadIsNotOpened)
+{
+    struct Case {
+        const char* name;
+        std::string sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unreadable ready date",
+         "update tbl_visitreport_sendque set vrs_datetime_ready='morgen' where vrs_id=-1",
+         "Error laden document 'morgen' is not a valid date and time"},
+        {"status that is no number", "update tbl_visitreport_sendque set vrs_state='klaar' where vrs_id=-1",
+         "Error laden document 'klaar' is not a valid integer value"},
+        {"no such report", "delete from tbl_visitreport_sendque where vrs_id=-1", "Error laden document "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.exec("delete from tbl_visitreport_sendque;");
+        fx.exec(kReports);
+        fx.exec(c.sql);
+        try {
+            TFrmVisitReport::Open(stack, -1, true);
+            ADD_FAILURE() << "opened";
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), StartsWith(c.message));
+        }
+        EXPECT_EQ(stack.count(), 1);
+        EXPECT_EQ(stack.top(), below);
+    }
+}
+
+// ---- Status and saving ----
+
+TEST_F(ReportEditor, StatusButtonsFollowTheTransitionTableAndAreWrittenOnClose)
+{
+    // Report -1 starts with coordinates and the ready date 20 June 16:00; the press happens on 16 June.
+    const std::string stored = "2021-06-20 16:00:00", now = "2021-06-16 11:45:00";
+    struct Case {
+        int state;
+        const char* button;
+        int expected;
+        std::string readyDate;
+        bool coordinatesKept;
+    };
+    const Case cases[] = {
+        {0, "sb_concept", 1, stored, false}, {0, "sb_gereed", 2, now, false},
+        {0, "sb_notPossible", 3, now, true}, {1, "sb_concept", 0, stored, false},
+        {1, "sb_gereed", 2, now, false},     {1, "sb_notPossible", 3, now, true},
+        {2, "sb_concept", 1, stored, false}, {2, "sb_gereed", 0, stored, false},
+        {2, "sb_notPossible", 3, now, true}, {3, "sb_concept", 1, stored, false},
+        {3, "sb_gereed", 2, now, false},     {3, "sb_notPossible", 0, stored, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + c.button);
+        setNow(2021, 6, 15, 9);
+        fx.exec("update tbl_visitreport_sendque set vrs_state=" + std::to_string(c.state) +
+                ", vrs_datetime_ready='" + stored +
+                "', vrs_longitude='5.12', vrs_latitude='52.09' where vrs_id=-1");
+        open(-1);
+        setNow(2021, 6, 16, 11, 45);
+        press(c.button);
+        EXPECT_EQ(form->Status(), c.expected);
+        EXPECT_EQ(widget<QToolButton>("sb_concept")->isChecked(), c.expected == 1);
+        EXPECT_EQ(widget<QToolButton>("sb_gereed")->isChecked(), c.expected == 2);
+        EXPECT_EQ(widget<QToolButton>("sb_notPossible")->isChecked(), c.expected == 3);
+        EXPECT_EQ(widget<QDateEdit>("ed_gereedDatum")->date(),
+                  QDate::fromString(QString::fromStdString(c.readyDate.substr(0, 10)), Qt::ISODate));
+        ASSERT_TRUE(close());
+        EXPECT_EQ(column(-1, "vrs_state"), std::to_string(c.expected));
+        EXPECT_EQ(column(-1, "vrs_datetime_ready"), c.readyDate);
+        EXPECT_EQ(column(-1, "vrs_longitude"), c.coordinatesKept ? "5.12" : "");
+        EXPECT_EQ(column(-1, "vrs_latitude"), c.coordinatesKept ? "52.09" : "");
+    }
+}
+
+TEST_F(ReportEditor, ClosingUnchangedWritesTheRowWithTodayAtMidnightAndThisDevice)
+{
+    setNow(2021, 6, 15, 10, 30);
+    open(-1);
+    EXPECT_EQ(form->Status(), 0);
+    for (const char* b : {"sb_concept", "sb_gereed", "sb_notPossible"})
+        EXPECT_FALSE(widget<QToolButton>(b)->isChecked()) << b;
+    EXPECT_EQ(widget<QDateEdit>("ed_gereedDatum")->date(), QDate(2021, 6, 15));
+    setNow(2021, 6, 16, 8);
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_datetime_ready"), "2021-06-15 00:00:00");
+    EXPECT_EQ(column(-1, "vrs_state"), "0");
+    EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "17");
+    EXPECT_EQ(column(-1, "vrs_relation"), "100");
+    EXPECT_EQ(column(-1, "vrs_document_kind"), "7");
+    EXPECT_EQ(column(-1, "vrs_contact"), "Jan");
+    EXPECT_EQ(column(-1, "vrs_longitude"), "5.12");
+    EXPECT_FALSE(below.isNull());
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+}
+
+TEST_F(ReportEditor, TypedTextIsWrittenOnClose)
+{
+    open(-1);
+    widget<QLineEdit>("edtContact")->setText("Marie");
+    widget<QPlainTextEdit>("memConversationReport")->setPlainText("Dak lekt\nbij de goot");
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    EXPECT_EQ(column(-1, "vrs_conversation_report"), "Dak lekt\nbij de goot");
+}
+
+TEST_F(ReportEditor, AFailingSaveOnCloseKeepsTheEditorOpenWithWhatWasTyped)
+{
+    struct Case {
+        const char* name;
+        std::string breakIt, mendIt;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no device number", "delete from configurations where conf_key='mobiledeviceid'",
+         "insert into configurations (conf_key, conf_value) values ('mobiledeviceid', '17')",
+         "'' is not a valid integer value"},
+        {"device number no number",
+         "update configurations set conf_value='zeventien' where conf_key='mobiledeviceid'",
+         "update configurations set conf_value='17' where conf_key='mobiledeviceid'",
+         "'zeventien' is not a valid integer value"},
+        {"update refused",
+         "create trigger no_update before update on tbl_visitreport_sendque begin select raise(abort, "
+         "'schijf vol'); end",
+         "drop trigger no_update", "schijf vol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.messages.clear();
+        fx.exec("update tbl_visitreport_sendque set vrs_contact='Jan' where vrs_id=-1");
+        open(-1);
+        widget<QLineEdit>("edtContact")->setText("Marie");
+        fx.exec(c.breakIt);
+        EXPECT_FALSE(close());
+        EXPECT_EQ(stack.top(), form);
+        EXPECT_THAT(fx.services.prompts.messages, ElementsAre(HasSubstr(c.message)));
+        EXPECT_EQ(textOf("edtContact"), "Marie");
+        EXPECT_EQ(column(-1, "vrs_contact"), "Jan");
+        fx.exec(c.mendIt);
+        ASSERT_TRUE(close());
+        EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    }
+}
+
+TEST_F(ReportEditor, ClosingTheProgramSavesTheEditorAndStaysOpenWhenThatFails)
+{
+    stack.show();
+    open(-1);
+    widget<QLineEdit>("edtContact")->setText("Marie");
+    fx.exec("update configurations set conf_value='' where conf_key='mobiledeviceid'");
+    EXPECT_FALSE(stack.close());
+    EXPECT_TRUE(stack.isVisible());
+    EXPECT_EQ(stack.top(), form);
+    EXPECT_FALSE(below.isNull());
+    EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+
+    fx.exec("update configurations set conf_value='17' where conf_key='mobiledeviceid'");
+    EXPECT_TRUE(stack.close());
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    EXPECT_FALSE(form->LocationSensorActive());
+}
+
+// ---- Relation and document type ----
+
+TEST_F(ReportEditor, AChosenRelationIsShownAndStoredAtOnce)
+{
+    open(-1);
+    pickRelation(std::nullopt);
+    press("btnEditRelation");
+    EXPECT_EQ(form->Relation(), 100);
+    EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "");
+
+    pickRelation(200, 11);
+    widget<QLineEdit>("edtContact")->setText("Marie");
+    press("btnEditRelation");
+    EXPECT_THAT(relationPickerKinds, ElementsAre(7, 7));
+    EXPECT_EQ(textOf("edtRelation"), "D-200 Jansen BV");
+    EXPECT_EQ(textOf("lbRelation"), "Debiteur:");
+    EXPECT_EQ(column(-1, "vrs_relation"), "200");
+    EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
+    EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "17");
+}
+
+namespace {
+
+// Report -1 with its two default groups, an answer in the first and a renamed copy of the second.
+struct DocumentTypeChange : ReportEditor {
+    DocumentTypeChange()
+    {
+        fx.exec(
+            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak'), (-3, -1, 72, 'Dak achter');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1);");
+    }
+    Texts before = {"Gevel", "Dak", "Dak achter"};
+    Ids answers() { return ids("select ves_id from tbl_visitreport_elements order by ves_id"); }
+};
+
+} // namespace
+
+TEST_F(DocumentTypeChange, CancellingAtAnyStepChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::int64_t>> documentTypes, relations;
+        int relationPickers;
+    };
+    const Case cases[] = {
+        {"document type cancelled", {std::nullopt}, {}, 0},
+        {"relation cancelled", {8}, {std::nullopt}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relationPickerKinds.clear();
+        fx.services.prompts.messages.clear();
+        open(-1);
+        for (const auto& answer : c.documentTypes)
+            pickDocumentType(answer);
+        for (const auto& answer : c.relations)
+            pickRelation(answer);
+        press("btnEditDocument");
+        EXPECT_THAT(
+            fx.services.prompts.messages,
+            ElementsAre("Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en "
+                        "opnieuw aangemaakt voor het nieuwe documenttype!"));
+        EXPECT_EQ(relationPickerKinds.size(), static_cast<size_t>(c.relationPickers));
+        EXPECT_EQ(form->DocumentKind(), 7);
+        EXPECT_EQ(form->Relation(), 100);
+        EXPECT_EQ(textOf("edtDocument"), "Onderhoud");
+        EXPECT_EQ(groupNames(-1), before);
+        EXPECT_EQ(answers(), Ids{-1});
+        EXPECT_EQ(column(-1, "vrs_document_kind"), "7");
+        EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|", "Dak|", "Dak achter|Dak"));
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(DocumentTypeChange, ANewKindReplacesTheGroupsWithItsDefaultsAndAsksARelationOnlyWhenNeeded)
+{
+    struct Case {
+        const char* name;
+        std::int64_t kind;
+        std::optional<std::int64_t> relation; // the relation picker's answer, when it is asked
+        std::int64_t expectedRelation;
+        Texts groups;
+    };
+    const Case cases[] = {
+        {"kind that needs another relation", 8, 300, 300, {"Installatie"}},
+        {"the same kind again", 7, std::nullopt, 100, {"Gevel", "Dak"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relationPickerKinds.clear();
+        open(-1);
+        pickDocumentType(c.kind);
+        if (c.relation)
+            pickRelation(c.relation, 13);
+        press("btnEditDocument");
+        EXPECT_EQ(relationPickerKinds, c.relation ? Ids{c.kind} : Ids{});
+        EXPECT_EQ(form->DocumentKind(), c.kind);
+        EXPECT_EQ(form->Relation(), c.expectedRelation);
+        EXPECT_EQ(column(-1, "vrs_document_kind"), std::to_string(c.kind));
+        EXPECT_EQ(column(-1, "vrs_relation"), std::to_string(c.expectedRelation));
+        EXPECT_EQ(groupNames(-1), c.groups);
+        EXPECT_TRUE(answers().empty());
+        EXPECT_EQ(groupRows().size(), c.groups.size());
+        ASSERT_TRUE(close());
+        // Back to the starting point for the next case.
+        fx.exec(
+            "delete from tbl_document_groups; update tbl_visitreport_sendque set vrs_document_kind=7, "
+            "vrs_relation=100 where vrs_id=-1;"
+            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak'), (-3, -1, 72, 'Dak achter');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1);");
+    }
+}
+
+TEST_F(DocumentTypeChange, AFailingStoreDeletesNothingAndShowsTheStoredReport)
+{
+    open(-1);
+    fx.exec("update configurations set conf_value='' where conf_key='mobiledeviceid'");
+    pickDocumentType(8);
+    pickRelation(300, 13);
+    press("btnEditDocument");
+    ASSERT_EQ(fx.services.prompts.messages.size(), 2u);
+    EXPECT_EQ(fx.services.prompts.messages[1], "'' is not a valid integer value");
+    EXPECT_EQ(groupNames(-1), before);
+    EXPECT_EQ(answers(), Ids{-1});
+    EXPECT_EQ(column(-1, "vrs_document_kind"), "7");
+    EXPECT_EQ(column(-1, "vrs_relation"), "100");
+    EXPECT_EQ(form->DocumentKind(), 7);
+    EXPECT_EQ(form->Relation(), 100);
+    EXPECT_EQ(textOf("edtDocument"), "Onderhoud");
+    EXPECT_EQ(textOf("edtRelation"), "P-100 Bouwproject");
+    EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|", "Dak|", "Dak achter|Dak"));
+    EXPECT_FALSE(fx.connection->DbCon.inTransaction());
+}
+
+// ---- Groups ----
+
+TEST_F(ReportEditor, GroupRowsShowTheKindOnlyBesideARenamedGroupAndTheReadyColour)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name, dgs_state) "
+            "values (-1, -1, 71, 'Gevel', 1), (-2, -1, 72, 'Dak achter', 0), (-3, -1, 72, 'Dak', NULL)");
+    open(-1);
+    // Listed in the order of their kinds.
+    EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|*", "Dak achter|Dak", "Dak|"));
+    EXPECT_EQ(groupRows().front(), "Gevel|*");
+    EXPECT_EQ(groupList()->item(0)->sizeHint().height(), 48);
+}
+
+TEST_F(ReportEditor, AReportWithoutGroupsGetsTheDefaultGroupsOfItsKind)
+{
+    open(-1);
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+    EXPECT_EQ(groupNames(-1), (Texts{"Gevel", "Dak"}));
+}
+
+TEST_F(ReportEditor, TheOpenedGroupsRowIsRefreshedWhenTheGroupEditorCloses)
+{
+    open(-1);
+    const Ids tags = listTags(groupList());
+    ASSERT_EQ(tags.size(), 2u);
+    TfrmGroup* group = openGroupOfRow(1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GroupId(), tags[1]);
+    EXPECT_EQ(group->DocumentId(), -1);
+    EXPECT_EQ(group->GroupKind(), 72);
+    EXPECT_EQ(form->OpenedGroup(), tags[1]);
+    EXPECT_EQ(groupList()->currentRow(), 1);
+
+    child<QLineEdit>(group, "edtGroupName")->setText("Dak voor");
+    closeGroupEditor("btnReady");
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak voor|Dak*"}));
+
+    // A default name shows its kind too after the refresh.
+    child<QLineEdit>(openGroupOfRow(1), "edtGroupName")->setText("Dak");
+    closeGroupEditor("btnNotReady");
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|Dak"}));
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+}
+
+TEST_F(ReportEditor, ClosingTheProgramOverAGroupEditorSavesBothOrStaysOnTheOneThatFails)
+{
+    struct Case {
+        const char* name;
+        std::string breakIt, mendIt;
+        bool groupStays;
+    };
+    const Case cases[] = {
+        {"group row refused",
+         "create trigger no_update before update on tbl_document_groups begin select raise(abort, 'vol'); "
+         "end",
+         "drop trigger no_update", true},
+        {"report row refused", "update configurations set conf_value='' where conf_key='mobiledeviceid'",
+         "update configurations set conf_value='17' where conf_key='mobiledeviceid'", false},
+    };
+    stack.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.messages.clear();
+        if (stack.count() == 0)
+            stack.push(below = new qtplatform::Screen);
+        stack.show();
+        open(-1);
+        widget<QLineEdit>("edtContact")->setText(QString::fromLatin1(c.name));
+        TfrmGroup* group = openGroupOfRow(0);
+        ASSERT_NE(group, nullptr);
+        child<QLineEdit>(group, "edtGroupName")->setText(QString::fromLatin1(c.name));
+        fx.exec(c.breakIt);
+
+        EXPECT_FALSE(stack.close());
+        EXPECT_TRUE(stack.isVisible());
+        EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+        EXPECT_EQ(stack.top() == form, !c.groupStays);
+        EXPECT_EQ(groupEditor() != nullptr, c.groupStays);
+        EXPECT_FALSE(below.isNull());
+
+        fx.exec(c.mendIt);
+        EXPECT_TRUE(stack.close());
+        EXPECT_EQ(stack.count(), 0);
+        EXPECT_EQ(column(-1, "vrs_contact"), c.name);
+        EXPECT_EQ(groupNames(-1).front(), c.name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ReportEditor, ALongTapAfterAPressOnARowDeletesTheGroupWithItsAnswers)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1), (-2, -1, -2, 1);");
+    open(-1);
+    struct Case {
+        const char* name;
+        bool press;
+        bool selected;
+        std::vector<int> gestures;
+        std::vector<int> answers;
+        int questions;
+        Ids groups;
+    };
+    const int pan = qtplatform::LongTapRecognizer::kPan, tap = qtplatform::LongTapRecognizer::kLongTap;
+    const Case cases[] = {
+        {"long tap without a press", false, true, {tap}, {}, 0, {-2, -1}},
+        {"pan", true, true, {pan, tap}, {}, 0, {-2, -1}},
+        {"nothing selected", true, false, {tap}, {}, 0, {-2, -1}},
+        {"answered no", true, true, {tap, tap, tap}, {platform::mrNo}, 1, {-2, -1}},
+        {"answered yes", true, true, {tap, tap}, {platform::mrYes}, 1, {-2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.questions.clear();
+        fx.services.prompts.answers.assign(c.answers.begin(), c.answers.end());
+        groupList()->clearSelection();
+        if (c.selected)
+            select(groupList(), -1);
+        if (c.press)
+            form->ListBoxItemMouseDown();
+        for (int g : c.gestures)
+            form->lstQuestionlistGroupsGesture(g);
+        EXPECT_EQ(fx.services.prompts.questions.size(), static_cast<size_t>(c.questions));
+        if (c.questions) {
+            EXPECT_EQ(fx.services.prompts.questions.front(), "Groep verwijderen?");
+        }
+        EXPECT_EQ(ids("select dgs_id from tbl_document_groups order by dgs_id"), c.groups);
+    }
+    EXPECT_EQ(ids("select ves_id from tbl_visitreport_elements"), Ids{-2});
+    EXPECT_EQ(groupRows(), Texts{"Dak|"});
+}
+
+TEST_F(ReportEditor, DeletingTheLastGroupBringsTheDefaultGroupsBack)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 72, 'Eigen groep');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1);");
+    open(-1);
+    ASSERT_EQ(groupRows(), Texts{"Eigen groep|Dak"});
+    select(groupList(), -1);
+    fx.services.prompts.answers = {platform::mrYes};
+    form->ListBoxItemMouseDown();
+    form->lstQuestionlistGroupsGesture(qtplatform::LongTapRecognizer::kLongTap);
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+    // The new default groups reuse the freed ids but not the deleted group's answers.
+    EXPECT_TRUE(ids("select ves_id from tbl_visitreport_elements").empty());
+}
+
+TEST_F(ReportEditor, AHeldPressOnARowIsALongTap)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values (-1, -1, 'Bellen', 'Piet', '2021-07-01 14:00:00')");
+    stack.show();
+    open(-1);
+    widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_appointments"));
+    QListWidget* list = appointmentList();
+    auto* taps = list->findChild<qtplatform::LongTapRecognizer*>();
+    ASSERT_NE(taps, nullptr);
+    taps->setDelayMs(50);
+    const QPoint onRow = list->visualItemRect(list->item(0)).center();
+    const QPoint belowRows(onRow.x(), list->visualItemRect(list->item(0)).bottom() + 40);
+
+    // A tap on the row selects it; a long press beside the rows afterwards asks nothing.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_EQ(list->currentRow(), 0);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, belowRows);
+    QTest::qWait(150);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, belowRows);
+    EXPECT_TRUE(fx.services.prompts.questions.empty());
+
+    fx.services.prompts.answers = {platform::mrYes};
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.services.prompts.questions.empty(); }, 2000));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onRow);
+    EXPECT_THAT(fx.services.prompts.questions, ElementsAre("Afspraak verwijderen?"));
+    EXPECT_TRUE(ids("select vas_id from tbl_visitreport_appointments").empty());
+    EXPECT_EQ(list->count(), 0);
+}
+
+// ---- Appointments ----
+
+TEST_F(ReportEditor, AppointmentRowsShowPersonDateAndDescriptionInTheChosenOrder)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values "
+            "(-1, -1, 'Bellen', 'Piet', '2021-07-01 14:05:00'),"
+            "(-2, -1, 'Offerte\nsturen', 'Anna', '2021-06-30'),"
+            "(-3, -1, 'a\nb\nc\nd\ne', 'Kees', '2021-07-02 00:00:00'),"
+            "(-4, 5, 'ander verslag', 'X', '2021-07-03');");
+    open(-1, false);
+    EXPECT_EQ(listTags(appointmentList()), (Ids{-3, -2, -1}));
+    struct Row {
+        std::int64_t id;
+        const char* person;
+        const char* date;
+        const char* description;
+        int height;
+    };
+    const Row rows[] = {
+        {-3, "Kees", "02/07/2021", "a\nb\nc\nd\ne", 90},
+        {-2, "Anna", "30/06/2021", "Offerte\nsturen", 60},
+        {-1, "Piet", "01/07/2021 14:05:00", "Bellen", 48},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(rows[i].id);
+        auto* v = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(i)));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Tag(), rows[i].id);
+        EXPECT_EQ(v->edtPerson->text(), rows[i].person);
+        EXPECT_FALSE(v->edtPerson->isEnabled());
+        EXPECT_EQ(v->lblDate->text(), rows[i].date);
+        EXPECT_EQ(v->memDescription->toPlainText(), rows[i].description);
+        EXPECT_EQ(appointmentList()->item(i)->sizeHint().height(), rows[i].height);
+    }
+}
+
+TEST_F(ReportEditor, ChangingAnAppointmentNeedsASelection)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
+            "(-1, -1, 'Bellen')");
+    open(-1);
+    press("btnEditAppointment");
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Selecteer een afspraak om te wijzigen!"));
+    EXPECT_EQ(fx.services.modal.shown, 0);
+}
+
+TEST_F(ReportEditor, ALongTapDeletesTheSelectedAppointmentOnYes)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
+            "(-1, -1, 'Bellen'), (-2, -1, 'Mailen')");
+    open(-1);
+    for (int answer : {platform::mrNo, platform::mrYes}) {
+        SCOPED_TRACE(answer);
+        select(appointmentList(), -2);
+        fx.services.prompts.answers = {answer};
+        form->ListBoxItemMouseDown();
+        form->lstAppointmentsGesture(qtplatform::LongTapRecognizer::kLongTap);
+        form->lstAppointmentsGesture(qtplatform::LongTapRecognizer::kLongTap);
+    }
+    EXPECT_THAT(fx.services.prompts.questions, ElementsAre("Afspraak verwijderen?", "Afspraak verwijderen?"));
+    EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments"), Ids{-1});
+    EXPECT_EQ(listTags(appointmentList()), Ids{-1});
+}
+
+// ---- Signature rows ----
+
+TEST_F(ReportEditor, TheSignatureRowsFollowTheLayoutPlan)
+{
+    struct Case {
+        const char* name;
+        bool phone;
+        bool controller;
+        bool portrait;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"phone portrait with controller", true, true, true, kPhone},
+        {"phone landscape with controller", true, true, false, QSize(700, 400)},
+        {"tablet portrait with controller", false, true, true, kTablet},
+        {"tablet landscape without controller", false, false, false, kTablet},
+    };
+    stack.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreConfigOption(c.controller ? "true" : "false", "signController");
+        stack.resize(c.size);
+        open(-1, c.phone);
+        form->setPortraitOverride(c.portrait);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_status"));
+        QApplication::processEvents();
+        QWidget* area = widget("laySignature");
+        ASSERT_GT(area->height(), 100);
+        const TSignatureLayoutPlan plan =
+            SignatureLayoutPlan({c.phone, c.controller, c.portrait, area->width(), area->height()});
+        auto expectPart = [&](const char* name, const TSignaturePart& part) {
+            SCOPED_TRACE(name);
+            QWidget* w = widget(name);
+            EXPECT_EQ(!w->isHidden(), part.Visible);
+            if (!part.Visible)
+                return;
+            const char* rows[] = {"layLabels", "layImages", "layButtons", "layExtra"};
+            EXPECT_EQ(w->parentWidget()->objectName(), rows[static_cast<int>(part.Row)]);
+            EXPECT_EQ(w->geometry(), QRect(part.Rect.X, part.Rect.Y, part.Rect.Width, part.Rect.Height));
+        };
+        expectPart("lblSignCustomer", plan.lblSignCustomer);
+        expectPart("lblSignController", plan.lblSignController);
+        expectPart("signCustomer", plan.signCustomer);
+        expectPart("signController", plan.signController);
+        expectPart("btnClearSignCustomer", plan.btnClearSignCustomer);
+        expectPart("btnClearSignController", plan.btnClearSignController);
+        EXPECT_EQ(!widget("layButtons")->isHidden(), plan.layButtons.Visible);
+        ASSERT_TRUE(close());
+    }
+}
+
+// ---- Signatures ----
+
+namespace {
+
+void stroke(QWidget* w, QPoint from, QPoint to, int steps = 8)
+{
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(w, from + (to - from) * i / steps);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+}
+
+// A signature text as the program stores it: a drawn page as one line of base64 PNG.
+std::string signatureText()
+{
+    TkzImage64 image;
+    image.resize(300, 150);
+    image.Clear();
+    image.show();
+    stroke(&image, {20, 30}, {250, 120});
+    return image.GetStringBase64();
+}
+
+// A stored signature text holds a picture with some blue on it.
+bool holdsStroke(const std::string& text)
+{
+    QImage picture;
+    if (text.empty() || !picture.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(text)), "PNG"))
+        return false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) == 0xFF0000FF)
+                return true;
+    return false;
+}
+
+} // namespace
+
+struct Signatures : ReportEditor {
+    std::string stored = signatureText();
+    Signatures()
+    {
+        fx.exec("update tbl_visitreport_sendque set vrs_signcustomer='" + stored + "' where vrs_id=-1");
+        stack.show();
+    }
+    TFrmVisitReport& openStatus(bool phone)
+    {
+        stack.resize(phone ? kPhone : kTablet);
+        open(-1, phone);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_status"));
+        QApplication::processEvents();
+        return *form;
+    }
+    TkzImage64* image(const char* name) { return widget<TkzImage64>(name); }
+};
+
+TEST_F(Signatures, OnAPhoneTheImagesOpenTheSignatureFormAndOnlyAConfirmedPageCounts)
+{
+    struct Case {
+        const char* name;
+        const char* imageName;
+        const char* title;
+        std::function<int(TfrmSignature&)> act;
+        const char* columnName;
+        bool signedAfter;
+    };
+    auto drawAndOk = [](TfrmSignature& f) {
+        stroke(f.signature(), {30, 40}, {200, 90});
+        return click(f, "btnOk");
+    };
+    auto clearAndOk = [](TfrmSignature& f) {
+        child<QAbstractButton>(&f, "btnClearSign")->click();
+        return click(f, "btnOk");
+    };
+    auto drawAndCancel = [](TfrmSignature& f) {
+        stroke(f.signature(), {30, 40}, {200, 90});
+        return click(f, "btnCancel");
+    };
+    const Case cases[] = {
+        {"controller signs", "signController", "Handtekening controleur", drawAndOk, "vrs_signcontroller",
+         true},
+        {"controller cancels", "signController", "Handtekening controleur", drawAndCancel,
+         "vrs_signcontroller", false},
+        {"customer keeps the stored page", "signCustomer", "Handtekening klant",
+         [](TfrmSignature& f) { return click(f, "btnOk"); }, "vrs_signcustomer", true},
+        {"customer clears the page", "signCustomer", "Handtekening klant", clearAndOk, "vrs_signcustomer",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.exec("update tbl_visitreport_sendque set vrs_signcustomer='" + stored +
+                "', vrs_signcontroller='' where vrs_id=-1");
+        openStatus(true);
+        EXPECT_TRUE(widget("btnClearSignCustomer")->isHidden());
+        EXPECT_TRUE(widget("btnClearSignController")->isHidden());
+        EXPECT_FALSE(image(c.imageName)->AllowDraw());
+        std::string title;
+        bool loadedSet = false;
+        script<TfrmSignature>([&](TfrmSignature& f) {
+            title = f.lblToolbar()->text().toStdString();
+            loadedSet = f.signature()->SignatureSet();
+            return c.act(f);
+        });
+        QTest::mouseClick(image(c.imageName), Qt::LeftButton, {}, {40, 40});
+        EXPECT_EQ(fx.services.modal.shown, 1);
+        fx.services.modal.shown = 0;
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(loadedSet, std::string(c.imageName) == "signCustomer");
+        EXPECT_EQ(image(c.imageName)->SignatureSet(), c.signedAfter);
+        ASSERT_TRUE(close());
+        EXPECT_EQ(holdsStroke(column(-1, c.columnName)), c.signedAfter);
+        EXPECT_EQ(column(-1, c.columnName).empty(), !c.signedAfter);
+    }
+}
+
+TEST_F(Signatures, WithoutTheControllersSignatureOnlyTheCustomersImageIsShown)
+{
+    StoreConfigOption("false", "signController");
+    for (bool phone : {true, false}) {
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        openStatus(phone);
+        EXPECT_FALSE(image("signCustomer")->isHidden());
+        EXPECT_TRUE(image("signController")->isHidden());
+        EXPECT_TRUE(widget("lblSignController")->isHidden());
+        EXPECT_TRUE(widget("btnClearSignController")->isHidden());
+        EXPECT_EQ(widget("btnClearSignCustomer")->isHidden(), phone);
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(Signatures, OnATabletTheImagesTakeStrokesAndTheClearButtonsAsk)
+{
+    openStatus(false);
+    EXPECT_TRUE(image("signController")->AllowDraw());
+    EXPECT_FALSE(widget("btnClearSignCustomer")->isHidden());
+    EXPECT_FALSE(widget("btnClearSignController")->isHidden());
+    ASSERT_TRUE(image("signCustomer")->SignatureSet());
+    ASSERT_FALSE(image("signController")->SignatureSet());
+
+    stroke(image("signController"), {20, 20}, {150, 60});
+    EXPECT_EQ(fx.services.modal.shown, 0); // a tap or stroke opens no form on a tablet
+    EXPECT_TRUE(image("signController")->SignatureSet());
+
+    fx.services.prompts.answers = {platform::mrNo};
+    press("btnClearSignController");
+    EXPECT_TRUE(image("signController")->SignatureSet());
+    fx.services.prompts.answers = {platform::mrYes};
+    press("btnClearSignCustomer");
+    EXPECT_FALSE(image("signCustomer")->SignatureSet());
+    EXPECT_THAT(fx.services.prompts.questions,
+                ElementsAre("Handtekening verwijderen?", "Handtekening verwijderen?"));
+
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_signcustomer"), "");
+    EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcontroller")));
+}
+
+TEST_F(Signatures, AStoredSignatureIsShownAndWrittenBackUnchangedInPicture)
+{
+    openStatus(false);
+    EXPECT_TRUE(image("signCustomer")->SignatureSet());
+    EXPECT_FALSE(image("signController")->SignatureSet());
+    ASSERT_TRUE(close());
+    EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcustomer")));
+    EXPECT_EQ(column(-1, "vrs_signcontroller"), "");
+}
+
+// ---- Adding groups ----
+
+TEST_F(ReportEditor, AnAddedGroupIsOpenedAndListedOnceTheEditorIsActiveAgain)
+{
+    open(-1);
+    ASSERT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+    Texts offered;
+    script<TfrmCreateGroup>([&](TfrmCreateGroup& f) {
+        auto* kinds = child<QListWidget>(&f, "lstGroupkinds");
+        for (int i = 0; i < kinds->count(); ++i)
+            offered.push_back(kinds->item(i)->text().toStdString());
+        select(kinds, 72);
+        child<QLineEdit>(&f, "edtGroupName")->setText("Dak achter");
+        return click(f, "btnOk");
+    });
+    press("btnAddGroup");
+    EXPECT_EQ(offered, (Texts{"Gevel", "Dak"}));
+    ASSERT_NE(groupEditor(), nullptr);
+    EXPECT_EQ(groupEditor()->GroupId(), -3);
+    EXPECT_TRUE(form->GroupAdded());
+    EXPECT_EQ(groupNames(-1), (Texts{"Gevel", "Dak", "Dak achter"}));
+    EXPECT_EQ(groupRows().size(), 2u);
+
+    closeGroupEditor("btnNotReady");
+    EXPECT_FALSE(form->GroupAdded());
+    EXPECT_THAT(groupRows(), UnorderedElementsAre("Gevel|", "Dak|", "Dak achter|Dak"));
+
+    // Cancelled: nothing is added or opened.
+    press("btnAddGroup");
+    EXPECT_EQ(groupNames(-1).size(), 3u);
+    EXPECT_EQ(stack.top(), form);
+    EXPECT_FALSE(form->GroupAdded());
+}
+
+TEST_F(ReportEditor, AGroupThatCannotBeStoredIsNeitherOpenedNorListed)
+{
+    open(-1);
+    fx.exec("create trigger no_groups before insert on tbl_document_groups begin select raise(abort, 'vol'); "
+            "end");
+    script<TfrmCreateGroup>([](TfrmCreateGroup& f) {
+        select(child<QListWidget>(&f, "lstGroupkinds"), 71);
+        return click(f, "btnOk");
+    });
+    press("btnAddGroup");
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Error toevoegen groep vol"));
+    EXPECT_EQ(stack.top(), form);
+    EXPECT_FALSE(form->GroupAdded());
+    EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+}
+
+// ---- Adding, changing and ordering appointments ----
+
+namespace {
+
+platform::DateTime at(int y, int m, int d, int h = 0, int n = 0)
+{
+    return platform::DateTime::fromParts({y, m, d, h, n, 0, 0});
+}
+
+} // namespace
+
+TEST_F(ReportEditor, NewAppointmentsTakeTheNextLocalIdAndTheTimeOnlyWhenGiven)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
+            "(-4, 5, 'ander verslag')");
+    open(-1);
+    struct Case {
+        const char* name;
+        std::optional<platform::DateTime> time;
+        std::int64_t id;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"with a time", at(1899, 12, 30, 14, 30), -5, "2021-06-20 14:30:00"},
+        {"without a time", std::nullopt, -6, "2021-06-20 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title;
+        bool emptyAtStart = false;
+        script<TfrmAppointment>([&](TfrmAppointment& f) {
+            title = child<QLabel>(&f, "lbToolbar")->text().toStdString();
+            emptyAtStart = !f.Date() && !f.Time();
+            f.SetDescription("Offerte\nsturen");
+            f.SetPerson("Anna");
+            f.SetDate(at(2021, 6, 20));
+            f.SetTime(c.time);
+            return click(f, "btnOk");
+        });
+        press("btnAddAppointment");
+        EXPECT_EQ(title, "Afspraak aanmaken");
+        EXPECT_TRUE(emptyAtStart);
+        platform::Query q(fx.connection->DbCon,
+                          "select * from tbl_visitreport_appointments where vas_id=" + std::to_string(c.id));
+        q.open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.field("vas_document_id").asInteger(), -1);
+        EXPECT_EQ(q.field("vas_date").asString(), c.stored);
+        EXPECT_EQ(q.field("vas_person").asString(), "Anna");
+        EXPECT_EQ(q.field("vas_description").asString(), "Offerte\nsturen");
+    }
+    EXPECT_EQ(listTags(appointmentList()), (Ids{-6, -5}));
+    EXPECT_EQ(appointmentList()->item(0)->sizeHint().height(), 60);
+
+    press("btnAddAppointment"); // cancelled
+    EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-6, -5, -4}));
+}
+
+TEST_F(ReportEditor, AChangedAppointmentShowsItsStoredValuesAndKeepsAStoredDayWithoutTime)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values (-1, -1, 'Bellen', 'Piet', '2021-07-01 14:05:00'), (-2, -1, 'Mailen', 'Anna', "
+            "'2021-07-02')");
+    open(-1);
+    struct Case {
+        std::int64_t id;
+        platform::DateTime date;
+        std::optional<platform::DateTime> time;
+        const char* person;
+        const char* description;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {-1, at(2021, 7, 1), at(1899, 12, 30, 14, 5), "Piet", "Bellen", "2021-07-01 14:05:00"},
+        {-2, at(2021, 7, 2), std::nullopt, "Anna", "Mailen", "2021-07-02 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        select(appointmentList(), c.id);
+        TAppointmentEntry shown;
+        std::string title;
+        script<TfrmAppointment>([&](TfrmAppointment& f) {
+            title = child<QLabel>(&f, "lbToolbar")->text().toStdString();
+            shown = {f.Description(), f.Person(), f.Date(), f.Time()};
+            f.SetPerson(std::string(c.person) + " jr");
+            return click(f, "btnOk");
+        });
+        press("btnEditAppointment");
+        EXPECT_EQ(title, "Afspraak wijzigen");
+        EXPECT_EQ(shown.Description, c.description);
+        EXPECT_EQ(shown.Person, c.person);
+        ASSERT_TRUE(shown.Date);
+        EXPECT_EQ(shown.Date->datePart(), c.date);
+        ASSERT_EQ(shown.Time.has_value(), c.time.has_value());
+        platform::Query q(fx.connection->DbCon,
+                          "select * from tbl_visitreport_appointments where vas_id=" + std::to_string(c.id));
+        q.open();
+        EXPECT_EQ(q.field("vas_person").asString(), std::string(c.person) + " jr");
+        EXPECT_EQ(q.field("vas_date").asString(), c.stored);
+    }
+
+    // Cancelled: the row stays as it is.
+    select(appointmentList(), -1);
+    script<TfrmAppointment>([](TfrmAppointment& f) {
+        f.SetPerson("Niemand");
+        return click(f, "btnCancel");
+    });
+    press("btnEditAppointment");
+    EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_person='Piet jr'"), Ids{1});
+}
+
+TEST_F(ReportEditor, TheChosenOrderListsTheAppointmentsWhileTheEditorIsOpen)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_person, vas_date) values "
+            "(-1, -1, 'Bram', '2021-07-03'), (-2, -1, 'Anna', '2021-07-01'), (-3, -1, 'Cees', '2021-07-02')");
+    open(-1);
+    EXPECT_EQ(listTags(appointmentList()), (Ids{-3, -2, -1}));
+    struct Case {
+        const char* column;
+        const char* direction;
+        Ids order;
+    };
+    const Case cases[] = {
+        {"vas_person", "desc", {-3, -1, -2}},
+        {"vas_date", "asc", {-2, -3, -1}},
+        {"vas_id", "desc", {-1, -2, -3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.direction);
+        std::vector<std::string> columns;
+        script<TfrmSort>([&](TfrmSort& f) {
+            for (int i = 0; i < f.cbMainSort()->count(); ++i)
+                columns.push_back(f.cbMainSort()->itemText(i).toStdString());
+            f.cbMainSort()->setCurrentIndex(f.cbMainSort()->findData(QString::fromLatin1(c.column)));
+            f.cbSortAscDesc()->setCurrentIndex(f.cbSortAscDesc()->findData(QString::fromLatin1(c.direction)));
+            return click(f, "btnOk");
+        });
+        press("btnOrderAppointments");
+        EXPECT_EQ(columns, (std::vector<std::string>{"Nummer", "Datum", "Persoon"}));
+        EXPECT_EQ(form->MainOrder(), c.column);
+        EXPECT_EQ(form->AscDesc(), c.direction);
+        EXPECT_EQ(listTags(appointmentList()), c.order);
+    }
+    press("btnOrderAppointments"); // cancelled: the order stays
+    EXPECT_EQ(form->MainOrder(), "vas_id");
+    EXPECT_EQ(form->AscDesc(), "desc");
+}
+
+// ---- The conversation report and the on-screen keyboard ----
+
+TEST_F(ReportEditor, TheConversationReportEndsAboveTheKeyboardWithTheCaretAtItsEnd)
+{
+    stack.show();
+    stack.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    open(-1);
+    auto* memo = widget<QPlainTextEdit>("memConversationReport");
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }, 1000));
+    memo->moveCursor(QTextCursor::Start);
+
+    // A keyboard of 300 over the bottom of the window: the memo keeps its top and is 700 - (300 + 48) high.
+    const QPoint origin = form->mapToGlobal(QPoint(0, 0));
+    fx.services.device.showKeyboard(
+        {double(origin.x()), double(origin.y() + 400), double(origin.x() + 400), double(origin.y() + 700)});
+    EXPECT_EQ(memo->maximumHeight(), 700 - (300 + 48));
+    EXPECT_TRUE(memo->textCursor().atEnd());
+
+    // Only the first keyboard after entering puts the caret at the end.
+    memo->moveCursor(QTextCursor::Start);
+    fx.services.device.showKeyboard(
+        {double(origin.x()), double(origin.y() + 400), double(origin.x() + 400), double(origin.y() + 700)});
+    EXPECT_TRUE(memo->textCursor().atStart());
+
+    // Leaving the memo lets it fill its place again.
+    widget<QLineEdit>("edtContact")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !memo->hasFocus(); }, 1000));
+    EXPECT_EQ(memo->maximumHeight(), QWIDGETSIZE_MAX);
+    fx.services.device.hideKeyboard();
+}
