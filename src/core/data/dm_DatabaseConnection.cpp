@@ -5,6 +5,7 @@
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 
+#include <algorithm>
 #include <filesystem>
 
 TdmDatabaseConnection* dmDatabaseConnection = nullptr;
@@ -110,6 +111,18 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
 {
     if (!Value)
         throw platform::Error("Error selecting profile Geen profiel gevonden");
+    // A listener may remove itself or others while it runs: each runs only while it is still there.
+    std::vector<int> keys;
+    for (const auto& entry : fProfileLeaving)
+        keys.push_back(entry.first);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        const auto it = std::find_if(fProfileLeaving.begin(), fProfileLeaving.end(),
+                                     [&](const auto& entry) { return entry.first == *key; });
+        if (it != fProfileLeaving.end()) {
+            const auto listener = it->second;
+            listener();
+        }
+    }
     try {
         DbCon.close();
         std::shared_ptr<TProfile> chosen;
@@ -128,6 +141,17 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
     } catch (const std::exception& e) {
         throw platform::Error(std::string("Error selecting profile ") + e.what());
     }
+}
+
+int TdmDatabaseConnection::AddProfileLeaving(std::function<void()> listener)
+{
+    fProfileLeaving.emplace_back(fNextLeavingKey, std::move(listener));
+    return fNextLeavingKey++;
+}
+
+void TdmDatabaseConnection::RemoveProfileLeaving(int key)
+{
+    std::erase_if(fProfileLeaving, [key](const auto& entry) { return entry.first == key; });
 }
 
 int TdmDatabaseConnection::AddProfile(const std::string& DatabaseName, const std::string& profileName,

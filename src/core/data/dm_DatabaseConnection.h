@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TdmDatabaseVersionCheck;
@@ -94,6 +95,11 @@ public:
 
     TChangeProfile ChangeProfile;
 
+    // Listeners that run before a profile is made current, the latest first: screens that store into the
+    // current profile close themselves there. AddProfileLeaving returns the key to remove one again.
+    int AddProfileLeaving(std::function<void()> listener);
+    void RemoveProfileLeaving(int key);
+
     // Where a failing load of the profile list is shown (the splash's error line while it exists).
     static void setProfileListErrorSink(std::function<void(const std::string&)> sink);
 
@@ -105,6 +111,8 @@ private:
     ProfileList fProfiles;
     std::unique_ptr<TdmDatabaseVersionCheck> fdmDatabaseVersionCheck;
     std::unique_ptr<std::vector<THXVersion>> fHXVersions;
+    std::vector<std::pair<int, std::function<void()>>> fProfileLeaving;
+    int fNextLeavingKey = 1;
 };
 
 extern TdmDatabaseConnection* dmDatabaseConnection;

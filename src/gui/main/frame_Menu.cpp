@@ -1,8 +1,17 @@
 #include "gui/main/frame_Menu.h"
 
+#include "core/admin/AppInfo.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/data/un_GeneralMethods.h"
 #include "core/language/dm_Language.h"
+#include "core/platform/Services.h"
+#include "gui/admin/ProfileBinding.h"
+#include "gui/admin/frm_ConnectionSettings.h"
+#include "gui/admin/frm_Info.h"
+#include "gui/admin/frm_ProfileScreen.h"
+#include "gui/admin/frm_Settings.h"
+#include "gui/admin/frm_Support.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
 #include "ui_frame_Menu.h"
@@ -11,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <map>
 
 using qtplatform::Glyph;
 
@@ -82,8 +92,11 @@ TframeMenu::TframeMenu(QWidget* parent) : QFrame(parent), ui(std::make_unique<Ui
     addItem("lbiLastSync", "Laatste synchronisatie:", false, 0, false);
 
     connect(ui->lstMenuItems, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-        if (it->flags() & Qt::ItemIsSelectable)
-            emit itemClicked(it->data(NameRole).toString());
+        if (!(it->flags() & Qt::ItemIsSelectable))
+            return;
+        const QString name = it->data(NameRole).toString();
+        emit itemClicked(name);
+        openItem(name);
     });
 }
 
@@ -124,6 +137,65 @@ QString TframeMenu::itemDetail(const QString& name) const
 {
     const auto* it = item(name);
     return it ? it->data(DetailRole).toString() : QString();
+}
+
+void TframeMenu::openItem(const QString& name)
+{
+    static const std::map<QString, void (TframeMenu::*)()> handlers = {
+        {QStringLiteral("lbiProfileForm"), &TframeMenu::lbiProfileFormClick},
+        {QStringLiteral("lbiInfoForm"), &TframeMenu::lbiInfoFormClick},
+        {QStringLiteral("lbiConnectionForm"), &TframeMenu::lbiConnectionFormClick},
+        {QStringLiteral("lbiSettingsForm"), &TframeMenu::lbiSettingsFormClick},
+        {QStringLiteral("lbiSupportForm"), &TframeMenu::lbiSupportFormClick},
+        {QStringLiteral("lbiUpdateApp"), &TframeMenu::lbiUpdateAppClick},
+    };
+    const auto it = handlers.find(name);
+    if (it == handlers.end())
+        return;
+    try {
+        (this->*it->second)();
+    } catch (const std::exception& e) {
+        platform::prompts().showMessage(e.what());
+    }
+}
+
+void TframeMenu::lbiProfileFormClick()
+{
+    TAdminScreen::open(new TfrmProfileScreen());
+}
+
+void TframeMenu::lbiInfoFormClick()
+{
+    const TProfile* profile = dmDatabaseConnection ? dmDatabaseConnection->Profile() : nullptr;
+    const std::string version =
+        hxVersionText(dmDatabaseConnection ? dmDatabaseConnection->HXVersionsNumbers() : nullptr, profile);
+    const std::string appName = openProfileDatabase().empty() ? std::string() : GetConfigOption("appName");
+    auto* info = new TfrmInfo();
+    info->setTexts(appName, GetAppVersion(), version, GetUniqueDeviceID());
+    TAdminScreen::open(info);
+}
+
+void TframeMenu::lbiConnectionFormClick()
+{
+    TAdminScreen::open(new TfrmConnectionSettings());
+}
+
+void TframeMenu::lbiSettingsFormClick()
+{
+    TAdminScreen::open(new TfrmSettings());
+}
+
+void TframeMenu::lbiSupportFormClick()
+{
+    TAdminScreen::open(new TfrmSupport());
+}
+
+void TframeMenu::lbiUpdateAppClick()
+{
+    // No address to update from is known, so a tap does nothing.
+    const std::string address;
+    if (!address.empty())
+        OpenURL(address);
 }
 
 void TframeMenu::SetProfileInfo()

@@ -36,6 +36,14 @@ public:
     QString itemText(const QString& name) const;
     QString itemDetail(const QString& name) const;
 
+    // The items that open the screens outside the report list; "Update app" does nothing.
+    void lbiProfileFormClick();
+    void lbiInfoFormClick();
+    void lbiConnectionFormClick();
+    void lbiSettingsFormClick();
+    void lbiSupportFormClick();
+    void lbiUpdateAppClick();
+
     float X() const override { return static_cast<float>(x()); }
     void SetX(float value) override { move(qRound(value), y()); }
     float Width() const override { return static_cast<float>(width()); }
@@ -49,6 +57,8 @@ protected:
 
 private:
     void addItem(const char* name, const char* text, bool hasIcon, int glyph, bool selectable);
+    // Runs the click handler of the named item; its errors are shown in a message.
+    void openItem(const QString& name);
 
     std::unique_ptr<Ui::TframeMenu> ui;
 };

@@ -113,7 +113,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     connect(fMenuHelper, &TMenuHelperLayer::clicked, this, [this] { lytMenuHelperClick(); });
     fFrameMenu = new TframeMenu(this);
     fFrameMenu->setObjectName(QStringLiteral("frameMenu1"));
-    // The menu's screens open from their own screens; until then an item only closes the menu.
+    // An item closes the menu; the menu then opens the item's screen.
     connect(fFrameMenu, &TframeMenu::itemClicked, this,
             [this](const QString&) { fMenuSwipe.SetShowMenu(false); });
     fAnimation = new TMenuAnimation(fFrameMenu, this);

@@ -43,14 +43,19 @@ QString colourStyleSheet(ColourStyle style)
     // side menu and the search box.
     return QStringLiteral(
                "#ToolBar1, #ToolBar2 { background-color: %1; border: none; }"
-               "#ToolBarLabel, #lblHeader { color: white; font-size: 18px; font-weight: bold; }"
-               "#ToolBar2 QToolButton { border: none; background: transparent; }"
-               "#ToolBar2 QToolButton:pressed { background-color: rgba(255, 255, 255, 60); }"
+               "#ToolBarLabel, #lblHeader, #ToolBar1 QLabel { color: white; font-size: 18px; font-weight: "
+               "bold; }"
+               "#ToolBar1 QToolButton, #ToolBar2 QToolButton { border: none; background: transparent; }"
+               "#ToolBar1 QToolButton:pressed, #ToolBar2 QToolButton:pressed"
+               " { background-color: rgba(255, 255, 255, 60); }"
                "#SearchBox2 { border: 1px solid %2; border-radius: 4px; padding: 4px 8px; font-size: 16px;"
                " background: white; margin: 6px; }"
                "#lstVisitReports { background-color: #ECEFF1; border: none; }"
                "#Rectangle2Menu { background-color: white; border: none; }"
                "#lstMenuItems { border: none; font-size: 16px; }"
+               "#GridLayout1 QToolButton { border: 1px solid %1; background: white; padding: 6px; }"
+               "#GridLayout1 QToolButton:checked { background-color: %2; font-weight: bold; }"
+               "#GridLayout1 QToolButton:disabled { border-color: #B0B0B0; color: #909090; }"
                "#lstMenuItems::item:selected { background-color: %2; color: black; }")
         .arg(bar, light);
 }

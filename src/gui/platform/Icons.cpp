@@ -51,6 +51,10 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size)
         p.drawLine(QPointF(s * 0.38, s * 0.25), QPointF(s * 0.63, s * 0.5));
         p.drawLine(QPointF(s * 0.63, s * 0.5), QPointF(s * 0.38, s * 0.75));
         break;
+    case Glyph::ArrowLeft:
+        p.drawLine(QPointF(s * 0.62, s * 0.25), QPointF(s * 0.37, s * 0.5));
+        p.drawLine(QPointF(s * 0.37, s * 0.5), QPointF(s * 0.62, s * 0.75));
+        break;
     case Glyph::Profile:
         p.drawEllipse(QRectF(s * 0.36, s * 0.16, s * 0.28, s * 0.28));
         p.drawArc(QRectF(s * 0.2, s * 0.5, s * 0.6, s * 0.5), 0, 180 * 16);

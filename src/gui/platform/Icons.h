@@ -12,6 +12,7 @@ enum class Glyph {
     Exit,
     Add,
     ArrowRight,
+    ArrowLeft,
     Profile,
     Info,
     Connection,

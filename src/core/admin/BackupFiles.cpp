@@ -1,0 +1,99 @@
+#include "core/admin/BackupFiles.h"
+
+#include "core/platform/Base64.h"
+#include "core/platform/Database.h"
+#include "core/platform/Errors.h"
+#include "core/platform/Services.h"
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBase64LineLength = 76;
+constexpr int kMaxSequence = 1000;
+
+// Gives the complete copy its final name without replacing any file; false when the name is in use.
+bool claimName(const fs::path& partial, const fs::path& target)
+{
+    std::error_code ec;
+    fs::create_hard_link(partial, target, ec);
+    if (!ec) {
+        fs::remove(partial, ec);
+        return true;
+    }
+    if (ec == std::errc::file_exists || fs::exists(target))
+        return false;
+    // A file system without hard links: the name is free, so the copy can be renamed to it.
+    fs::rename(partial, target);
+    return true;
+}
+
+} // namespace
+
+std::string TBackupFile::path() const
+{
+    return platform::joinPath(Directory, FileName);
+}
+
+std::string backupFileName(const platform::DateTime& now, const std::string& databaseName, int sequence)
+{
+    std::string name = "Backup_" + now.format("yyyymmddhhnnss");
+    if (sequence > 1)
+        name += "-" + std::to_string(sequence);
+    return name + "_" + databaseName;
+}
+
+TBackupFile CreateBackup(const std::string& dataDir, const std::string& databaseName,
+                         const platform::DateTime& now)
+{
+    TBackupFile file{dataDir, backupFileName(now, databaseName)};
+    const fs::path partial = fs::path(file.path() + ".partial");
+    try {
+        fs::remove(partial);
+        platform::backupDatabase(platform::joinPath(dataDir, databaseName), partial.string());
+        for (int sequence = 2; !claimName(partial, file.path()); ++sequence) {
+            if (sequence > kMaxSequence)
+                throw platform::Error("no free name for " + file.FileName);
+            file.FileName = backupFileName(now, databaseName, sequence);
+        }
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        fs::remove(partial, ec);
+        throw platform::Error(std::string("Failed to backup! Exception:") + e.what());
+    }
+    return file;
+}
+
+std::string EncodeBackupToStream(const TBackupFile& file)
+{
+    std::ifstream in(file.path(), std::ios::binary);
+    if (!in)
+        throw platform::Error("Cannot open file \"" + file.path() + "\"");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        throw platform::Error("Cannot read file \"" + file.path() + "\"");
+    return platform::base64Encode(bytes.str(), kBase64LineLength);
+}
+
+void sendBackup(const TBackupFile& file, const TBackupSend& send)
+{
+    std::exception_ptr failure;
+    try {
+        const std::string data = EncodeBackupToStream(file);
+        send(file.FileName, data);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::error_code ec;
+    fs::remove(file.path(), ec);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (ec)
+        throw platform::Error("Cannot delete file \"" + file.path() + "\": " + ec.message());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Backups of a profile database in the "Data" folder: their names, making them with SQLite's online
+// backup, and encoding and handing them on for sending, after which they are deleted.
+#include "core/platform/DateTime.h"
+
+#include <functional>
+#include <string>
+
+struct TBackupFile {
+    std::string Directory; // the folder, the "Data" folder of the program
+    std::string FileName;  // the bare name
+    std::string path() const;
+};
+
+// "Backup_" + the time as yyyymmddhhnnss + "_" + the database file name. A sequence above 1 follows
+// the time after a "-": the name of a second backup made within the same second.
+std::string backupFileName(const platform::DateTime& now, const std::string& databaseName, int sequence = 1);
+
+// Copies the database file databaseName of dataDir into a new backup file in dataDir, named after now.
+// The copy is written under a temporary name and takes its name only when complete, and never replaces
+// another file: a name in use gives the next sequence. Raises "Failed to backup! Exception:" followed
+// by the cause; a failed backup leaves no file behind.
+TBackupFile CreateBackup(const std::string& dataDir, const std::string& databaseName,
+                         const platform::DateTime& now);
+
+// The whole backup file in Base64, in lines of 76 characters separated by CR LF. Raises when the file
+// cannot be read.
+std::string EncodeBackupToStream(const TBackupFile& file);
+
+using TBackupSend = std::function<void(const std::string& fileName, const std::string& base64)>;
+
+// Encodes the backup and hands it to send with its bare file name, then deletes the backup file, also
+// when encoding or sending failed; that failure then passes on.
+void sendBackup(const TBackupFile& file, const TBackupSend& send);

@@ -1,0 +1,111 @@
+#include "gui/admin/frm_Settings.h"
+
+#include "core/admin/ProfileSettings.h"
+#include "core/language/dm_Language.h"
+#include "core/platform/Services.h"
+#include "gui/admin/ProfileBinding.h"
+#include "ui_frm_Settings.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QListWidget>
+
+TfrmSettings::TfrmSettings(QWidget* parent) : TAdminScreen(parent), ui(std::make_unique<Ui::TfrmSettings>())
+{
+    ui->setupUi(this);
+    setUpBackButton(ui->Button1);
+    ui->edtPhotoSize->installEventFilter(this);
+    try {
+        LoadValues();
+    } catch (const std::exception& e) {
+        platform::prompts().showMessage(e.what());
+    }
+    closeBeforeProfileChange();
+}
+
+TfrmSettings::~TfrmSettings() = default;
+
+QListWidget* TfrmSettings::lstHomeScreenSettings() const
+{
+    return ui->lstHomeScreenSettings;
+}
+
+QCheckBox* TfrmSettings::switchBox(int row) const
+{
+    return qobject_cast<QCheckBox*>(
+        ui->lstHomeScreenSettings->itemWidget(ui->lstHomeScreenSettings->item(row)));
+}
+
+void TfrmSettings::LoadValues()
+{
+    m_profileDatabase = openProfileDatabase();
+    if (m_profileDatabase.empty())
+        return;
+    CreateHomescreenSettings();
+    const TDocumentSettings values = loadDocumentSettings();
+    ui->edtPhotoSize->setText(QString::fromStdString(values.photoSize));
+    ui->checkSignController->setChecked(values.signController);
+    ui->chkPhotoByFile->setChecked(values.photoByFile);
+}
+
+void TfrmSettings::CreateHomescreenSettings()
+{
+    ui->lstHomeScreenSettings->clear();
+    ui->lstHomeScreenSettings->setUpdatesEnabled(false);
+    try {
+        walkHomeScreenSwitches([this](const THomeScreenSwitch& row) { CreateHomescreenSettingItem(row); });
+    } catch (...) {
+        ui->lstHomeScreenSettings->setUpdatesEnabled(true);
+        throw;
+    }
+    ui->lstHomeScreenSettings->setUpdatesEnabled(true);
+}
+
+void TfrmSettings::CreateHomescreenSettingItem(const THomeScreenSwitch& row)
+{
+    auto* item = new QListWidgetItem();
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setData(TagRole, row.id);
+    item->setSizeHint(QSize(0, kItemHeight));
+    auto* box = new QCheckBox(QString::fromStdString(translatestr(row.description)));
+    box->setObjectName(QStringLiteral("chkHomeScreenSetting"));
+    box->setChecked(row.enabled);
+    // Attached after the state is set, so that building the list writes nothing.
+    connect(box, &QCheckBox::toggled, this, [this, box] { checkHomescreenSettingChange(box); });
+    box->setProperty("tag", row.id);
+    ui->lstHomeScreenSettings->addItem(item);
+    ui->lstHomeScreenSettings->setItemWidget(item, box);
+}
+
+void TfrmSettings::checkHomescreenSettingChange(QCheckBox* sender)
+{
+    try {
+        changeHomeScreenSwitch(sender->property("tag").toInt(), sender->isChecked());
+    } catch (const std::exception& e) {
+        // The box goes back to the state that is stored.
+        const QSignalBlocker block(sender);
+        sender->setChecked(!sender->isChecked());
+        platform::prompts().showMessage(e.what());
+    }
+}
+
+void TfrmSettings::FormClose()
+{
+    if (m_profileDatabase.empty() || openProfileDatabase() != m_profileDatabase)
+        return;
+    storeDocumentSettings({ui->edtPhotoSize->text().toStdString(), ui->checkSignController->isChecked(),
+                           ui->chkPhotoByFile->isChecked()});
+}
+
+bool TfrmSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    // The photo size's return key ends editing.
+    if (watched == ui->edtPhotoSize && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ui->edtPhotoSize->clearFocus();
+            return true;
+        }
+    }
+    return TAdminScreen::eventFilter(watched, event);
+}

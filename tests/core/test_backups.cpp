@@ -1,0 +1,210 @@
+// Backups of the profile database: their names, the copy made with the online backup, the encoding in
+// lines of 76 characters and the deletion after a send, also when the send fails.
+#include "core/admin/BackupFiles.h"
+#include "core/platform/Base64.h"
+#include "core/platform/Errors.h"
+#include "core/platform/RestCommand.h"
+#include "support/Fixtures.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+namespace {
+
+platform::DateTime at(int year, int month, int day, int hour, int minute, int second)
+{
+    return platform::DateTime::fromParts({year, month, day, hour, minute, second, 0});
+}
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> backupsIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const std::string& n : filesIn(dir))
+        if (n.rfind("Backup_", 0) == 0)
+            names.push_back(n);
+    return names;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Backups : ::testing::Test {
+    ProfileFixture f;
+    const std::string dataDir = f.services.dataDir.path();
+    const platform::DateTime moment = at(2020, 3, 3, 14, 5, 9);
+};
+
+} // namespace
+
+TEST(BackupNames, NameTheTimeAndTheDatabase)
+{
+    struct Case {
+        platform::DateTime now;
+        const char* database;
+        int sequence;
+        const char* name;
+    };
+    const Case cases[] = {
+        {at(2020, 3, 3, 14, 5, 9), "Zuid2017.sqlite3", 1, "Backup_20200303140509_Zuid2017.sqlite3"},
+        {at(2020, 3, 5, 14, 7, 9), "Profile2017.sqlite3", 1, "Backup_20200305140709_Profile2017.sqlite3"},
+        {at(2021, 12, 31, 0, 0, 0), "A.sqlite3", 1, "Backup_20211231000000_A.sqlite3"},
+        {at(2021, 1, 2, 23, 59, 59), "A.sqlite3", 1, "Backup_20210102235959_A.sqlite3"},
+        {at(2020, 3, 3, 14, 5, 9), "Zuid2017.sqlite3", 2, "Backup_20200303140509-2_Zuid2017.sqlite3"},
+        {at(2020, 3, 3, 14, 5, 9), "Zuid2017.sqlite3", 11, "Backup_20200303140509-11_Zuid2017.sqlite3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(backupFileName(c.now, c.database, c.sequence), c.name);
+    }
+}
+
+TEST_F(Backups, ABackupIsACompleteCopyOfTheProfileDatabase)
+{
+    f.exec(
+        "insert into tbl_relation_kinds (rtk_id, rtk_description) values (1, 'Project'), (11, 'Debiteur')");
+    const TBackupFile file = CreateBackup(dataDir, "Test2021.sqlite3", moment);
+    EXPECT_EQ(file.Directory, dataDir);
+    EXPECT_EQ(file.FileName, "Backup_20200303140509_Test2021.sqlite3");
+    EXPECT_EQ(file.path(), dataDir + "/Backup_20200303140509_Test2021.sqlite3");
+
+    platform::Connection copy(file.path());
+    copy.setReadOnly(true);
+    copy.open();
+    EXPECT_EQ(column(copy, "pragma integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(column(copy, "select rtk_description from tbl_relation_kinds order by rtk_id"),
+              (std::vector<std::string>{"Project", "Debiteur"}));
+    EXPECT_EQ(copy.tableNames(), f.connection->DbCon.tableNames());
+    // Nothing but the copy was left behind, and the profile database still works.
+    EXPECT_THAT(filesIn(dataDir), ElementsAre("Backup_20200303140509_Test2021.sqlite3", "Test2021.sqlite3",
+                                              "default.sqlite3", "profiles.sqlite3"));
+    f.exec("insert into tbl_relation_kinds (rtk_id, rtk_description) values (13, 'Medewerker')");
+}
+
+TEST_F(Backups, ASecondBackupInTheSameSecondKeepsTheFirst)
+{
+    f.exec("insert into tbl_relation_kinds (rtk_id, rtk_description) values (1, 'Project')");
+    const TBackupFile first = CreateBackup(dataDir, "Test2021.sqlite3", moment);
+    f.exec("insert into tbl_relation_kinds (rtk_id, rtk_description) values (11, 'Debiteur')");
+    const TBackupFile second = CreateBackup(dataDir, "Test2021.sqlite3", moment);
+    const TBackupFile third = CreateBackup(dataDir, "Test2021.sqlite3", moment);
+    EXPECT_EQ(first.FileName, "Backup_20200303140509_Test2021.sqlite3");
+    EXPECT_EQ(second.FileName, "Backup_20200303140509-2_Test2021.sqlite3");
+    EXPECT_EQ(third.FileName, "Backup_20200303140509-3_Test2021.sqlite3");
+    platform::Connection one(first.path()), two(second.path());
+    EXPECT_EQ(scalar(one, "select count(*) from tbl_relation_kinds"), 1);
+    EXPECT_EQ(scalar(two, "select count(*) from tbl_relation_kinds"), 2);
+}
+
+TEST_F(Backups, AFailedBackupLeavesNoFile)
+{
+    struct Case {
+        const char* label;
+        std::string database;
+    };
+    writeGarbage(f.dataPath("Garbage2021.sqlite3"));
+    const Case cases[] = {
+        {"missing database", "Missing2021.sqlite3"},
+        {"no database", "Garbage2021.sqlite3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            CreateBackup(dataDir, c.database, moment);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Error& e) {
+            EXPECT_THAT(e.what(), StartsWith("Failed to backup! Exception:"));
+        }
+        EXPECT_THAT(backupsIn(dataDir), IsEmpty());
+    }
+    EXPECT_THAT(filesIn(dataDir), ElementsAre("Garbage2021.sqlite3", "Test2021.sqlite3", "default.sqlite3",
+                                              "profiles.sqlite3"));
+}
+
+TEST_F(Backups, TheEncodingHasLinesOf76CharactersSeparatedByCrLf)
+{
+    struct Case {
+        size_t bytes;
+        std::vector<size_t> lines;
+    };
+    // 57 bytes give one full line of 76 characters.
+    const Case cases[] = {{0, {}},       {1, {4}},        {57, {76}},
+                          {58, {76, 4}}, {114, {76, 76}}, {200, {76, 76, 76, 40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string bytes;
+        for (size_t i = 0; i < c.bytes; ++i)
+            bytes += static_cast<char>(i * 7 + 3);
+        const TBackupFile file{dataDir, "bytes.bin"};
+        writeFile(file.path(), bytes);
+        const std::string text = EncodeBackupToStream(file);
+        std::vector<size_t> lines;
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = text.find("\r\n", start);
+            lines.push_back((end == std::string::npos ? text.size() : end) - start);
+            start = end == std::string::npos ? text.size() : end + 2;
+        }
+        EXPECT_EQ(lines, c.lines);
+        // No other line breaks than the CR LF between the lines.
+        const auto breaks = static_cast<size_t>(lines.empty() ? 0 : lines.size() - 1);
+        EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), breaks);
+        EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\r')), breaks);
+        EXPECT_EQ(platform::base64Decode(text), bytes);
+    }
+}
+
+TEST_F(Backups, ASentBackupIsDeletedAlsoWhenTheSendFails)
+{
+    struct Case {
+        const char* label;
+        bool sendFails;
+    };
+    for (const Case& c : {Case{"sent", false}, Case{"send failed", true}}) {
+        SCOPED_TRACE(c.label);
+        const TBackupFile file = CreateBackup(dataDir, "Test2021.sqlite3", moment);
+        std::string sentName, sentData;
+        auto send = [&](const std::string& name, const std::string& data) {
+            sentName = name;
+            sentData = data;
+            if (c.sendFails)
+                throw platform::RestError("Connection refused");
+        };
+        const std::string bytes = readFile(file.path());
+        if (c.sendFails)
+            EXPECT_THROW(sendBackup(file, send), platform::RestError);
+        else
+            sendBackup(file, send);
+        EXPECT_EQ(sentName, "Backup_20200303140509_Test2021.sqlite3");
+        EXPECT_EQ(platform::base64Decode(sentData), bytes);
+        EXPECT_FALSE(fs::exists(file.path()));
+        EXPECT_THAT(backupsIn(dataDir), IsEmpty());
+    }
+}
+
+TEST_F(Backups, ABackupThatCannotBeReadIsNotSent)
+{
+    const TBackupFile missing{dataDir, "Backup_20200303140509_Test2021.sqlite3"};
+    bool sent = false;
+    EXPECT_THROW(sendBackup(missing, [&](const std::string&, const std::string&) { sent = true; }),
+                 platform::Error);
+    EXPECT_FALSE(sent);
+}

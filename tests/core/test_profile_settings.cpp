@@ -1,0 +1,200 @@
+// The values of the settings screens in the current profile database: the connection values, the
+// document settings, the home-screen switches, a configuration value read as a whole number and the
+// info screen's back-office version.
+#include "core/admin/AppInfo.h"
+#include "core/admin/ProfileSettings.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/language/dm_Language.h"
+#include "core/platform/Errors.h"
+#include "support/Fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct ProfileSettings : ::testing::Test {
+    ProfileFixture f;
+    platform::Connection& db() { return f.connection->DbCon; }
+    std::vector<std::string> switches()
+    {
+        return column(db(), "select id || '=' || enabled from tbl_homescreen_settings order by id");
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileSettings, ConnectionValuesAreStoredAsTypedAndReadBack)
+{
+    const TConnectionSettings cases[] = {
+        {"1234", "17", "office.local", "8096", "https"},
+        {"", "", "", "", "http"},
+        {"abc", "-1", " host with blanks ", "70000", "HTTPS"},
+    };
+    for (const TConnectionSettings& c : cases) {
+        SCOPED_TRACE(c.account + "/" + c.host);
+        storeConnectionSettings(c);
+        EXPECT_EQ(loadConnectionSettings(), c);
+        EXPECT_EQ(GetConfigOption("mobiledeviceid"), c.device);
+    }
+    // Each key has one row, also after several stores.
+    EXPECT_EQ(scalar(db(), "select count(*) from Configurations where conf_key='host'"), 1);
+}
+
+TEST_F(ProfileSettings, MissingConnectionKeysReadAsEmptyText)
+{
+    f.exec("delete from Configurations where conf_key in "
+           "('accountid','mobiledeviceid','host','port','transport')");
+    EXPECT_EQ(loadConnectionSettings(), TConnectionSettings{});
+}
+
+TEST_F(ProfileSettings, AStoredTransportSelectsTheLastItemEqualToIt)
+{
+    struct Case {
+        std::vector<std::string> items;
+        const char* stored;
+        int current, selected;
+    };
+    const Case cases[] = {
+        {{"http", "https"}, "https", 0, 1},
+        {{"http", "https"}, "http", 1, 0},
+        {{"http", "https"}, "HTTPS", 0, 0},
+        {{"http", "https"}, "", 1, 1},
+        {{"http", "https"}, "ftp", 0, 0},
+        {{"http", "https", "http"}, "http", 1, 2},
+        {{}, "http", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(transportIndex(c.items, c.stored, c.current), c.selected);
+    }
+}
+
+TEST_F(ProfileSettings, DocumentSettingsAreTrueOnlyForTheExactText)
+{
+    struct Case {
+        const char* stored;
+        bool on;
+    };
+    for (const Case& c : {Case{"true", true}, Case{"True", false}, Case{"TRUE", false}, Case{"1", false},
+                          Case{"", false}, Case{"true ", false}}) {
+        SCOPED_TRACE(c.stored);
+        StoreConfigOption(c.stored, "signController");
+        StoreConfigOption(c.stored, "photofile");
+        const TDocumentSettings s = loadDocumentSettings();
+        EXPECT_EQ(s.signController, c.on);
+        EXPECT_EQ(s.photoByFile, c.on);
+    }
+}
+
+TEST_F(ProfileSettings, DocumentSettingsAreStoredAsTrueOrFalseAndThePhotoSizeAsTyped)
+{
+    for (const TDocumentSettings& s :
+         {TDocumentSettings{"50", true, false}, TDocumentSettings{"", false, true},
+          TDocumentSettings{"over 100", false, false}}) {
+        SCOPED_TRACE(s.photoSize);
+        storeDocumentSettings(s);
+        EXPECT_EQ(GetConfigOption("ResizePercent"), s.photoSize);
+        EXPECT_EQ(GetConfigOption("signController"), s.signController ? "true" : "false");
+        EXPECT_EQ(GetConfigOption("photofile"), s.photoByFile ? "true" : "false");
+        EXPECT_EQ(loadDocumentSettings(), s);
+    }
+}
+
+TEST_F(ProfileSettings, HomeScreenSwitchesAreWalkedByDescriptionWithTheirStoredState)
+{
+    f.exec("update tbl_homescreen_settings set enabled=0 where id=4; "
+           "update tbl_homescreen_settings set enabled=2 where id=7;");
+    std::vector<std::string> seen;
+    walkHomeScreenSwitches([&](const THomeScreenSwitch& s) {
+        seen.push_back(std::to_string(s.id) + ":" + s.description + ":" + (s.enabled ? "on" : "off"));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"5:Datum gereed:on", "7:Documenttype:off", "1:Relatienaam:on",
+                                              "8:Relatiesoort en relatienummer:on", "4:Weeknummer:off"}));
+
+    f.exec("delete from tbl_homescreen_settings");
+    seen.clear();
+    walkHomeScreenSwitches([&](const THomeScreenSwitch&) { seen.push_back("row"); });
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(ProfileSettings, ASwitchChangeStoresItsStateAndSettingsChangedAtOnce)
+{
+    StoreConfigOption("false", "SettingsChanged");
+    changeHomeScreenSwitch(4, false);
+    EXPECT_EQ(switches(), (std::vector<std::string>{"1=1", "4=0", "5=1", "7=1", "8=1"}));
+    EXPECT_EQ(GetConfigOption("SettingsChanged"), "true");
+
+    StoreConfigOption("false", "SettingsChanged");
+    changeHomeScreenSwitch(4, true);
+    EXPECT_EQ(switches(), (std::vector<std::string>{"1=1", "4=1", "5=1", "7=1", "8=1"}));
+    EXPECT_EQ(GetConfigOption("SettingsChanged"), "true");
+}
+
+TEST_F(ProfileSettings, ASwitchChangeWhoseFlagCannotBeStoredLeavesTheSwitchAsItWas)
+{
+    StoreConfigOption("false", "SettingsChanged");
+    // The flag cannot be written: a switch changed without it would not reach the main screen's list.
+    f.exec("create trigger refuse before update on Configurations when new.conf_key = 'SettingsChanged' "
+           "begin select raise(abort, 'refused'); end;");
+    EXPECT_THROW(changeHomeScreenSwitch(4, false), platform::Error);
+    EXPECT_EQ(switches(), (std::vector<std::string>{"1=1", "4=1", "5=1", "7=1", "8=1"}));
+    EXPECT_EQ(GetConfigOption("SettingsChanged"), "false");
+}
+
+TEST_F(ProfileSettings, AConfigurationIntegerMustBeAWholeNumber)
+{
+    struct Case {
+        const char* stored;
+        bool valid;
+        int value;
+    };
+    const Case cases[] = {
+        {"1234", true, 1234}, {"-5", true, -5},          {"0", true, 0},    {"", false, 0},
+        {"12a", false, 0},    {" 12", false, 0},         {"12 ", false, 0}, {"1.5", false, 0},
+        {"abc", false, 0},    {"99999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        StoreConfigOption(c.stored, "accountid");
+        if (c.valid) {
+            EXPECT_EQ(configInteger("accountid"), c.value);
+            continue;
+        }
+        try {
+            configInteger("accountid");
+            ADD_FAILURE() << "no error";
+        } catch (const platform::ConversionError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("accountid"));
+            EXPECT_THAT(e.what(), HasSubstr(std::string("'") + c.stored + "'"));
+        }
+    }
+}
+
+TEST(AppInfo, TheBackOfficeVersionIsTheLastOneOfTheProfileYear)
+{
+    resettranslationstrings();
+    const std::vector<THXVersion> versions{{2016, 32, 6, 87}, {2017, 1, 1, 1}, {2017, 2, 0, 5}};
+    struct Case {
+        int year;
+        const std::vector<THXVersion>* versions;
+        const char* shown;
+    };
+    const std::vector<THXVersion> none;
+    const Case cases[] = {
+        {2016, &versions, "2016.32.6.87"},
+        {2017, &versions, "2017.2.0.5"},
+        {2018, &versions, "Profiel jaar niet meer ondersteund!"},
+        {2016, &none, "Profiel jaar niet meer ondersteund!"},
+        {2016, nullptr, "Profiel jaar niet meer ondersteund!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        const TProfile profile(1, "Test", "Test.sqlite3", c.year, "red");
+        EXPECT_EQ(hxVersionText(c.versions, &profile), c.shown);
+    }
+    EXPECT_EQ(hxVersionText(&versions, nullptr), "");
+}
