@@ -1,0 +1,97 @@
+#include "core/sync/un_KzSyncThread.h"
+
+#include "core/data/dm_DatabaseConnection.h"
+#include "core/data/un_GeneralMethods.h"
+#include "core/platform/Errors.h"
+#include "core/sync/dm_Synchdata.h"
+#include "core/sync/dm_SynchroniserBV.h"
+
+TdmSynchData* dmSynchData = nullptr;
+
+namespace {
+
+std::unique_ptr<TKzSyncThread>& syncThread()
+{
+    static std::unique_ptr<TKzSyncThread> instance;
+    return instance;
+}
+
+} // namespace
+
+TKzSyncThread* GetSyncThread(TKzSyncThread::TNotifyEvent Recreate)
+{
+    std::unique_ptr<TKzSyncThread>& instance = syncThread();
+    if (!instance) {
+        instance = std::make_unique<TKzSyncThread>();
+        instance->setRestartThread(std::move(Recreate));
+    }
+    return instance.get();
+}
+
+void FreeSyncThread()
+{
+    syncThread().reset();
+}
+
+void TKzSyncThread::Exec()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{m_running};
+
+    TNotifyEvent signal = std::move(fOnSignalMain);
+    fOnSignalMain = nullptr;
+    DisableSleepMode();
+    struct Awake {
+        ~Awake() { EnableSleepMode(); }
+    } awake;
+
+    // The body opens its own connection to the profile database.
+    std::string file;
+    try {
+        file = CurrentDatabaseConnection().DbCon.database();
+    } catch (const std::exception& e) {
+        throw platform::Error(std::string("Error laden lokale data ") + e.what());
+    }
+    if (m_worker)
+        m_worker([this, &file] { runBody(file); });
+    else
+        runBody(file);
+
+    if (signal) {
+        fOnSignalMain = signal;
+        signal(*this);
+    }
+}
+
+void TKzSyncThread::runBody(const std::string& file)
+{
+    platform::Connection con;
+    TdmSynchData data; // goes before the connection it reads from
+    struct Release {
+        ~Release() { dmSynchData = nullptr; }
+    } release;
+    dmSynchData = &data;
+    try {
+        con.setDatabase(file);
+        con.open();
+        data.SetConnection(&con);
+        data.Load();
+        TdmSynchroniserBV sync(m_transport);
+        sync.setConnection(&con);
+        sync.setSynchData(&data);
+        if (sync.CheckHostConnected()) {
+            try {
+                sync.SynchronizeD101();
+            } catch (const std::exception& e) {
+                throw platform::Error(std::string("Error synchroniseren: ") + e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        throw platform::Error(std::string("Error laden lokale data ") + e.what());
+    }
+}
