@@ -1,0 +1,245 @@
+// The report upload against a scripted office server: the upload arrays of each step with their
+// pairs, the order of the steps and their activity messages, and what an exception inside a step or
+// a failing local delete leaves behind.
+#include "core/platform/Errors.h"
+#include "core/sync/dm_Synchdata.h"
+#include "core/sync/dm_SynchroniserBV.h"
+#include "support/ScriptedTransport.h"
+#include "support/SyncDatabase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+using testing_support::methodOf;
+using testing_support::resultReply;
+using testing_support::ScriptedTransport;
+
+namespace {
+
+// Acknowledges every row of an upload array; new rows keep their keys (no key changes).
+platform::HttpReply acknowledgeAll(const platform::HttpRequest& request)
+{
+    const std::string method = methodOf(request);
+    if (method == "StartTransaction")
+        return resultReply("tid-1");
+    if (method != "DatasetArray")
+        return resultReply("ok");
+    const json upload = json::parse(request.body);
+    size_t key = 0;
+    while (upload[2][key][0] != upload[1])
+        ++key;
+    json ack = json::array({"ack"});
+    for (const json& row : upload[3])
+        ack.push_back(row[key]);
+    return resultReply(json::array({json::array({"ins"}), json::array({"insorig"}), ack}));
+}
+
+// Raises inside the upload of one table.
+class FailingStep : public TdmSynchroniserBV {
+public:
+    using TdmSynchroniserBV::TdmSynchroniserBV;
+    std::string failOn;
+    std::optional<json> StoreRemoteDataset(TdsServerHadromClient& proxy, const std::string& tablename,
+                                           const std::string& localtable, const std::string& primarykey,
+                                           const std::string& primarykey_local, MemoryTable& cds,
+                                           bool storeprimary, const GetParamCB& CB,
+                                           const TGetDelList& getDelList, const TGetDelList& getDelmaster,
+                                           const TUpdateEvent& before, const TUpdateEvent& after) override
+    {
+        if (tablename == failOn)
+            throw platform::Error("schijf vol");
+        return TdmSynchroniserBV::StoreRemoteDataset(proxy, tablename, localtable, primarykey,
+                                                     primarykey_local, cds, storeprimary, CB, getDelList,
+                                                     getDelmaster, before, after);
+    }
+};
+
+struct ReportUpload : ::testing::Test {
+    testing_support::SyncDatabase data;
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+    TdmSynchData synchData;
+    FailingStep sync{transport};
+
+    void SetUp() override
+    {
+        transport->handler = acknowledgeAll;
+        data.exec(
+            "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+            "vrs_state, vrs_conversation_report) values (-1, 7, 100, 1, 2, 'verslag');"
+            "insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
+            "(-5, -1, 'Terugbellen');"
+            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-3, -1, 2, 'Dak');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id, "
+            "ves_answer_value, ves_editstate) values (-4, -1, -3, 9, 2.5, 0);");
+        synchData.SetConnection(&data.db);
+        data.attach(sync);
+        sync.setSynchData(&synchData);
+    }
+    void TearDown() override { synchData.SetConnection(nullptr); }
+
+    std::string upload()
+    {
+        try {
+            sync.StoreRemoteDataSets();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+    std::vector<json> uploads() const
+    {
+        std::vector<json> out;
+        for (const auto& r : transport->calls("DatasetArray"))
+            out.push_back(json::parse(r.body));
+        return out;
+    }
+    std::int64_t reportRows()
+    {
+        return data.count("select (select count(*) from tbl_visitreport_sendque) + (select count(*) from "
+                          "tbl_visitreport_appointments) + (select count(*) from tbl_document_groups) + "
+                          "(select count(*) from tbl_visitreport_elements)");
+    }
+    std::vector<std::string> methods() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : transport->requests)
+            out.push_back(methodOf(r));
+        return out;
+    }
+};
+
+json pairs(const json& upload)
+{
+    return json(upload.begin() + 5, upload.end());
+}
+
+} // namespace
+
+TEST_F(ReportUpload, EachStepSendsItsColumnsRowCodesAndPairs)
+{
+    EXPECT_EQ(upload(), "");
+    const std::vector<json> sent = uploads();
+    ASSERT_EQ(sent.size(), 4u);
+    const std::string tid = "tid-1";
+    struct Expected {
+        const char* table;
+        const char* key;
+        std::vector<std::string> columns;
+        const char* pairs;
+    };
+    const std::vector<Expected> expected = {
+        {"tbl_visitreport_sendque",
+         "vrs_id",
+         {"vrs_id", "vrs_document_kind", "vrs_remotedevice_id", "vrs_conversation_report", "vrs_state",
+          "vrs_signcustomer", "vrs_signcontroller", "vrs_contact", "vrs_relation", "vrs_longitude",
+          "vrs_latitude", "vrs_local_made", "vrs_datetime_ready", "vrs_week", "vrs_plan_date"},
+         R"([["ismaster","true"],["primary","vrs_id"],["ack","vrs_id"],["delfkey","true"],
+             ["autoid","gn_visitreport_sendque"],["transaction","TID"]])"},
+        {"tbl_visitreport_appointments",
+         "vas_id",
+         {"vas_id", "vas_description", "vas_person", "vas_date", "vas_document_id"},
+         R"([["master","tbl_visitreport_sendque"],["primary","vas_id"],["foreignkey","vas_document_id=vrs_id"],
+             ["ack","vas_id"],["delfkey","false"],["autoid","gn_visitreport_appointments"],["transaction","TID"]])"},
+        {"tbl_document_groups",
+         "dgs_id",
+         {"dgs_id", "dgs_document_id", "dgs_state", "dgs_group_kind", "dgs_name", "dgs_remark"},
+         R"([["ismaster","true"],["master","tbl_visitreport_sendque"],["primary","dgs_id"],
+             ["foreignkey","dgs_document_id=vrs_id"],["ack","dgs_id"],["delfkey","false"],
+             ["autoid","gn_document_groups"],["transaction","TID"]])"},
+        {"tbl_visitreport_elements",
+         "ves_id",
+         {"ves_id", "ves_document_id", "ves_question_id", "ves_answer_id", "ves_answer_value",
+          "ves_answer_text", "ves_answer_group", "ves_editstate", "ves_answered_date", "ves_remark",
+          "ves_amount", "ves_total_amount", "ves_group_id"},
+         R"([["master","tbl_document_groups"],["primary","ves_id"],["foreignkey","ves_group_id=dgs_id"],
+             ["ack","ves_id"],["delfkey","false"],["autoid","gn_visitreport_elements"],["transaction","TID"]])"},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.table);
+        EXPECT_EQ(sent[i][0], e.table);
+        EXPECT_EQ(sent[i][1], e.key);
+        std::vector<std::string> columns;
+        for (const json& h : sent[i][2])
+            columns.push_back(h[0].get<std::string>());
+        EXPECT_EQ(columns, e.columns);
+        // Every row goes as a new row.
+        EXPECT_EQ(sent[i][4], json::parse(R"(["recstate",[1]])"));
+        std::string p = e.pairs;
+        p.replace(p.find("TID"), 3, tid);
+        EXPECT_EQ(pairs(sent[i]), json::parse(p));
+    }
+    // The answer's own edit state is an ordinary column.
+    EXPECT_EQ(sent[3][3][0][7], 0);
+    EXPECT_EQ(sent[3][2][4], json::parse(R"(["ves_answer_value",4,"DOUBLE"])"));
+    EXPECT_EQ(sent[0][2][3], json::parse(R"(["vrs_conversation_report",6,"MEMO"])"));
+    EXPECT_EQ(reportRows(), 0);
+    EXPECT_EQ(methods(), (std::vector<std::string>{"StartTransaction", "DatasetArray", "DatasetArray",
+                                                   "DatasetArray", "DatasetArray", "CommitTransaction"}));
+}
+
+TEST_F(ReportUpload, StepsShowTheirActivityInOrder)
+{
+    EXPECT_EQ(upload(), "");
+    EXPECT_EQ(data.services.activity.messages,
+              (std::vector<std::string>{
+                  "Upload:Bezoekverslagen", "Upload : tbl_visitreport_sendque", "Upload : Afspraken",
+                  "Upload : tbl_visitreport_appointments", "Upload : Groepen", "Upload : tbl_document_groups",
+                  "Upload : Elementen", "Upload : tbl_visitreport_elements", "Verwijderen verzonden data"}));
+    EXPECT_GE(data.services.activity.hidden, 1);
+}
+
+TEST_F(ReportUpload, AReportWithoutDetailsIsCommittedAlone)
+{
+    data.exec("delete from tbl_visitreport_appointments; delete from tbl_document_groups; "
+              "delete from tbl_visitreport_elements;");
+    EXPECT_EQ(upload(), "");
+    EXPECT_EQ(sync.ErrorList(), std::vector<std::string>{});
+    EXPECT_EQ(methods(), (std::vector<std::string>{"StartTransaction", "DatasetArray", "CommitTransaction"}));
+    EXPECT_EQ(reportRows(), 0);
+}
+
+TEST_F(ReportUpload, OnlyReadyReportsAreSent)
+{
+    data.exec("update tbl_visitreport_sendque set vrs_state = 1");
+    EXPECT_EQ(upload(), "");
+    EXPECT_EQ(methods(), std::vector<std::string>{});
+    EXPECT_EQ(reportRows(), 4);
+}
+
+TEST_F(ReportUpload, AnExceptionInAStepRollsBackAndEndsTheRun)
+{
+    const struct {
+        const char* table;
+        const char* message;
+    } cases[] = {
+        {"tbl_visitreport_sendque",
+         "Fout bij terugsturen data Fout bij synchronisatieBezoekverslagen schijf vol"},
+        {"tbl_visitreport_appointments",
+         "Fout bij terugsturen data Fout bij synchronisatieAfspraken schijf vol"},
+        {"tbl_document_groups", "Fout bij terugsturen data Fout bij synchronisatieGroepen schijf vol"},
+        {"tbl_visitreport_elements", "Fout bij terugsturen data Fout bij synchronisatieElementen schijf vol"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        transport->requests.clear();
+        sync.failOn = c.table;
+        EXPECT_EQ(upload(), c.message);
+        EXPECT_EQ(methods().back(), "RollBackTransaction");
+        EXPECT_EQ(reportRows(), 4);
+    }
+}
+
+TEST_F(ReportUpload, AFailingLocalDeleteUndoesThePass)
+{
+    data.exec(
+        "create trigger keep before delete on tbl_visitreport_elements begin select raise(abort, 'bewaard'); "
+        "end;");
+    const std::string raised = upload();
+    EXPECT_THAT(raised, ::testing::StartsWith("Fout bij terugsturen data Fout bij verwijderen records "));
+    EXPECT_THAT(raised, ::testing::HasSubstr("bewaard"));
+    EXPECT_EQ(methods().back(), "RollBackTransaction");
+    EXPECT_EQ(reportRows(), 4) << "the rows deleted before the failing statement are back";
+}

@@ -1,0 +1,601 @@
+// The upload of finished reports against a real office-server process: what leaves the device, what
+// the server keeps, and what happens when the server fails at any call of a report's pass.
+#include "DemoData.h"
+#include "OfficeStore.h"
+#include "core/platform/Errors.h"
+#include "core/sync/dm_Synchdata.h"
+#include "core/sync/dm_SynchroniserBV.h"
+#include "core/sync/un_KzSyncThread.h"
+#include "support/Files.h"
+#include "support/Fixtures.h"
+#include "support/OfficeServerProcess.h"
+#include "support/SyncDatabase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+using nlohmann::json;
+using testing_support::OfficeServerProcess;
+using testing_support::TempDir;
+
+namespace {
+
+// The calls of one report pass.
+enum class Call { Start, Report, Appointments, Groups, Answers, Commit };
+
+const char* callName(Call c)
+{
+    switch (c) {
+    case Call::Start:
+        return "start";
+    case Call::Report:
+        return "report";
+    case Call::Appointments:
+        return "appointments";
+    case Call::Groups:
+        return "groups";
+    case Call::Answers:
+        return "answers";
+    case Call::Commit:
+        return "commit";
+    }
+    return "";
+}
+
+enum class Fault {
+    None,
+    Stopped,    // this call and every later one find no server
+    Error500,   // an error reply
+    Malformed,  // a reply that is no JSON
+    PartialAck, // the server's reply, less one acknowledged key
+    LostReply,  // the server handles the call, the reply does not arrive
+};
+
+const char* faultName(Fault f)
+{
+    switch (f) {
+    case Fault::None:
+        return "none";
+    case Fault::Stopped:
+        return "server stopped";
+    case Fault::Error500:
+        return "error 500";
+    case Fault::Malformed:
+        return "malformed JSON";
+    case Fault::PartialAck:
+        return "partial acknowledgement";
+    case Fault::LostReply:
+        return "lost reply";
+    }
+    return "";
+}
+
+// Passes requests to the server and fails the chosen call of a pass (every time it comes).
+class FaultTransport : public platform::HttpTransport {
+public:
+    platform::HttpReply send(const platform::HttpRequest& request) override
+    {
+        log.push_back(request);
+        const std::optional<Call> c = callOf(request);
+        if (m_stopped || (fault == Fault::Stopped && c == at)) {
+            m_stopped = true;
+            throw platform::RestError("Couldn't connect to server");
+        }
+        if (fault == Fault::None || c != at)
+            return m_real.send(request);
+        switch (fault) {
+        case Fault::Error500:
+            return {500, R"({"error":"internal error"})"};
+        case Fault::Malformed:
+            return {200, R"({"result":[[["ins",1],)"};
+        case Fault::LostReply: // once
+            fault = Fault::None;
+            m_real.send(request);
+            throw platform::RestError("Connection reset by peer");
+        case Fault::PartialAck: {
+            // Leaves out the first acknowledged row, under its sent key and its new key.
+            platform::HttpReply reply = m_real.send(request);
+            json body = json::parse(reply.body);
+            json* ack = nullptr;
+            const json* ins = nullptr;
+            const json* insorig = nullptr;
+            for (json& part : body["result"][0]) {
+                if (part[0] == "ack")
+                    ack = &part;
+                else if (part[0] == "ins")
+                    ins = &part;
+                else if (part[0] == "insorig")
+                    insorig = &part;
+            }
+            if (ack && ack->size() > 1) {
+                const json sent = (*ack)[1];
+                json renamed;
+                for (size_t i = 1; ins && insorig && i < insorig->size(); ++i)
+                    if ((*insorig)[i] == sent)
+                        renamed = (*ins)[i];
+                json kept = json::array({"ack"});
+                for (size_t i = 1; i < ack->size(); ++i)
+                    if ((*ack)[i] != sent && (*ack)[i] != renamed)
+                        kept.push_back((*ack)[i]);
+                *ack = kept;
+            }
+            reply.body = body.dump();
+            return reply;
+        }
+        default:
+            return m_real.send(request);
+        }
+    }
+    void clear()
+    {
+        fault = Fault::None;
+        m_stopped = false;
+    }
+    // The method names of the logged requests.
+    std::vector<std::string> methods() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : log)
+            out.push_back(method(r));
+        return out;
+    }
+    static std::string method(const platform::HttpRequest& r)
+    {
+        const std::string marker = "/TdsServerHadrom/";
+        std::string rest = r.url.substr(r.url.find(marker) + marker.size());
+        rest = rest.substr(0, rest.find('/'));
+        if (rest.rfind("%22", 0) == 0)
+            rest = rest.substr(3, rest.size() - 6);
+        return rest;
+    }
+
+    Fault fault = Fault::None;
+    Call at = Call::Start;
+    std::vector<platform::HttpRequest> log;
+
+private:
+    static std::optional<Call> callOf(const platform::HttpRequest& r)
+    {
+        const std::string m = method(r);
+        if (m == "StartTransaction")
+            return Call::Start;
+        if (m == "CommitTransaction")
+            return Call::Commit;
+        if (m != "DatasetArray")
+            return std::nullopt;
+        const std::string table = json::parse(r.body).at(0).get<std::string>();
+        if (table == "tbl_visitreport_sendque")
+            return Call::Report;
+        if (table == "tbl_visitreport_appointments")
+            return Call::Appointments;
+        if (table == "tbl_document_groups")
+            return Call::Groups;
+        return Call::Answers;
+    }
+
+    platform::CurlTransport m_real;
+    bool m_stopped = false;
+};
+
+// A signature-sized text.
+std::string signature(char c)
+{
+    return std::string(2000, c);
+}
+
+struct ReportUploadE2E : ::testing::Test {
+    TempDir serverDir;
+    std::unique_ptr<OfficeServerProcess> server;
+    std::unique_ptr<testing_support::SyncDatabase> data;
+    std::shared_ptr<FaultTransport> transport = std::make_shared<FaultTransport>();
+
+    void SetUp() override
+    {
+        {
+            office::OfficeStore store(serverDir.path());
+            office::seedDemo(store);
+        }
+        server = std::make_unique<OfficeServerProcess>(OFFICE_SERVER_EXE, serverDir.path(), true);
+        data = std::make_unique<testing_support::SyncDatabase>(server->port(), 1, 1);
+        data->remoteSets({});
+    }
+
+    // A report with two appointments, two groups and three answers.
+    void addReport(std::int64_t id, int state, int localMade = 1)
+    {
+        const std::string i = std::to_string(id);
+        const std::string d = std::to_string(id * 10);
+        data->exec(
+            "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+            "vrs_plan_date, vrs_week, vrs_conversation_report, vrs_contact, vrs_state, vrs_datetime_ready, "
+            "vrs_signcustomer, vrs_signcontroller, vrs_remotedevice_id) values (" +
+            i + ", 1, 2001, " + std::to_string(localMade) + ", '2021-06-14 09:15:00', 202124, 'Verslag " + i +
+            "', 'Jan', " + std::to_string(state) + ", '2021-06-15 10:00:00', '" + signature('A') + "', '" +
+            signature('B') + "', 17)");
+        data->exec(
+            "insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values (" +
+            d + "-1, " + i + ", 'Terugbellen', 'Piet', '2021-06-20 00:00:00'), (" + d + "-2, " + i +
+            ", 'Offerte', 'Kees', '2021-06-21 00:00:00')");
+        data->exec(
+            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name, dgs_state, "
+            "dgs_remark) values (" +
+            d + "-1, " + i + ", 1, 'Dak', 1, ''), (" + d + "-2, " + i + ", 2, 'Gevel', 0, 'let op')");
+        data->exec(
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id, "
+            "ves_answer_id, ves_answer_value, ves_answer_text, ves_editstate) values (" +
+            d + "-1, " + i + ", " + d + "-1, 1, 1, 1.5, 'ja', 1), (" + d + "-2, " + i + ", " + d +
+            "-1, 2, 0, 0, 'tekst', 1), (" + d + "-3, " + i + ", " + d + "-2, 3, 0, 12.25, '', 1)");
+    }
+
+    // Every row of the four report tables, as text.
+    std::vector<std::string> localRows()
+    {
+        std::vector<std::string> rows;
+        for (const char* sql :
+             {"select vrs_id || '|' || vrs_state || '|' || vrs_conversation_report from "
+              "tbl_visitreport_sendque "
+              "order by vrs_id",
+              "select vas_id || '|' || vas_document_id || '|' || vas_description from "
+              "tbl_visitreport_appointments "
+              "order by vas_id",
+              "select dgs_id || '|' || dgs_document_id || '|' || dgs_name from tbl_document_groups order by "
+              "dgs_id",
+              "select ves_id || '|' || ves_group_id || '|' || ves_answer_text from tbl_visitreport_elements "
+              "order by ves_id"})
+            for (std::string& r : data->column(sql))
+                rows.push_back(std::move(r));
+        return rows;
+    }
+    std::vector<std::string> serverColumn(const std::string& sql)
+    {
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        return testing_support::column(con, sql);
+    }
+    std::int64_t serverRows()
+    {
+        std::int64_t n = 0;
+        for (const char* table : {"tbl_visitreport_sendque", "tbl_visitreport_appointments",
+                                  "tbl_document_groups", "tbl_visitreport_elements"})
+            n += std::stoll(serverColumn(std::string("select count(*) from ") + table).at(0));
+        return n;
+    }
+
+    // One upload; returns the error that left it, if any, and the error list of the last pass.
+    struct Result {
+        std::string raised;
+        std::vector<std::string> errors;
+    };
+    Result upload()
+    {
+        TdmSynchData synchData;
+        synchData.SetConnection(&data->db);
+        synchData.Load();
+        TdmSynchroniserBV sync(transport);
+        data->attach(sync);
+        sync.setSynchData(&synchData);
+        Result result;
+        try {
+            sync.SetConnectionParametersD101();
+            sync.StoreRemoteDataSets();
+        } catch (const std::exception& e) {
+            result.raised = e.what();
+        }
+        result.errors = sync.ErrorList();
+        synchData.SetConnection(nullptr);
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(ReportUploadE2E, ReadyReportsLeaveTheDeviceAndArriveWithTheirDetails)
+{
+    addReport(-1, 2);
+    addReport(-2, 1); // a concept stays
+    addReport(-3, 3);
+    const Result r = upload();
+    EXPECT_EQ(r.raised, "");
+    EXPECT_EQ(r.errors, std::vector<std::string>{});
+
+    EXPECT_EQ(data->column("select vrs_id from tbl_visitreport_sendque"), std::vector<std::string>{"-2"});
+    EXPECT_EQ(data->count("select count(*) from tbl_visitreport_appointments where vas_document_id <> -2"),
+              0);
+    EXPECT_EQ(data->count("select count(*) from tbl_document_groups where dgs_document_id <> -2"), 0);
+    EXPECT_EQ(data->count("select count(*) from tbl_visitreport_elements where ves_document_id <> -2"), 0);
+
+    // Sent in the order of their ids, each in its own transaction.
+    std::vector<std::string> reports;
+    std::vector<std::string> transactions;
+    for (const auto& req : transport->log) {
+        if (FaultTransport::method(req) != "DatasetArray")
+            continue;
+        const json body = json::parse(req.body);
+        if (body[0] == "tbl_visitreport_sendque")
+            reports.push_back(body[3][0][0].dump());
+        transactions.push_back(body.back()[1].get<std::string>());
+    }
+    EXPECT_EQ(reports, (std::vector<std::string>{"-3", "-1"}));
+    ASSERT_EQ(transactions.size(), 8u);
+    EXPECT_EQ(std::count(transactions.begin(), transactions.end(), transactions[0]), 4);
+    EXPECT_NE(transactions[0], transactions[4]);
+
+    // On the server under its own keys, the details pointing at them.
+    const auto serverReports = serverColumn(
+        "select vrs_id || '|' || vrs_conversation_report || '|' || length(vrs_signcustomer) from "
+        "tbl_visitreport_sendque where account_id = 1 order by vrs_conversation_report");
+    ASSERT_EQ(serverReports.size(), 2u);
+    EXPECT_THAT(serverReports[0], ::testing::EndsWith("|Verslag -1|2000"));
+    EXPECT_THAT(serverReports[1], ::testing::EndsWith("|Verslag -3|2000"));
+    EXPECT_EQ(
+        serverColumn("select count(*) from tbl_visitreport_appointments a join tbl_visitreport_sendque v on "
+                     "v.vrs_id = a.vas_document_id where v.vrs_id > 0"),
+        std::vector<std::string>{"4"});
+    EXPECT_EQ(serverColumn("select count(*) from tbl_visitreport_elements e join tbl_document_groups g on "
+                           "g.dgs_id = e.ves_group_id join tbl_visitreport_sendque v on v.vrs_id = "
+                           "g.dgs_document_id and v.vrs_id = e.ves_document_id"),
+              std::vector<std::string>{"6"});
+
+    // A second run sends nothing.
+    transport->log.clear();
+    EXPECT_EQ(upload().raised, "");
+    EXPECT_EQ(transport->methods(), std::vector<std::string>{});
+    EXPECT_EQ(serverRows(), 2 + 4 + 4 + 6);
+}
+
+TEST_F(ReportUploadE2E, AReportFromTheOfficeIsSentAsAnUpdate)
+{
+    {
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        con.open();
+        con.execute(
+            "insert into tbl_visitreport_sendque (account_id, device_id, received_at, vrs_id, vrs_state, "
+            "vrs_conversation_report) values (1, 1, '2021-06-01 00:00:00', 15, 1, 'oud')");
+    }
+    addReport(15, 2, 0);
+    const Result r = upload();
+    EXPECT_EQ(r.raised, "");
+    EXPECT_EQ(r.errors, std::vector<std::string>{});
+    EXPECT_EQ(data->count("select count(*) from tbl_visitreport_sendque"), 0);
+    EXPECT_EQ(serverColumn("select vrs_conversation_report from tbl_visitreport_sendque where vrs_id = 15"),
+              std::vector<std::string>{"Verslag 15"});
+    const auto reportUpload = std::find_if(transport->log.begin(), transport->log.end(), [](const auto& req) {
+        return FaultTransport::method(req) == "DatasetArray" &&
+               json::parse(req.body)[0] == "tbl_visitreport_sendque";
+    });
+    ASSERT_NE(reportUpload, transport->log.end());
+    EXPECT_EQ(json::parse(reportUpload->body)[4], json::parse(R"(["recstate",[2]])"));
+}
+
+TEST_F(ReportUploadE2E, AFaultAtAnyCallLeavesTheReportOnTheDeviceAndNothingOnTheServer)
+{
+    struct Case {
+        Fault fault;
+        Call at;
+    };
+    std::vector<Case> cases;
+    for (Fault f : {Fault::Stopped, Fault::Error500, Fault::Malformed})
+        for (Call c :
+             {Call::Start, Call::Report, Call::Appointments, Call::Groups, Call::Answers, Call::Commit})
+            cases.push_back({f, c});
+    for (Call c : {Call::Report, Call::Appointments, Call::Groups, Call::Answers})
+        cases.push_back({Fault::PartialAck, c});
+
+    std::int64_t report = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(faultName(c.fault)) + " at " + callName(c.at));
+        addReport(report, 2);
+        const std::vector<std::string> before = localRows();
+        transport->fault = c.fault;
+        transport->at = c.at;
+        const Result failed = upload();
+        EXPECT_TRUE(!failed.raised.empty() || !failed.errors.empty());
+        EXPECT_EQ(localRows(), before);
+        EXPECT_EQ(serverRows(), 0);
+        if (c.fault != Fault::Stopped && c.at != Call::Start) {
+            // The transaction that was started is rolled back on the server.
+            const auto methods = transport->methods();
+            EXPECT_EQ(methods.back(), "RollBackTransaction");
+        }
+
+        transport->clear();
+        const Result later = upload();
+        EXPECT_EQ(later.raised, "");
+        EXPECT_EQ(later.errors, std::vector<std::string>{});
+        EXPECT_EQ(data->count("select count(*) from tbl_visitreport_sendque"), 0);
+        EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
+
+        // The next case starts from an empty server.
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        con.open();
+        con.execute("delete from tbl_visitreport_elements; delete from tbl_document_groups; "
+                    "delete from tbl_visitreport_appointments; delete from tbl_visitreport_sendque;");
+        transport->log.clear();
+        --report;
+    }
+}
+
+TEST_F(ReportUploadE2E, ALostCommitReplyIsAskedAgainAndTheReportIsSentOnce)
+{
+    addReport(-1, 2);
+    transport->fault = Fault::LostReply;
+    transport->at = Call::Commit;
+    const Result r = upload();
+    EXPECT_EQ(r.raised, "");
+    EXPECT_EQ(r.errors, std::vector<std::string>{});
+    const auto methods = transport->methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "CommitTransaction"), 2);
+    EXPECT_EQ(data->count("select count(*) from tbl_visitreport_sendque"), 0);
+    transport->clear();
+    upload();
+    EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
+}
+
+TEST_F(ReportUploadE2E, RowsWithoutUploadCodeAreNotSent)
+{
+    addReport(-1, 2);
+    data->exec("delete from editstate where editstate = 1");
+    const std::vector<std::string> before = localRows();
+    const Result r = upload();
+    EXPECT_EQ(r.raised, "");
+    EXPECT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(localRows(), before);
+    EXPECT_EQ(serverRows(), 0);
+    EXPECT_EQ(transport->methods(), (std::vector<std::string>{"StartTransaction", "RollBackTransaction"}));
+}
+
+TEST_F(ReportUploadE2E, ADuplicateUploadCodeNeverRepeatsARow)
+{
+    addReport(-1, 2);
+    data->exec("drop table editstate; create table editstate (editstate integer);"
+               "insert into editstate values (1), (1), (2), (2);");
+    const Result r = upload();
+    EXPECT_EQ(r.raised, "");
+    EXPECT_EQ(r.errors, std::vector<std::string>{});
+    EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
+    const auto methods = transport->methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "StartTransaction"), 1);
+}
+
+// ---- the synchronisation run -------------------------------------------------------------------
+
+namespace {
+
+struct SyncRunE2E : ::testing::Test {
+    TempDir serverDir;
+    std::unique_ptr<OfficeServerProcess> server;
+    testing_support::ProfileFixture profile;
+    std::shared_ptr<FaultTransport> transport = std::make_shared<FaultTransport>();
+    TKzSyncThread* thread = nullptr;
+    int signals = 0;
+
+    void SetUp() override
+    {
+        {
+            office::OfficeStore store(serverDir.path());
+            office::seedDemo(store);
+        }
+        server = std::make_unique<OfficeServerProcess>(OFFICE_SERVER_EXE, serverDir.path(), true);
+        pointAt(server->port());
+        thread = GetSyncThread(nullptr);
+        thread->setTransport(transport);
+        thread->setOnSignalMain([this](TKzSyncThread& sender) {
+            EXPECT_EQ(&sender, thread);
+            ++signals;
+        });
+    }
+    void TearDown() override { FreeSyncThread(); }
+
+    void pointAt(int port)
+    {
+        profile.exec(
+            "delete from Configurations where conf_key in ('host', 'port', 'transport', 'accountid', "
+            "'mobiledeviceid');"
+            "insert into Configurations (conf_key, conf_value) values ('host', '127.0.0.1'), ('port', '" +
+            std::to_string(port) + "'), ('transport', 'http'), ('accountid', '1'), ('mobiledeviceid', '1');");
+    }
+    std::int64_t local(const std::string& sql)
+    {
+        return testing_support::scalar(profile.connection->DbCon, sql);
+    }
+    std::string run()
+    {
+        try {
+            thread->Exec();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+    void addReadyReport()
+    {
+        profile.exec(
+            "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+            "vrs_state) values (-1, 1, 2001, 1, 2);"
+            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 1, 'Dak');");
+    }
+};
+
+} // namespace
+
+TEST_F(SyncRunE2E, ARunUploadsDownloadsAndSignalsTheMainScreen)
+{
+    addReadyReport();
+    bool awakeDuringRun = false;
+    bool dataDuringRun = false;
+    thread->setWorker([&](const std::function<void()>& body) {
+        awakeDuringRun = profile.services.device.awake;
+        EXPECT_FALSE(thread->OnSignalMain()) << "empty while the run is under way";
+        // A second press while the run is under way starts nothing.
+        thread->Exec();
+        body();
+        dataDuringRun = dmSynchData == nullptr;
+    });
+    EXPECT_EQ(run(), "");
+    EXPECT_TRUE(awakeDuringRun);
+    EXPECT_TRUE(dataDuringRun) << "the upload data is freed with the run";
+    EXPECT_FALSE(profile.services.device.awake);
+    EXPECT_EQ(signals, 1);
+    EXPECT_TRUE(thread->OnSignalMain()) << "put back after the run";
+    EXPECT_EQ(local("select count(*) from tbl_visitreport_sendque"), 0);
+    EXPECT_EQ(local("select count(*) from tbl_document_groups"), 0);
+    EXPECT_GT(local("select count(*) from tbl_app_document_kinds"), 0) << "the master data came down";
+    const auto methods = transport->methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "StartTransaction"), 1);
+}
+
+TEST_F(SyncRunE2E, AnUnreachableServerEndsTheRunQuietly)
+{
+    addReadyReport();
+    server->stop();
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(signals, 1);
+    EXPECT_EQ(transport->methods(), std::vector<std::string>{});
+    EXPECT_EQ(local("select count(*) from tbl_visitreport_sendque"), 1);
+    EXPECT_FALSE(profile.services.device.awake);
+}
+
+TEST_F(SyncRunE2E, FailuresRaiseTheirTextsAndLeaveTheListAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SyncRunE2E&)> arrange;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"the upload fails",
+         [](SyncRunE2E& f) {
+             f.transport->fault = Fault::Stopped;
+             f.transport->at = Call::Start;
+         },
+         "Error laden lokale data Error synchroniseren: Couldn't connect to server"},
+        {"the local data cannot be read",
+         [](SyncRunE2E& f) { f.profile.exec("alter table tbl_visitreport_sendque rename to kept"); },
+         "Error laden lokale data "},
+    };
+    addReadyReport();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport->clear();
+        c.arrange(*this);
+        const std::string raised = run();
+        EXPECT_EQ(raised.rfind(c.message, 0), 0u) << raised;
+        EXPECT_EQ(signals, 0);
+        EXPECT_FALSE(thread->OnSignalMain()) << "left empty until the next press";
+        EXPECT_EQ(dmSynchData, nullptr);
+        EXPECT_FALSE(profile.services.device.awake);
+        EXPECT_FALSE(thread->Running());
+    }
+}
+
+TEST(SyncThread, TheRunObjectIsSingle)
+{
+    int recreated = 0;
+    TKzSyncThread* first = GetSyncThread([&](TKzSyncThread&) { ++recreated; });
+    TKzSyncThread* second = GetSyncThread(nullptr);
+    EXPECT_EQ(first, second);
+    ASSERT_TRUE(first->RestartThread());
+    FreeSyncThread();
+}
