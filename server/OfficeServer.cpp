@@ -72,6 +72,9 @@ public:
         };
         Get(R"(/datasnap/rest/.*)", serve);
         Post(R"(/datasnap/rest/.*)", serve);
+        Post(kSinkPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"result":[0]})", kJson);
+        });
         set_payload_max_length(limits.maxBodyBytes);
         set_keep_alive_timeout(std::max(1, limits.idleTimeoutMs / 1000));
         set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -140,7 +143,7 @@ private:
         else if (!encoding.empty() && !sameEncoding(encoding, "identity"))
             refused = refusal(UnsupportedMediaType,
                               "Content encoding " + quotedText(encoding) + " is not accepted");
-        else
+        else if (req.target != kSinkPath)
             refused = m_service.admit(req.method, req.target);
         const std::string length = req.get_header_value("Content-Length");
         std::uint64_t bytes = 0;

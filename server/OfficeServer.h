@@ -22,6 +22,10 @@ class RequestGate;
 
 class OfficeServer {
 public:
+    // A route that reads a POST body within the size limit and answers {"result":[0]}: the cost of
+    // the transport alone, against which the upload's own cost is measured.
+    static constexpr const char* kSinkPath = "/datasnap/sink";
+
     explicit OfficeServer(OfficeService& service, ServerLimits limits = {});
     ~OfficeServer();
     OfficeServer(const OfficeServer&) = delete;

@@ -18,6 +18,10 @@ OfficeStore::OfficeStore(const std::string& dataDir)
     m_con.setDatabase(dataDir + "/office.sqlite3");
     m_con.open();
     m_con.execute("PRAGMA foreign_keys = ON");
+    // A write-ahead log: one sync per committed request instead of the journal's several, and
+    // readers (the tests, a backup) do not block the server. Every commit is still synced.
+    m_con.execute("PRAGMA journal_mode = WAL");
+    m_con.execute("PRAGMA synchronous = FULL");
     // Temporary tables (the staged uploads) live in a file, not in the process's memory. Set before
     // any temporary table exists: changing it later drops them.
     m_con.execute("PRAGMA temp_store = FILE");

@@ -3,6 +3,7 @@
 #include "RequestError.h"
 #include "core/platform/JsonChecks.h"
 
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -27,7 +28,7 @@ CREATE TEMP TABLE IF NOT EXISTS staged_rows (
   state INTEGER NOT NULL,
   local_key INTEGER NOT NULL,
   row_key INTEGER NOT NULL,
-  row_values TEXT NOT NULL,
+  row_values BLOB NOT NULL,
   PRIMARY KEY (transaction_id, upload_id, position)
 );
 CREATE TEMP TABLE IF NOT EXISTS staged_keys (
@@ -108,34 +109,72 @@ size_t rowBytes(const std::vector<Value>& values)
     return bytes;
 }
 
+// A staged row's values in a compact binary form (a tag byte, then eight bytes of number or length,
+// then a text's bytes): large texts such as signatures pass without being escaped and parsed again.
 std::string encodeValues(const std::vector<Value>& values)
 {
-    json out = json::array();
+    size_t size = 0;
+    for (const Value& v : values)
+        size += 9 + (std::holds_alternative<std::string>(v) ? std::get<std::string>(v).size() : 0);
+    std::string out;
+    out.reserve(size);
+    const auto word = [&out](std::uint64_t w) {
+        char bytes[8];
+        std::memcpy(bytes, &w, 8);
+        out.append(bytes, 8);
+    };
     for (const Value& v : values) {
-        if (const auto* i = std::get_if<std::int64_t>(&v))
-            out.push_back(*i);
-        else if (const auto* d = std::get_if<double>(&v))
-            out.push_back(*d);
-        else if (const auto* s = std::get_if<std::string>(&v))
-            out.push_back(*s);
-        else
-            out.push_back(nullptr);
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            out += 'i';
+            word(static_cast<std::uint64_t>(*i));
+        } else if (const auto* d = std::get_if<double>(&v)) {
+            out += 'd';
+            std::uint64_t w;
+            std::memcpy(&w, d, 8);
+            word(w);
+        } else if (const auto* t = std::get_if<std::string>(&v)) {
+            out += 's';
+            word(t->size());
+            out += *t;
+        } else {
+            out += 'n';
+        }
     }
-    return out.dump();
+    return out;
 }
 
-std::vector<Value> decodeValues(const std::string& text)
+std::vector<Value> decodeValues(const std::string& bytes)
 {
     std::vector<Value> values;
-    for (const json& v : json::parse(text)) {
-        if (v.is_number_integer())
-            values.emplace_back(v.get<std::int64_t>());
-        else if (v.is_number())
-            values.emplace_back(v.get<double>());
-        else if (v.is_string())
-            values.emplace_back(v.get<std::string>());
-        else
+    size_t at = 0;
+    const auto word = [&]() {
+        if (bytes.size() - at < 8)
+            throw platform::Error("A staged row is damaged");
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + at, 8);
+        at += 8;
+        return w;
+    };
+    while (at < bytes.size()) {
+        const char tag = bytes[at++];
+        if (tag == 'i') {
+            values.emplace_back(static_cast<std::int64_t>(word()));
+        } else if (tag == 'd') {
+            const std::uint64_t w = word();
+            double d;
+            std::memcpy(&d, &w, 8);
+            values.emplace_back(d);
+        } else if (tag == 's') {
+            const std::uint64_t n = word();
+            if (bytes.size() - at < n)
+                throw platform::Error("A staged row is damaged");
+            values.emplace_back(bytes.substr(at, n));
+            at += n;
+        } else if (tag == 'n') {
             values.emplace_back(platform::Null{});
+        } else {
+            throw platform::Error("A staged row is damaged");
+        }
     }
     return values;
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <httplib.h>
 #include <thread>
 
 using nlohmann::json;
@@ -80,6 +81,18 @@ TEST_F(OfficeHttp, OversizedBodyGetsAnErrorReply)
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/backups/1/big.sqlite3"));
     // The server goes on serving.
     EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+}
+
+TEST_F(OfficeHttp, TheSinkReadsABodyWithinTheLimitAndAnswersZero)
+{
+    httplib::Client client("127.0.0.1", port);
+    auto small = client.Post(office::OfficeServer::kSinkPath, std::string(4000, 'x'), "text/plain");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 200);
+    EXPECT_EQ(small->body, R"({"result":[0]})");
+    auto large = client.Post(office::OfficeServer::kSinkPath, std::string(8192, 'x'), "text/plain");
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 413);
 }
 
 TEST_F(OfficeHttp, BodiesAreRefusedUnreadWhenTheyCouldHurt)
