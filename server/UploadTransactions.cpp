@@ -4,6 +4,7 @@
 #include "core/platform/JsonChecks.h"
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 
@@ -298,6 +299,23 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
                 open = findOpen(accountId, deviceId, pair[1].get<std::string>());
         }
     try {
+        // What staging writes to the database (the key generators) need not survive a power failure:
+        // new keys are also taken above every committed key, and staged rows die with the process
+        // anyway. Only commits wait for the disk.
+        struct RelaxedSync {
+            platform::Connection& con;
+            explicit RelaxedSync(platform::Connection& c) : con(c)
+            {
+                con.execute("PRAGMA synchronous = NORMAL");
+            }
+            ~RelaxedSync()
+            {
+                try {
+                    con.execute("PRAGMA synchronous = FULL");
+                } catch (...) {
+                }
+            }
+        } relaxed(m_store.connection());
         return stageChecked(accountId, deviceId, upload);
     } catch (const std::exception& e) {
         if (open && open->refusal.empty())
@@ -434,6 +452,8 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
     for (const Reference& ref : def->references) {
         const int c = stagedPosition(table, staged.columns, ref.column);
         const UploadTableDef& master = *findUploadTable(ref.masterTable);
+        // Rows of one upload mostly name the same few master rows.
+        std::map<std::int64_t, std::optional<std::int64_t>> resolved;
         for (size_t r = 0; r < parsed.size(); ++r) {
             Row& row = parsed[r];
             if (row.state == 3)
@@ -445,8 +465,15 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
                 continue;
             }
             const auto* value = std::get_if<std::int64_t>(&row.values[static_cast<size_t>(c)]);
-            const auto target =
-                value ? resolveReference(transactionId, accountId, master, *value) : std::nullopt;
+            std::optional<std::int64_t> target;
+            if (value) {
+                auto known = resolved.find(*value);
+                if (known == resolved.end())
+                    known =
+                        resolved.emplace(*value, resolveReference(transactionId, accountId, master, *value))
+                            .first;
+                target = known->second;
+            }
             if (!target)
                 badRequest("Column \"" + ref.column + "\" of " + rowText(r) + " of " + tableText(*def) +
                            " names " + (value ? "row " + std::to_string(*value) : std::string("no row")) +
@@ -639,6 +666,9 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
         const std::string deleteSql =
             "delete from " + name + " where " + key + " = :key and account_id = :account";
 
+        // Each statement is compiled once per upload; each master row is checked once.
+        Query insertRow(con, insertSql), updateRow(con, updateSql), deleteRow(con, deleteSql);
+        std::set<std::pair<std::string, std::int64_t>> present;
         for (size_t from = 0; from < upload.rowCount; from += kPageRows) {
             Query page(con, "select state, row_key, row_values from staged_rows where transaction_id = :t"
                             " and upload_id = :u and position >= :from and position < :to order by position");
@@ -651,7 +681,9 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
                 const std::vector<Value> rowValues = decodeValues(page.field("row_values").asString());
                 if (state == 3 || (state == 2 && upload.deleteDetails))
                     deleteDetailsOf(con, open.accountId, table.name, rowKey);
-                Query q(con, state == 1 ? insertSql : state == 2 ? updateSql : deleteSql);
+                Query& q = state == 1 ? insertRow : state == 2 ? updateRow : deleteRow;
+                if (!q.prepared())
+                    q.prepare();
                 q.param("account", open.accountId).param("key", static_cast<long long>(rowKey));
                 if (state != 3) {
                     q.param("device", open.deviceId).param("received", receivedAt);
@@ -668,8 +700,11 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
                     const int c = stagedPosition(table, upload.columns, ref.column);
                     const auto* value =
                         c < 0 ? nullptr : std::get_if<std::int64_t>(&rowValues[static_cast<size_t>(c)]);
-                    if (value &&
-                        !rowExists(con, findUploadTable(ref.masterTable)->table, open.accountId, *value))
+                    if (!value || present.count({ref.masterTable, *value}))
+                        continue;
+                    if (rowExists(con, findUploadTable(ref.masterTable)->table, open.accountId, *value))
+                        present.insert({ref.masterTable, *value});
+                    else
                         badRequest("Row " + std::to_string(rowKey) + " of table \"" + table.name +
                                    "\" names row " + std::to_string(*value) + " of table \"" +
                                    ref.masterTable + "\", which no longer exists");

@@ -448,3 +448,20 @@ TEST_F(Uploads, OpenTransactionsAndStagedBytesAreLimitedPerDevice)
     EXPECT_EQ(count("select count(*) from temp.staged_rows"), 0);
     EXPECT_EQ(call("GET", "StartTransaction/1/1//").status, 200);
 }
+
+TEST_F(Uploads, StagedValuesArriveExactlyAsSent)
+{
+    const std::string text =
+        std::string("nul\0byte, ", 10) + "\xc3\xab\xe2\x82\xac \"quoted\" \\ " + std::string(300000, 'x');
+    json rows = json::array({json::array({-1, 1, -9223372036854775807LL, 2, nullptr, text})});
+    const std::string tid = start();
+    stage(reportUpload(tid, rows, {1}));
+    commit(tid);
+    platform::Query q(store.connection(), "select vrs_relation, vrs_local_made, vrs_conversation_report from "
+                                          "tbl_visitreport_sendque");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field("vrs_relation").asInteger(), -9223372036854775807LL);
+    EXPECT_TRUE(q.field("vrs_local_made").isNull());
+    EXPECT_EQ(q.field("vrs_conversation_report").asString(), text);
+}
