@@ -5,8 +5,8 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
-#include "core/reports/VisitReportRows.h"
 #include "core/reports/PickItems.h"
+#include "core/reports/VisitReportRows.h"
 #include "core/reports/dm_Data.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "gui/main/frame_Menu.h"
@@ -405,7 +405,8 @@ void TFrmVisitReportList::NewVisitReport()
     const std::int64_t visitreportId = GetMinColumn("tbl_visitreport_sendque", "vrs_id") - 1;
     const std::vector<TPickItem> kinds = DocumentTypeItems(*dmData);
     if (kinds.empty()) {
-        platform::prompts().showMessage(translatestr("Er zijn geen documenten aanwezig. Synchroniseer eerst!"));
+        platform::prompts().showMessage(
+            translatestr("Er zijn geen documenten aanwezig. Synchroniseer eerst!"));
         return;
     }
     const std::optional<std::int64_t> documentKindId = PickDocumentType(kinds, 0);

@@ -78,6 +78,8 @@ BusyDialog::BusyDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
     setMinimumWidth(parent ? std::max(240, parent->width() - 24) : 320);
+    setStyleSheet(
+        QStringLiteral("#BusyDialog { background-color: white; } #lblMessage { font-size: 16px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
