@@ -303,7 +303,7 @@ TEST_F(MainActions, ANewReportOpensInTheEditorAndIsListedWhenItCloses)
 TEST_F(MainActions, AReportThatCannotBeStoredIsReportedAndNoEditorOpens)
 {
     TFrmVisitReportList& f = startInWindow();
-    // A second report with the id that the tap takes.
+    // The report table takes no new rows.
     exec(kTestDb, "create trigger refuse before insert on tbl_visitreport_sendque begin "
                   "select raise(abort, 'schijf vol'); end;");
     chooseTypeAndRelation(200);
@@ -312,6 +312,8 @@ TEST_F(MainActions, AReportThatCannotBeStoredIsReportedAndNoEditorOpens)
     EXPECT_THAT(services.prompts.messages[0], testing::HasSubstr("schijf vol"));
     EXPECT_EQ(stack->top(), &f);
     EXPECT_FALSE(f.ButtonPressed());
+    // The next activation rebuilds the list all the same.
+    EXPECT_TRUE(f.NewDocument());
 }
 
 // ---- Opening a report ----

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <thread>
 
