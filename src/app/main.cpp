@@ -1,6 +1,8 @@
 // The program's entry: application object, language module, translation list, splash, event loop.
 #include "core/language/dm_Language.h"
+#include "core/sync/un_KzSyncThread.h"
 #include "gui/main/frm_VisitReportList.h"
+#include "gui/platform/BusyRunner.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/QtServices.h"
 #include "gui/platform/ScreenStack.h"
@@ -35,7 +37,12 @@ int main(int argc, char** argv)
         window->resize(size);
         window->push(main);
         window->show();
+        // A synchronisation runs on a worker thread behind a busy dialog over the window.
+        TFrmVisitReportList::SyncThread()->setWorker(
+            [](const std::function<void()>& body) { qtplatform::BusyRunner().run(body); });
     });
     splash->show();
-    return app.exec();
+    const int result = app.exec();
+    FreeSyncThread();
+    return result;
 }

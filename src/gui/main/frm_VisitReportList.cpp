@@ -5,20 +5,30 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
+#include "core/reports/PickItems.h"
 #include "core/reports/VisitReportRows.h"
 #include "core/reports/dm_Data.h"
+#include "core/sync/un_KzSyncThread.h"
 #include "gui/main/frame_Menu.h"
 #include "gui/main/qt_VisitReportModel.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
+#include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/PanRecognizer.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "gui/profiles/frm_SelectProfile.h"
+#include "gui/report/frm_Relation.h"
+#include "gui/report/frm_SelectDocumentType.h"
+#include "gui/report/frm_Sort.h"
+#include "gui/report/frm_VisitReport.h"
 #include "ui_frm_VisitReportList.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
@@ -28,6 +38,18 @@ TFrmVisitReportList* FrmVisitReportList = nullptr;
 namespace {
 constexpr int kAddButtonSize = 56;
 constexpr int kToolBarHeight = 48;
+// A release of the add button sooner than this after its press is a tap.
+constexpr long long kTapMs = 250;
+
+// Runs a handler; an error is shown in the message box.
+void guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        platform::prompts().showMessage(e.what());
+    }
+}
 } // namespace
 
 TFrmVisitReportList::TFrmVisitReportList(QWidget* parent, std::optional<QSize> clientSize)
@@ -103,8 +125,26 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     fAddButton->setFocusPolicy(Qt::NoFocus);
     qtplatform::addDropShadow(fAddButton, 6);
     // While the add button is held, pans do not move the side menu.
-    connect(fAddButton, &QToolButton::pressed, this, [this] { fButtonPressed = true; });
-    connect(fAddButton, &QToolButton::released, this, [this] { fButtonPressed = false; });
+    connect(fAddButton, &QToolButton::pressed, this, [this] { Selection1MouseDown(); });
+    connect(fAddButton, &QToolButton::released, this, [this] { Selection1MouseUp(); });
+    connect(fDelegate, &TVisitReportDelegate::openClicked, this,
+            [this](qint64 tag) { actOpenDocumentExecute(tag); });
+    connect(ui->btnSort, &QToolButton::clicked, this, [this] { btnSortClick(); });
+    connect(ui->btnSync, &QToolButton::clicked, this, [this] { btnSyncClick(); });
+    connect(ui->btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
+
+    // Long taps on the rows. A press beside the rows takes back an earlier row press, so that a long
+    // tap there never deletes the row that an earlier tap selected.
+    QListView* list = ui->lstVisitReports;
+    fTaps = new qtplatform::LongTapRecognizer(
+        list,
+        [this, list](const QPoint& pos) {
+            if (list->indexAt(list->viewport()->mapFrom(list, pos)).isValid())
+                ListBoxItemMouseDown();
+            else
+                fInitialTap = false;
+        },
+        [this](int id, const QPoint&) { guarded([this, id] { lstVisitReportsGesture(id); }); });
 
     // The dimming layer lies above the list and the add button; the menu above the layer.
     fMenuHelper = new TMenuHelperLayer(this);
@@ -180,11 +220,10 @@ QListView* TFrmVisitReportList::lstVisitReports() const
 
 void TFrmVisitReportList::screenActivated()
 {
-    try {
-        FormActivate();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    guarded([this] { FormActivate(); });
+    // The screen takes the keys (the back key) unless one of its fields has the focus.
+    if (isVisible() && !isAncestorOf(QApplication::focusWidget()))
+        setFocus();
 }
 
 void TFrmVisitReportList::FormActivate()
@@ -325,4 +364,222 @@ void TFrmVisitReportList::resizeEvent(QResizeEvent* event)
     Screen::resizeEvent(event);
     if (fFrameMenu)
         FormResize();
+}
+
+void TFrmVisitReportList::keyReleaseEvent(QKeyEvent* event)
+{
+    int key = event->key();
+    FormKeyUp(key);
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    Screen::keyReleaseEvent(event);
+}
+
+// ---- New report ----
+
+void TFrmVisitReportList::Selection1MouseDown()
+{
+    fTimeDown = platform::clock().elapsedMs();
+    fButtonPressed = true;
+}
+
+void TFrmVisitReportList::Selection1MouseUp()
+{
+    // Every release ends the press, whichever way it went.
+    struct Released {
+        bool& pressed;
+        ~Released() { pressed = false; }
+    } released{fButtonPressed};
+    if (platform::clock().elapsedMs() - fTimeDown < kTapMs)
+        guarded([this] { NewVisitReport(); });
+}
+
+void TFrmVisitReportList::NewVisitReport()
+{
+    fOpenedDocument.reset();
+    if (!dmData)
+        return;
+    // The next free local id: one below the smallest id of 0 or below, else -1.
+    const std::int64_t visitreportId = GetMinColumn("tbl_visitreport_sendque", "vrs_id") - 1;
+    const std::vector<TPickItem> kinds = DocumentTypeItems(*dmData);
+    if (kinds.empty()) {
+        platform::prompts().showMessage(
+            translatestr("Er zijn geen documenten aanwezig. Synchroniseer eerst!"));
+        return;
+    }
+    const std::optional<std::int64_t> documentKindId = PickDocumentType(kinds, 0);
+    if (!documentKindId)
+        return;
+    const std::optional<std::int64_t> relationId = PickRelation(*dmData, *documentKindId);
+    if (!relationId)
+        return;
+    // Set first: the next activation lists the new report, also when it cannot be opened.
+    fNewDocument = true;
+    dmData->AddVisitReport(visitreportId, *documentKindId, *relationId);
+    if (auto* stack = qtplatform::ScreenStack::instance())
+        TFrmVisitReport::Open(*stack, visitreportId, fPhone);
+}
+
+// ---- Opening and deleting reports ----
+
+void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
+{
+    guarded([this, tag] {
+        // A run must not rebuild the list while the opened report's row is remembered.
+        if (TKzSyncThread* thread = SyncThread())
+            thread->setOnSignalMain(nullptr);
+        if (fModel->rowOfTag(tag))
+            fOpenedDocument = tag;
+        if (auto* stack = qtplatform::ScreenStack::instance())
+            TFrmVisitReport::Open(*stack, tag, fPhone);
+    });
+}
+
+std::optional<std::int64_t> TFrmVisitReportList::SelectedReport() const
+{
+    const QModelIndexList selected = ui->lstVisitReports->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.front().data(TVisitReportListModel::TagRole).toLongLong();
+}
+
+void TFrmVisitReportList::lstVisitReportsGesture(int gestureId)
+{
+    if (!fInitialTap)
+        return;
+    fInitialTap = false; // one press acts on one gesture at most
+    if (gestureId != qtplatform::LongTapRecognizer::kLongTap)
+        return;
+    const std::optional<std::int64_t> bezoekverslagNr = SelectedReport();
+    if (!bezoekverslagNr)
+        return;
+    if (*bezoekverslagNr < 0)
+        AskDeleteVisitReport(*bezoekverslagNr);
+    else
+        platform::prompts().showMessage(
+            translatestr("Het is alleen mogelijk om lokaal aangemaakte verslagen te verwijderen!"));
+}
+
+void TFrmVisitReportList::AskDeleteVisitReport(std::int64_t bezoekverslagNr)
+{
+    platform::prompts().question(translatestr("Bezoekverslag verwijderen?"), platform::Buttons::YesNo,
+                                 [this, bezoekverslagNr](int answer) {
+                                     if (answer != platform::mrYes)
+                                         return;
+                                     dmData->DeleteVisitReport(bezoekverslagNr);
+                                     CreateMainList();
+                                 });
+}
+
+void TFrmVisitReportList::btnDeleteClick()
+{
+    guarded([this] {
+        const std::optional<std::int64_t> bezoekverslagNr = SelectedReport();
+        if (!bezoekverslagNr) {
+            platform::prompts().showMessage(translatestr("Selecteer item om te verwijderen!"));
+            return;
+        }
+        AskDeleteVisitReport(*bezoekverslagNr);
+    });
+}
+
+// ---- Sort order ----
+
+void TFrmVisitReportList::btnSortClick()
+{
+    guarded([this] {
+        const std::vector<TSortColumn> columns = {{"vrs_id", translatestr("Nummer")},
+                                                  {"vrs_document_kind", translatestr("Documenttype")},
+                                                  {"vrs_datetime_ready", translatestr("Gereeddatum")},
+                                                  {"vrs_state", translatestr("Status")}};
+        const std::optional<TSortChoice> choice = PickSortOrder(columns);
+        if (!choice)
+            return;
+        fAscDesc = choice->Direction;
+        fMainOrder = choice->Column;
+        CreateMainList();
+    });
+}
+
+// ---- Synchronisation ----
+
+TKzSyncThread* TFrmVisitReportList::SyncThread()
+{
+    return GetSyncThread([](TKzSyncThread&) {
+        if (FrmVisitReportList)
+            FrmVisitReportList->RecreateSyncThread();
+    });
+}
+
+void TFrmVisitReportList::SetSignalMain()
+{
+    if (TKzSyncThread* thread = SyncThread())
+        thread->setOnSignalMain([form = QPointer<TFrmVisitReportList>(this)](TKzSyncThread&) {
+            if (form)
+                form->CreateMainList();
+        });
+}
+
+void TFrmVisitReportList::RecreateSyncThread()
+{
+    // Runs start only from the sync button: a run object that is not running just rebuilds the list
+    // after its next run.
+    TKzSyncThread* thread = SyncThread();
+    if (thread && !thread->Running())
+        SetSignalMain();
+}
+
+void TFrmVisitReportList::btnSyncClick()
+{
+    TKzSyncThread* thread = SyncThread();
+    if (!thread)
+        return;
+    SetSignalMain();
+    // A run that fails shows why and leaves the list as it was.
+    guarded([thread] { thread->Exec(); });
+}
+
+// ---- Leaving the program ----
+
+void TFrmVisitReportList::FormKeyUp(int& key)
+{
+    if (key != Qt::Key_Back)
+        return;
+    const platform::Device& device = platform::device();
+    if (device.keyboardPresent() && device.keyboardVisible())
+        return; // the key hides the keyboard
+    key = 0;
+    platform::prompts().question(translatestr("App afsluiten?"), platform::Buttons::OkCancel,
+                                 [this](int result) { OnCloseDialog(result); });
+}
+
+void TFrmVisitReportList::OnCloseDialog(int modalResult)
+{
+    if (modalResult == platform::mrOK)
+        QuitProgram();
+}
+
+void TFrmVisitReportList::btnCloseClick()
+{
+    platform::prompts().question(translatestr("Wilt u de applicatie afsluiten"), platform::Buttons::YesNo,
+                                 [this](int answer) {
+                                     if (answer == platform::mrYes)
+                                         QuitProgram();
+                                 });
+}
+
+void TFrmVisitReportList::QuitProgram()
+{
+    if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget())) {
+        if (!stack->close())
+            return; // a screen could not store what it holds: it stays open and has said why
+    }
+    platform::terminator().terminate();
+}
+
+void TFrmVisitReportList::frameMenu1lbiProfileClick()
+{
+    guarded([] { SelectProfile(false); });
 }

@@ -2,6 +2,12 @@
 // The main screen: the reports of the current profile. Its creation builds the program's data
 // modules; its first activation connects a profile; every later activation refreshes what other
 // screens may have changed. It carries the side menu, which slides in by swipe or by the menu button.
+//
+// Its actions: the round add button makes a new report (a tap: released within 250 ms) through the
+// document-type and relation pickers and opens it in the report editor; a row's open button opens that
+// report; a long tap on a row deletes a report made on the device; the sort button orders the list; the
+// sync button runs a synchronisation and rebuilds the list; the back key and the close button leave the
+// program, closing the stacked screens from the top down with their stores.
 #include "core/screens/CommonInterface.h"
 #include "gui/platform/ScreenStack.h"
 
@@ -15,10 +21,12 @@ namespace Ui {
 class TFrmVisitReportList;
 }
 namespace qtplatform {
+class LongTapRecognizer;
 class PanRecognizer;
-}
+} // namespace qtplatform
 class QToolButton;
 class QListView;
+class TKzSyncThread;
 class TframeMenu;
 class TMenuHelperLayer;
 class TMenuAnimation;
@@ -56,6 +64,36 @@ public:
     // Places the add button and sizes and hides the side menu.
     void FormResize();
 
+    // ---- Report actions ----
+    // The add button: the press takes the time; a release less than 250 ms later makes a new report.
+    void Selection1MouseDown();
+    void Selection1MouseUp();
+    bool ButtonPressed() const { return fButtonPressed; }
+    // A press on a report row: the next gesture of the list may act.
+    void ListBoxItemMouseDown() { fInitialTap = true; }
+    bool InitialTap() const { return fInitialTap; }
+    // A gesture of the list: only a long tap (264) right after a press on a row, with a selected row,
+    // deletes that report when it was made on the device.
+    void lstVisitReportsGesture(int gestureId);
+    // The open button of a report's row.
+    void actOpenDocumentExecute(std::int64_t tag);
+    void btnSortClick();
+    // One synchronisation run; an error is shown and the list is then not rebuilt.
+    void btnSyncClick();
+    void RecreateSyncThread();
+    void SetSignalMain();
+    // The single run object, made with RecreateSyncThread as its restart handler.
+    static TKzSyncThread* SyncThread();
+    // A released key; the hardware back key asks to leave the program and is then consumed (set to 0).
+    void FormKeyUp(int& key);
+    // The answer to the back key's question: OK leaves the program.
+    void OnCloseDialog(int modalResult);
+    void btnCloseClick();
+    // Deletes the selected report after a question, whatever its id (no control calls it).
+    void btnDeleteClick();
+    // The profile picker after start-up (no control calls it).
+    void frameMenu1lbiProfileClick();
+
     // A report was opened from the list: its row is refreshed on the next activation.
     void setOpenedDocument(std::optional<std::int64_t> id) { fOpenedDocument = id; }
     std::optional<std::int64_t> OpenedDocument() const { return fOpenedDocument; }
@@ -87,12 +125,21 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate(QSize clientSize);
     void CheckPhone(QSize clientSize);
     void CreateSwipeMenu();
     void FormClose();
+    void NewVisitReport();
+    // The report of the list's selected row.
+    std::optional<std::int64_t> SelectedReport() const;
+    // Asks the deletion question and on Yes deletes the report and rebuilds the list.
+    void AskDeleteVisitReport(std::int64_t bezoekverslagNr);
+    // Closes the window, each screen from the top down storing what it holds, and ends the program;
+    // a screen whose store fails keeps the program open.
+    void QuitProgram();
 
     std::unique_ptr<Ui::TFrmVisitReportList> ui;
     TVisitReportListModel* fModel = nullptr;
@@ -103,12 +150,14 @@ private:
     TframeMenu* fFrameMenu = nullptr;
     TMenuAnimation* fAnimation = nullptr;
     qtplatform::PanRecognizer* fPan = nullptr;
+    qtplatform::LongTapRecognizer* fTaps = nullptr;
 
     std::optional<std::int64_t> fOpenedDocument;
     bool fNewDocument = false;
     bool fPhone = false;
     bool fStartUp = true;
     bool fButtonPressed = false;
+    long long fTimeDown = 0;
     bool fInitialTap = false;
     std::string fAscDesc = "asc";
     std::string fMainOrder = "vrs_id";

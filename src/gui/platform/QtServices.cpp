@@ -3,6 +3,7 @@
 #include "core/data/un_GeneralMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
+#include "gui/platform/ScreenStack.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -150,6 +151,10 @@ void QtDevice::openUrl(const std::string&)
 
 void QtTerminator::terminate()
 {
+    // The window closes its screens from the top down, each storing what it holds; a screen whose
+    // store fails keeps the window, and with it the program, open.
+    if (ScreenStack* window = ScreenStack::instance(); window && window->isVisible() && !window->close())
+        return;
     QCoreApplication::exit(0);
 }
 

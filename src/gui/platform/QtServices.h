@@ -65,6 +65,8 @@ private:
     KeyboardListener m_listener;
 };
 
+// Ends the program by closing its window first (ScreenStack), so that every screen stores what it holds;
+// when a screen refuses, the program stays open.
 class QtTerminator : public platform::Terminator {
 public:
     void terminate() override;

@@ -1,0 +1,61 @@
+#pragma once
+// Long work off the user-interface thread: the work runs on a worker thread while an application-wide
+// modal busy dialog shows its activity messages. The window keeps painting, the user cannot act, and no
+// window of the program can be closed until the work is over. The synchronisation run uses it as its
+// worker (TKzSyncThread::setWorker).
+//
+// While the work runs, platform::activity() is a thread-safe activity that hands each message to the
+// dialog's label on the user-interface thread; the previous services are put back afterwards. An
+// exception of the work is raised again on the calling thread once the dialog has closed.
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+namespace qtplatform {
+
+// A panel with one message line and a progress bar that shows only for progress; no buttons. Escape and
+// the window's closing box are ignored: it closes when its work is over.
+class BusyDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BusyDialog(QWidget* parent = nullptr);
+
+    QLabel* lblMessage() const { return m_message; }
+    QProgressBar* progressBar() const { return m_progress; }
+    void setMessage(const QString& text);
+    void setProgress(const QString& text, int value, int max);
+    // Closes the dialog for good.
+    void finish();
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* m_message;
+    QProgressBar* m_progress;
+    bool m_finished = false;
+};
+
+class BusyRunner {
+public:
+    // parent: the window the dialog is centred on; the program's window when none is given.
+    explicit BusyRunner(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    // Runs body on a worker thread behind the busy dialog and returns when it is over; raises what the
+    // body raised. Called on the user-interface thread.
+    void run(const std::function<void()>& body);
+
+    // Runs while the dialog is up, on the user-interface thread, before the body starts (tests use it to
+    // look at the dialog).
+    std::function<void(BusyDialog&)> onShown;
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace qtplatform

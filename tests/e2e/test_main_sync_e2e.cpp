@@ -1,0 +1,203 @@
+// The road of a report against a real office-server process: made through the main screen's add button,
+// both pickers and the report editor, then sent with the sync button (behind the busy dialog, as the
+// program runs it). A finished report leaves the device and is on the server with its groups under the
+// server's keys; a concept report stays; a second run changes nothing.
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/sync/un_KzSyncThread.h"
+#include "gui/MainScreenFixture.h"
+#include "gui/platform/BusyRunner.h"
+#include "gui/platform/ScreenStack.h"
+#include "gui/report/frm_VisitReport.h"
+#include "support/OfficeServerProcess.h"
+#include "support/gui_Widgets.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct MainSyncE2E : MainScreen {
+    TempDir serverDir;
+    std::unique_ptr<OfficeServerProcess> server;
+    std::unique_ptr<qtplatform::ScreenStack> stack;
+    TFrmVisitReportList* main = nullptr;
+    std::vector<std::string> busyMessages;
+
+    MainSyncE2E()
+    {
+        FreeSyncThread();
+        server = std::make_unique<OfficeServerProcess>(OFFICE_SERVER_EXE, serverDir.path(), true);
+        addProfile(1, "Demo", 2021, "red", kTestDb);
+        const std::string port = std::to_string(server->port());
+        exec(kTestDb, "insert into Configurations (conf_key, conf_value) values ('host', '127.0.0.1'), "
+                      "('port', '" +
+                          port + "'), ('transport', 'http'), ('accountid', '1'), ('mobiledeviceid', '1');");
+
+        stack = std::make_unique<qtplatform::ScreenStack>();
+        stack->resize(kPhone);
+        main = new TFrmVisitReportList(nullptr, kPhone);
+        stack->push(main);
+        stack->show();
+        stack->activateTop();
+        // As the program: the run's body on a worker thread behind the busy dialog, whose messages are
+        // collected here.
+        TFrmVisitReportList::SyncThread()->setWorker([this](const std::function<void()>& body) {
+            qtplatform::BusyRunner runner;
+            runner.onShown = [this](qtplatform::BusyDialog& dialog) {
+                auto* poll = new QTimer(&dialog);
+                QObject::connect(poll, &QTimer::timeout, &dialog, [this, &dialog] {
+                    const std::string text = dialog.lblMessage()->text().toStdString();
+                    if (!text.empty() && (busyMessages.empty() || busyMessages.back() != text)) {
+                        if (busyMessages.empty())
+                            saveBusyPicture(dialog);
+                        busyMessages.push_back(text);
+                    }
+                });
+                poll->start(1);
+            };
+            runner.run(body);
+        });
+    }
+    ~MainSyncE2E() override
+    {
+        stack.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FreeSyncThread();
+    }
+
+    // The window with the busy dialog over it.
+    void saveBusyPicture(qtplatform::BusyDialog& dialog)
+    {
+        QPixmap picture = stack->grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 76));
+        const QPixmap panel = dialog.grab();
+        painter.drawPixmap((picture.width() - panel.width()) / 2, (picture.height() - panel.height()) / 2,
+                           panel);
+        painter.end();
+        picture.save(qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) + "/main_sync_busy.png");
+    }
+
+    std::vector<std::string> local(const std::string& sql) const
+    {
+        platform::Connection con(services.dataDir.file(kTestDb));
+        return column(con, sql);
+    }
+    std::vector<std::string> onServer(const std::string& sql) const
+    {
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        return column(con, sql);
+    }
+    Tags listed() const
+    {
+        Tags out;
+        for (int i = 0; i < main->Model()->rowCount(); ++i)
+            out.push_back(main->Model()->row(i).Tag);
+        return out;
+    }
+    void sync()
+    {
+        busyMessages.clear();
+        child<QToolButton>(main, "btnSync")->click();
+        EXPECT_THAT(services.prompts.messages, IsEmpty());
+    }
+
+    // A new report through the add button: the first document type, the debtor kind and its first
+    // relation; in the editor a contact and, when ready, the status "Gereed"; then the editor closes.
+    std::int64_t makeReport(const QString& contact, bool ready)
+    {
+        services.modal.scripts.push_back([](platform::ModalForm& dlg) { return click(dlg, "mbOk"); });
+        services.modal.scripts.push_back([](platform::ModalForm& dlg) {
+            auto* kinds = child<QComboBox>(dialogOf(dlg), "cbRelationType");
+            kinds->setCurrentIndex(kinds->findText("Debiteur"));
+            auto* relations = child<QListWidget>(dialogOf(dlg), "lstRelations");
+            relations->setCurrentRow(0);
+            return click(dlg, "btnOk");
+        });
+        QTest::mousePress(main->Selection1(), Qt::LeftButton);
+        services.clock.advanceMs(100);
+        QTest::mouseRelease(main->Selection1(), Qt::LeftButton);
+
+        auto* editor = qobject_cast<TFrmVisitReport*>(stack->top());
+        if (!editor)
+            throw std::runtime_error("no editor opened");
+        const std::int64_t id = editor->DocumentId();
+        child<QLineEdit>(editor, "edtContact")->setText(contact);
+        if (ready)
+            child<QAbstractButton>(editor, "sb_gereed")->click();
+        editor->btn_saveClick();
+        if (!waitFor([&] { return stack->top() == main && !main->NewDocument(); }))
+            throw std::runtime_error("the editor did not close");
+        return id;
+    }
+};
+
+} // namespace
+
+TEST_F(MainSyncE2E, AFinishedReportMadeOnTheMainScreenReachesTheServerAndLeavesTheDevice)
+{
+    // The first run brings the master data.
+    ASSERT_TRUE(local("select adk_id from tbl_app_document_kinds").empty());
+    sync();
+    ASSERT_FALSE(local("select adk_id from tbl_app_document_kinds").empty());
+    EXPECT_FALSE(busyMessages.empty());
+
+    const std::int64_t ready = makeReport("Piet Klant", true);
+    const std::int64_t draft = makeReport("Klaas Concept", false);
+    EXPECT_EQ(ready, -1);
+    EXPECT_EQ(draft, -2);
+    ASSERT_EQ(listed(), Tags({-2, -1}));
+    const std::vector<std::string> groups =
+        local("select dgs_name from tbl_document_groups where dgs_document_id = -1 order by dgs_name");
+    ASSERT_FALSE(groups.empty());
+    const std::string relation =
+        local("select vrs_relation from tbl_visitreport_sendque where vrs_id = -1").at(0);
+    stack->grab().save(qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) + "/main_sync_before.png");
+
+    sync();
+    EXPECT_THAT(busyMessages, testing::Contains(testing::StartsWith("Upload")));
+    // Gone from the device with its groups; the concept stays.
+    EXPECT_EQ(listed(), Tags({-2}));
+    EXPECT_EQ(local("select vrs_id from tbl_visitreport_sendque"), std::vector<std::string>{"-2"});
+    EXPECT_TRUE(local("select dgs_id from tbl_document_groups where dgs_document_id = -1").empty());
+    EXPECT_FALSE(local("select dgs_id from tbl_document_groups where dgs_document_id = -2").empty());
+    stack->grab().save(qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) + "/main_sync_after.png");
+
+    // On the server under its own keys, with its groups.
+    const std::vector<std::string> reports =
+        onServer("select vrs_id || '|' || vrs_relation || '|' || vrs_contact || '|' || vrs_state || '|' || "
+                 "vrs_local_made "
+                 "from tbl_visitreport_sendque where account_id = 1");
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string serverId = reports[0].substr(0, reports[0].find('|'));
+    EXPECT_GT(std::stoll(serverId), 0);
+    EXPECT_EQ(reports[0], serverId + "|" + relation + "|Piet Klant|2|1");
+    EXPECT_EQ(
+        onServer("select dgs_name from tbl_document_groups where account_id = 1 and dgs_document_id = " +
+                 serverId + " order by dgs_name"),
+        groups);
+    EXPECT_TRUE(
+        onServer("select dgs_id from tbl_document_groups where account_id = 1 and dgs_id <= 0").empty());
+
+    // A second run sends nothing more.
+    sync();
+    EXPECT_EQ(onServer("select count(*) from tbl_visitreport_sendque where account_id = 1"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(onServer("select count(*) from tbl_document_groups where account_id = 1"),
+              std::vector<std::string>{std::to_string(groups.size())});
+    EXPECT_EQ(listed(), Tags({-2}));
+    EXPECT_EQ(local("select vrs_contact from tbl_visitreport_sendque"),
+              std::vector<std::string>{"Klaas Concept"});
+}
