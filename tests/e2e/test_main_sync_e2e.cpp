@@ -7,6 +7,7 @@
 #include "gui/MainScreenFixture.h"
 #include "gui/platform/BusyRunner.h"
 #include "gui/platform/ScreenStack.h"
+#include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_VisitReport.h"
 #include "support/OfficeServerProcess.h"
 #include "support/gui_Widgets.h"
@@ -135,8 +136,18 @@ struct MainSyncE2E : MainScreen {
             throw std::runtime_error("no editor opened");
         const std::int64_t id = editor->DocumentId();
         child<QLineEdit>(editor, "edtContact")->setText(contact);
-        if (ready)
+        if (ready) {
+            // An appointment through the editor's appointment dialog.
+            services.modal.scripts.push_back([](platform::ModalForm& dlg) {
+                auto& appointment = dynamic_cast<TfrmAppointment&>(dlg);
+                appointment.SetDescription("Terugbellen");
+                appointment.SetPerson("Piet");
+                appointment.SetDate(platform::DateTime::fromParts({2021, 6, 20, 0, 0, 0, 0}));
+                return click(appointment, "btnOk");
+            });
+            child<QAbstractButton>(editor, "btnAddAppointment")->click();
             child<QAbstractButton>(editor, "sb_gereed")->click();
+        }
         editor->btn_saveClick();
         if (!waitFor([&] { return stack->top() == main && !main->NewDocument(); }))
             throw std::runtime_error("the editor did not close");
@@ -190,6 +201,12 @@ TEST_F(MainSyncE2E, AFinishedReportMadeOnTheMainScreenReachesTheServerAndLeavesT
         groups);
     EXPECT_TRUE(
         onServer("select dgs_id from tbl_document_groups where account_id = 1 and dgs_id <= 0").empty());
+    EXPECT_EQ(
+        onServer("select vas_description || '|' || vas_person || '|' || vas_date from "
+                 "tbl_visitreport_appointments where account_id = 1 and vas_id > 0 and vas_document_id = " +
+                 serverId),
+        std::vector<std::string>{"Terugbellen|Piet|2021-06-20 00:00:00"});
+    EXPECT_TRUE(local("select vas_id from tbl_visitreport_appointments where vas_document_id = -1").empty());
 
     // A second run sends nothing more.
     sync();
