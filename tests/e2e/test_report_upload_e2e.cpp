@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/Fixtures.h"
 #include "support/OfficeServerProcess.h"
+#include "support/ScriptedTransport.h"
 #include "support/SyncDatabase.h"
 
 #include <gmock/gmock.h>
@@ -137,17 +138,8 @@ public:
     {
         std::vector<std::string> out;
         for (const auto& r : log)
-            out.push_back(method(r));
+            out.push_back(testing_support::methodOf(r));
         return out;
-    }
-    static std::string method(const platform::HttpRequest& r)
-    {
-        const std::string marker = "/TdsServerHadrom/";
-        std::string rest = r.url.substr(r.url.find(marker) + marker.size());
-        rest = rest.substr(0, rest.find('/'));
-        if (rest.rfind("%22", 0) == 0)
-            rest = rest.substr(3, rest.size() - 6);
-        return rest;
     }
 
     Fault fault = Fault::None;
@@ -157,7 +149,7 @@ public:
 private:
     static std::optional<Call> callOf(const platform::HttpRequest& r)
     {
-        const std::string m = method(r);
+        const std::string m = testing_support::methodOf(r);
         if (m == "StartTransaction")
             return Call::Start;
         if (m == "CommitTransaction")
@@ -309,7 +301,7 @@ TEST_F(ReportUploadE2E, ReadyReportsLeaveTheDeviceAndArriveWithTheirDetails)
     std::vector<std::string> reports;
     std::vector<std::string> transactions;
     for (const auto& req : transport->log) {
-        if (FaultTransport::method(req) != "DatasetArray")
+        if (testing_support::methodOf(req) != "DatasetArray")
             continue;
         const json body = json::parse(req.body);
         if (body[0] == "tbl_visitreport_sendque")
@@ -361,7 +353,7 @@ TEST_F(ReportUploadE2E, AReportFromTheOfficeIsSentAsAnUpdate)
     EXPECT_EQ(serverColumn("select vrs_conversation_report from tbl_visitreport_sendque where vrs_id = 15"),
               std::vector<std::string>{"Verslag 15"});
     const auto reportUpload = std::find_if(transport->log.begin(), transport->log.end(), [](const auto& req) {
-        return FaultTransport::method(req) == "DatasetArray" &&
+        return testing_support::methodOf(req) == "DatasetArray" &&
                json::parse(req.body)[0] == "tbl_visitreport_sendque";
     });
     ASSERT_NE(reportUpload, transport->log.end());

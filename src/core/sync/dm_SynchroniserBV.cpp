@@ -162,21 +162,24 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
             local.commit();
     } catch (const std::exception& e) {
         local.rollback();
-        if (!committed) {
-            try {
-                proxy.RollBackTransaction(AccountId(), DeviceId(), TransactionId());
-            } catch (const std::exception&) {
-            }
-        }
+        if (!committed)
+            rollBackOnServer(proxy);
         throw platform::Error(t("Fout bij terugsturen data") + " " + e.what());
     }
     if (!committed) {
         local.rollback();
-        try {
-            proxy.RollBackTransaction(AccountId(), DeviceId(), TransactionId());
-        } catch (const std::exception& e) {
-            ErrorCallback("Error on rollback " + std::string(e.what()));
-        }
+        if (const std::string failure = rollBackOnServer(proxy); !failure.empty())
+            ErrorCallback("Error on rollback " + failure);
+    }
+}
+
+std::string TdmSynchroniserBV::rollBackOnServer(TdsServerHadromClient& proxy)
+{
+    try {
+        proxy.RollBackTransaction(AccountId(), DeviceId(), TransactionId());
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
     }
 }
 

@@ -52,9 +52,9 @@ protected:
 
 private:
     TdmSynchData& data();
-    // One report pass; true when the server and the device committed it.
+    // One report pass: sent, acknowledged and committed on both sides, or rolled back on both.
     void reportPass(TdmSynchData& data, TdsServerHadromClient& proxy);
-    // Sends the details and deletes what was acknowledged; false when a step recorded an error.
+    // Sends the details and deletes what was acknowledged; a step that records an error ends it.
     void sendDetails(TdmSynchData& data, TdsServerHadromClient& proxy);
     // Records an error when a row of the table has no upload code.
     bool codesPresent(const MemoryTable& table, const std::string& what);
@@ -62,6 +62,8 @@ private:
     void checkAllAcknowledged(std::int64_t reportId);
     // CommitTransaction, asked once more when its reply does not come; true when confirmed.
     bool commitOnServer(TdsServerHadromClient& proxy);
+    // RollBackTransaction; the failure's message, or empty text.
+    std::string rollBackOnServer(TdsServerHadromClient& proxy);
 
     TdmSynchData* m_data = nullptr;
 };
