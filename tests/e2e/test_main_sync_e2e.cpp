@@ -5,6 +5,7 @@
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "gui/MainScreenFixture.h"
+#include "gui/main/frame_Menu.h"
 #include "gui/platform/BusyRunner.h"
 #include "gui/platform/ScreenStack.h"
 #include "gui/report/frm_Appointment.h"
@@ -161,8 +162,12 @@ TEST_F(MainSyncE2E, AFinishedReportMadeOnTheMainScreenReachesTheServerAndLeavesT
 {
     // The first run brings the master data.
     ASSERT_TRUE(local("select adk_id from tbl_app_document_kinds").empty());
+    EXPECT_EQ(main->frameMenu1()->itemDetail("lbiLastSync"), "Nog niet gesynchroniseerd!");
     sync();
     ASSERT_FALSE(local("select adk_id from tbl_app_document_kinds").empty());
+    // The side menu shows the new synchronisation at once.
+    EXPECT_NE(main->frameMenu1()->itemDetail("lbiLastSync"), "Nog niet gesynchroniseerd!");
+    EXPECT_FALSE(main->frameMenu1()->itemDetail("lbiLastSync").isEmpty());
     EXPECT_FALSE(busyMessages.empty());
 
     const std::int64_t ready = makeReport("Piet Klant", true);

@@ -539,6 +539,8 @@ void TFrmVisitReportList::btnSyncClick()
     SetSignalMain();
     // A run that fails shows why and leaves the list as it was.
     guarded([thread] { thread->Exec(); });
+    // The side menu's last synchronisation follows what the run stored, also when it failed half-way.
+    guarded([this] { fFrameMenu->SetProfileInfo(); });
 }
 
 // ---- Leaving the program ----
