@@ -6,6 +6,8 @@
 #include "core/platform/Errors.h"
 
 #include <cctype>
+#include <charconv>
+#include <memory>
 
 namespace office {
 
@@ -116,8 +118,16 @@ std::string clientTimeToDbText(const std::string& text, std::int64_t minusSecond
     return {};
 }
 
-TableReader readDataSet(OfficeStore& store, int accountId, const std::string& setName, const json& parameters,
-                        std::int64_t marginSeconds)
+namespace {
+
+// The query of a set and the columns it reads.
+struct SetQuery {
+    std::vector<TableColumn> columns;
+    std::unique_ptr<Query> query;
+};
+
+SetQuery openSet(OfficeStore& store, int accountId, const std::string& setName, const json& parameters,
+                 std::int64_t marginSeconds)
 {
     const DataSetDef* set = findDataSet(setName);
     if (!set)
@@ -125,10 +135,11 @@ TableReader readDataSet(OfficeStore& store, int accountId, const std::string& se
     const TableDef& table = *set->table;
     const std::string since = sinceOf(*set, parameters, marginSeconds);
 
-    TableReader reader;
-    Query q(store.connection());
+    SetQuery out;
+    out.query = std::make_unique<Query>(store.connection());
+    Query& q = *out.query;
     if (set->deletions) {
-        reader.columns.push_back(readerColumn({table.key, ColumnKind::Integer}));
+        out.columns.push_back(readerColumn({table.key, ColumnKind::Integer}));
         q.setSql("select key_value from deletions where account_id = :account and table_name = :table" +
                  std::string(since.empty() ? "" : " and deleted_at >= :since") + " order by key_value");
         q.param("table", table.name);
@@ -136,7 +147,7 @@ TableReader readDataSet(OfficeStore& store, int accountId, const std::string& se
         std::string columns;
         for (const ColumnDef& c : table.columns) {
             columns += (columns.empty() ? "" : ", ") + platform::quoteIdentifier(c.name);
-            reader.columns.push_back(readerColumn(c));
+            out.columns.push_back(readerColumn(c));
         }
         q.setSql("select " + columns + " from " + platform::quoteIdentifier(table.name) +
                  " where account_id = :account" + (since.empty() ? "" : " and changed_at >= :since") +
@@ -146,6 +157,49 @@ TableReader readDataSet(OfficeStore& store, int accountId, const std::string& se
     if (!since.empty())
         q.param("since", since);
     q.open();
+    return out;
+}
+
+// A text as JSON: plain printable ASCII as it is, anything else through the JSON library (escapes,
+// invalid UTF-8 replaced), exactly as the library writes it.
+void appendText(std::string& out, const std::string& text)
+{
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+            out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+            return;
+        }
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void appendValue(std::string& out, const platform::Value& v)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *i).ptr;
+        out.append(digits, end);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+        out += json(*d).dump();
+    } else if (const auto* s = std::get_if<std::string>(&v)) {
+        appendText(out, *s);
+    } else {
+        out += "null";
+    }
+}
+
+} // namespace
+
+TableReader readDataSet(OfficeStore& store, int accountId, const std::string& setName, const json& parameters,
+                        std::int64_t marginSeconds)
+{
+    const SetQuery set = openSet(store, accountId, setName, parameters, marginSeconds);
+    const Query& q = *set.query;
+    TableReader reader;
+    reader.columns = set.columns;
     for (size_t r = 0; r < q.recordCount(); ++r) {
         std::vector<json> row;
         for (size_t c = 0; c < reader.columns.size(); ++c)
@@ -153,6 +207,42 @@ TableReader readDataSet(OfficeStore& store, int accountId, const std::string& se
         reader.rows.push_back(std::move(row));
     }
     return reader;
+}
+
+std::string readDataSetText(OfficeStore& store, int accountId, const std::string& setName,
+                            const json& parameters, std::int64_t marginSeconds)
+{
+    const SetQuery set = openSet(store, accountId, setName, parameters, marginSeconds);
+    const Query& q = *set.query;
+    TableReader header;
+    header.columns = set.columns;
+    const json empty = std::move(header).toJson(); // the column list, and an empty array per column
+    // Keys in the order the JSON library writes an object's keys.
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [key, value] : empty.items()) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+        out += ':';
+        if (key == "table") {
+            out += value.dump(-1, ' ', false, json::error_handler_t::replace);
+            continue;
+        }
+        size_t column = 0;
+        while (set.columns[column].name != key)
+            ++column;
+        out += '[';
+        for (size_t r = 0; r < q.recordCount(); ++r) {
+            if (r)
+                out += ',';
+            appendValue(out, q.value(r, column));
+        }
+        out += ']';
+    }
+    out += '}';
+    return out;
 }
 
 } // namespace office

@@ -17,6 +17,11 @@ namespace office {
 TableReader readDataSet(OfficeStore& store, int accountId, const std::string& setName,
                         const nlohmann::json& parameters, std::int64_t marginSeconds);
 
+// The same set as the JSON text of its table (un_TableReader.h), written straight from the rows: what
+// GetDataset answers. Equal, once parsed, to readDataSet(...).toJson().
+std::string readDataSetText(OfficeStore& store, int accountId, const std::string& setName,
+                            const nlohmann::json& parameters, std::int64_t marginSeconds);
+
 // Reads "mm/dd/yyyy hh:nn[:ss]" (any separators) or "yyyy-mm-dd hh:nn[:ss]"; raises RequestError.
 std::string clientTimeToDbText(const std::string& text, std::int64_t minusSeconds = 0);
 

@@ -179,11 +179,10 @@ const std::vector<OfficeService::Method>& OfficeService::methods()
              s.m_transactions.rollback(c.integer(0), c.integer(1), c.text(2));
              return "rolled back";
          }},
-        {"GetDataset", "POST", 3, true,
-         [](OfficeService& s, const Call& c) -> json {
-             return readDataSet(s.m_store, c.integer(0), c.text(2), c.body,
-                                s.m_options.changedSinceMarginSeconds)
-                 .toJson();
+        {"GetDataset", "POST", 3, true, nullptr,
+         [](OfficeService& s, const Call& c) {
+             return readDataSetText(s.m_store, c.integer(0), c.text(2), c.body,
+                                    s.m_options.changedSinceMarginSeconds);
          }},
         {"DatasetArray", "POST", 2, true,
          [](OfficeService& s, const Call& c) -> json {
@@ -256,6 +255,8 @@ ServiceReply OfficeService::handle(const std::string& verb, const std::string& t
         Route r = route(verb, target);
         if (r.method->jsonBody)
             r.call.body = parseBody(body);
+        if (r.method->text)
+            return {200, "{\"result\":[" + r.method->text(*this, r.call) + "]}", {}};
         return {200, dumpJson(json{{"result", json::array({r.method->handler(*this, r.call)})}}), {}};
     } catch (const RequestError& e) {
         return errorReply(e.status(), e.message(), e.allow());

@@ -52,12 +52,15 @@ private:
         std::string text(size_t index) const;
     };
     using Handler = std::function<nlohmann::json(OfficeService&, const Call&)>;
+    // A method whose result is written as JSON text straight away (large data sets).
+    using TextHandler = std::function<std::string(OfficeService&, const Call&)>;
     struct Method {
         std::string name;
         std::string verb;
         size_t pathParams;
         bool jsonBody;
         Handler handler;
+        TextHandler text = nullptr; // used instead of handler when set
     };
     static const std::vector<Method>& methods();
     struct Route {

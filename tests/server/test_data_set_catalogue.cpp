@@ -43,3 +43,22 @@ TEST(DataSetCatalogue, EveryTemplateSetIsServedIntoItsLocalTable)
         }
     }
 }
+
+TEST(DataSetCatalogue, TheTextOfEverySetIsWhatTheJsonLibraryWritesOfItsTable)
+{
+    testing_support::TempDir dir;
+    office::OfficeStore store(dir.path() + "/office");
+    office::seedDemo(store);
+    // Texts that need escaping or are no valid UTF-8, a control character, NULLs and a fraction.
+    store.connection().execute(
+        "insert into tbl_debtors (account_id, rel_id, rel_kind_id, cn_more_id, cn_lastname) values "
+        "(1, 9001, 11, 'D-\"9\"\\x', 'Caf\xc3\xa9 \xe2\x82\xac'), (1, 9002, 11, NULL, 'bad \xff\xfe byte'), "
+        "(1, 9003, 11, char(9) || 'tab' || char(10), '');"
+        "delete from tbl_projects where rel_id in (select rel_id from tbl_projects limit 1);");
+    for (const office::DataSetDef& set : office::dataSets()) {
+        SCOPED_TRACE(set.name);
+        const json expected = office::readDataSet(store, 1, set.name, json::array(), 0).toJson();
+        EXPECT_EQ(office::readDataSetText(store, 1, set.name, json::array(), 0),
+                  expected.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}

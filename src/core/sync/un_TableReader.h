@@ -29,7 +29,9 @@ public:
     // Reads the JSON form; raises platform::ConversionError for anything that is no table reader
     // (no column list, a column without values, columns of different lengths).
     static TableReader fromJson(const nlohmann::json& json);
-    nlohmann::json toJson() const;
+    nlohmann::json toJson() const&;
+    // The same, moving the values out of this reader.
+    nlohmann::json toJson() &&;
 
     size_t rowCount() const { return rows.size(); }
     // The column's position, or -1.
