@@ -216,7 +216,7 @@ std::string readDataSetText(OfficeStore& store, int accountId, const std::string
     const Query& q = *set.query;
     TableReader header;
     header.columns = set.columns;
-    const json empty = std::move(header).toJson(); // the column list, and an empty array per column
+    const json empty = header.toJson(); // the column list, and an empty array per column
     // Keys in the order the JSON library writes an object's keys.
     std::string out = "{";
     bool first = true;

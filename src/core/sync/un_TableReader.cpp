@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
-#include <type_traits>
 
 using nlohmann::json;
 
@@ -125,10 +124,7 @@ TableReader TableReader::fromJson(const json& in)
     return reader;
 }
 
-namespace {
-
-// The reply table: the column list under "table" and the values of each column under its name.
-template <typename Rows> json tableJson(const std::vector<TableColumn>& columns, Rows&& rows)
+json TableReader::toJson() const
 {
     json out = json::object();
     json table = json::array();
@@ -139,32 +135,11 @@ template <typename Rows> json tableJson(const std::vector<TableColumn>& columns,
         table.push_back(json::array({col.name, col.dbxType, static_cast<int>(c), 0, 0, size, precision, 0,
                                      col.nullable, false, 0, false, false}));
         json values = json::array();
-        values.get_ref<json::array_t&>().reserve(rows.size());
-        for (auto& row : rows) {
-            if (c >= row.size())
-                values.push_back(json());
-            else if constexpr (std::is_const_v<std::remove_reference_t<decltype(row)>>)
-                values.push_back(row[c]);
-            else
-                values.push_back(std::move(row[c]));
-        }
+        for (const auto& row : rows)
+            values.push_back(c < row.size() ? row[c] : json());
         out[col.name] = std::move(values);
     }
     out["table"] = std::move(table);
-    return out;
-}
-
-} // namespace
-
-json TableReader::toJson() const&
-{
-    return tableJson(columns, rows);
-}
-
-json TableReader::toJson() &&
-{
-    json out = tableJson(columns, rows);
-    rows.clear();
     return out;
 }
 

@@ -29,9 +29,7 @@ public:
     // Reads the JSON form; raises platform::ConversionError for anything that is no table reader
     // (no column list, a column without values, columns of different lengths).
     static TableReader fromJson(const nlohmann::json& json);
-    nlohmann::json toJson() const&;
-    // The same, moving the values out of this reader.
-    nlohmann::json toJson() &&;
+    nlohmann::json toJson() const;
 
     size_t rowCount() const { return rows.size(); }
     // The column's position, or -1.
