@@ -54,6 +54,15 @@ long long SystemClock::elapsedMs() const
         .count();
 }
 
+void reportErrors(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        prompts().showMessage(e.what());
+    }
+}
+
 Prompts& prompts()
 {
     return need(services().prompts, "prompts");

@@ -150,6 +150,9 @@ Device& device();
 Terminator& terminator();
 DebugLog& debugLog();
 
+// Runs a handler of the user interface; an exception it raises is shown as a message.
+void reportErrors(const std::function<void()>& handler);
+
 // Joins a folder and a file name with one "/".
 std::string joinPath(const std::string& dir, const std::string& name);
 

@@ -43,11 +43,7 @@ void TAdminScreen::screenClosing()
         return;
     m_closed = true;
     stopListening();
-    try {
-        FormClose();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { FormClose(); });
 }
 
 void TAdminScreen::closeEvent(QCloseEvent* event)

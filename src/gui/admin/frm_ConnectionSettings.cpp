@@ -27,11 +27,7 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget* parent)
             &TfrmConnectionSettings::btnTestConnectionClick);
     for (QLineEdit* edit : {ui->edtAccount, ui->edtDevice, ui->edtHost, ui->edtPort})
         edit->installEventFilter(this);
-    try {
-        LoadValues();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { LoadValues(); });
     closeBeforeProfileChange();
 }
 

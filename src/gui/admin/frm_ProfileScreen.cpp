@@ -52,11 +52,7 @@ void TfrmProfileScreen::FormCreate()
 
 void TfrmProfileScreen::screenActivated()
 {
-    try {
-        FormActivate();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { FormActivate(); });
 }
 
 void TfrmProfileScreen::FormActivate()
@@ -106,11 +102,7 @@ void TfrmProfileScreen::storeStyle(const std::string& style)
 
 template <typename Action> void TfrmProfileScreen::runAction(Action action)
 {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { action(); });
     screenActivated();
 }
 

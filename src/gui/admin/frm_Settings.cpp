@@ -15,11 +15,7 @@ TfrmSettings::TfrmSettings(QWidget* parent) : TAdminScreen(parent), ui(std::make
     ui->setupUi(this);
     setUpBackButton(ui->Button1);
     ui->edtPhotoSize->installEventFilter(this);
-    try {
-        LoadValues();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { LoadValues(); });
     closeBeforeProfileChange();
 }
 

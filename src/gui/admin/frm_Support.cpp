@@ -125,11 +125,7 @@ void TfrmSupport::afterYes(const char* question, const std::function<void()>& ac
     platform::prompts().question(question, platform::Buttons::YesNo, [&](int answer) {
         if (answer != platform::mrYes)
             return;
-        try {
-            action();
-        } catch (const std::exception& e) {
-            platform::prompts().showMessage(e.what());
-        }
+        platform::reportErrors(action);
     });
 }
 

@@ -152,11 +152,7 @@ void TframeMenu::openItem(const QString& name)
     const auto it = handlers.find(name);
     if (it == handlers.end())
         return;
-    try {
-        (this->*it->second)();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { (this->*it->second)(); });
 }
 
 void TframeMenu::lbiProfileFormClick()

@@ -41,15 +41,6 @@ constexpr int kToolBarHeight = 48;
 // A release of the add button sooner than this after its press is a tap.
 constexpr long long kTapMs = 250;
 
-// Runs a handler; an error is shown in the message box.
-void guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
-}
 } // namespace
 
 TFrmVisitReportList::TFrmVisitReportList(QWidget* parent, std::optional<QSize> clientSize)
@@ -144,7 +135,9 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
             else
                 fInitialTap = false;
         },
-        [this](int id, const QPoint&) { guarded([this, id] { lstVisitReportsGesture(id); }); });
+        [this](int id, const QPoint&) {
+            platform::reportErrors([this, id] { lstVisitReportsGesture(id); });
+        });
 
     // The dimming layer lies above the list and the add button; the menu above the layer.
     fMenuHelper = new TMenuHelperLayer(this);
@@ -220,7 +213,7 @@ QListView* TFrmVisitReportList::lstVisitReports() const
 
 void TFrmVisitReportList::screenActivated()
 {
-    guarded([this] { FormActivate(); });
+    platform::reportErrors([this] { FormActivate(); });
     // The screen takes the keys (the back key) unless one of its fields has the focus.
     if (isVisible() && !isAncestorOf(QApplication::focusWidget()))
         setFocus();
@@ -393,7 +386,7 @@ void TFrmVisitReportList::Selection1MouseUp()
         ~Released() { pressed = false; }
     } released{fButtonPressed};
     if (platform::clock().elapsedMs() - fTimeDown < kTapMs)
-        guarded([this] { NewVisitReport(); });
+        platform::reportErrors([this] { NewVisitReport(); });
 }
 
 void TFrmVisitReportList::NewVisitReport()
@@ -426,7 +419,7 @@ void TFrmVisitReportList::NewVisitReport()
 
 void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
 {
-    guarded([this, tag] {
+    platform::reportErrors([this, tag] {
         // A run must not rebuild the list while the opened report's row is remembered.
         if (TKzSyncThread* thread = SyncThread())
             thread->setOnSignalMain(nullptr);
@@ -475,7 +468,7 @@ void TFrmVisitReportList::AskDeleteVisitReport(std::int64_t bezoekverslagNr)
 
 void TFrmVisitReportList::btnDeleteClick()
 {
-    guarded([this] {
+    platform::reportErrors([this] {
         const std::optional<std::int64_t> bezoekverslagNr = SelectedReport();
         if (!bezoekverslagNr) {
             platform::prompts().showMessage(translatestr("Selecteer item om te verwijderen!"));
@@ -489,7 +482,7 @@ void TFrmVisitReportList::btnDeleteClick()
 
 void TFrmVisitReportList::btnSortClick()
 {
-    guarded([this] {
+    platform::reportErrors([this] {
         const std::vector<TSortColumn> columns = {{"vrs_id", translatestr("Nummer")},
                                                   {"vrs_document_kind", translatestr("Documenttype")},
                                                   {"vrs_datetime_ready", translatestr("Gereeddatum")},
@@ -538,9 +531,9 @@ void TFrmVisitReportList::btnSyncClick()
         return;
     SetSignalMain();
     // A run that fails shows why and leaves the list as it was.
-    guarded([thread] { thread->Exec(); });
+    platform::reportErrors([thread] { thread->Exec(); });
     // The side menu's last synchronisation follows what the run stored, also when it failed half-way.
-    guarded([this] { fFrameMenu->SetProfileInfo(); });
+    platform::reportErrors([this] { fFrameMenu->SetProfileInfo(); });
 }
 
 // ---- Leaving the program ----
@@ -583,5 +576,5 @@ void TFrmVisitReportList::QuitProgram()
 
 void TFrmVisitReportList::frameMenu1lbiProfileClick()
 {
-    guarded([] { SelectProfile(false); });
+    platform::reportErrors([] { SelectProfile(false); });
 }

@@ -94,11 +94,7 @@ void TNewQuestionlist::SetPhone(bool value)
 
 template <class F> void TNewQuestionlist::handle(F&& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { handler(); });
 }
 
 QWidget* TNewQuestionlist::itemOf(std::int64_t questionId) const

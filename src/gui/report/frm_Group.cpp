@@ -75,13 +75,8 @@ void TfrmGroup::FormCreate()
 
     connect(ui->btnReady, &QToolButton::clicked, this, [this] { btnReadyClick(); });
     connect(ui->btnNotReady, &QToolButton::clicked, this, [this] { btnNotReadyClick(); });
-    connect(ui->cbGroupKinds, &QComboBox::currentIndexChanged, this, [this](int index) {
-        try {
-            cbGroupKindsChange(index);
-        } catch (const std::exception& e) {
-            platform::prompts().showMessage(e.what());
-        }
-    });
+    connect(ui->cbGroupKinds, &QComboBox::currentIndexChanged, this,
+            [this](int index) { platform::reportErrors([&] { cbGroupKindsChange(index); }); });
     connect(ui->tcGroup, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
     ui->memRemarks->installEventFilter(this);
 

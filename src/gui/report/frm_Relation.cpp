@@ -77,11 +77,7 @@ void TfrmRelation::cbRelationTypeChange(int index)
     if (index < 0)
         return;
     fRelationType = ui->cbRelationType->itemData(index).toLongLong();
-    try {
-        CreateRelations();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    platform::reportErrors([&] { CreateRelations(); });
 }
 
 void TfrmRelation::CreateRelations()

@@ -165,7 +165,7 @@ void TFrmVisitReport::FormCreate()
     // Every button runs its handler; an error is shown in the message box.
     auto bind = [this](QAbstractButton* button, void (TFrmVisitReport::*handler)()) {
         connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+                [this, handler] { platform::reportErrors([this, handler] { (this->*handler)(); }); });
     };
     bind(ui->btn_save, &TFrmVisitReport::btn_saveClick);
     bind(ui->btnEditRelation, &TFrmVisitReport::btnEditRelationClick);
@@ -183,11 +183,11 @@ void TFrmVisitReport::FormCreate()
     // On a phone a tap on an image opens the signature form (SetPhoneSignatures).
     connect(ui->signCustomer, &TkzImage64::clicked, this, [this] {
         if (fPhone)
-            guarded([this] { sgnCustomerClick(); });
+            platform::reportErrors([this] { sgnCustomerClick(); });
     });
     connect(ui->signController, &TkzImage64::clicked, this, [this] {
         if (fPhone && fSignControllerAvailable)
-            guarded([this] { sgnControllerClick(); });
+            platform::reportErrors([this] { sgnControllerClick(); });
     });
 
     // Long taps on the lists' items; a press on an item is what allows the next gesture to act.
@@ -202,11 +202,13 @@ void TFrmVisitReport::FormCreate()
         };
     };
     fGroupTaps = new qtplatform::LongTapRecognizer(
-        ui->lstQuestionlistGroups, pressOn(ui->lstQuestionlistGroups),
-        [this](int id, const QPoint&) { guarded([this, id] { lstQuestionlistGroupsGesture(id); }); });
+        ui->lstQuestionlistGroups, pressOn(ui->lstQuestionlistGroups), [this](int id, const QPoint&) {
+            platform::reportErrors([this, id] { lstQuestionlistGroupsGesture(id); });
+        });
     fAppointmentTaps = new qtplatform::LongTapRecognizer(
-        ui->lstAppointments, pressOn(ui->lstAppointments),
-        [this](int id, const QPoint&) { guarded([this, id] { lstAppointmentsGesture(id); }); });
+        ui->lstAppointments, pressOn(ui->lstAppointments), [this](int id, const QPoint&) {
+            platform::reportErrors([this, id] { lstAppointmentsGesture(id); });
+        });
 
     // The conversation report above the on-screen keyboard, while "Details" is the active tab.
     fKeyboard = new qtplatform::KeyboardAvoidance(this, ui->vertScrollDetails, ui->layMainDetails, true);
@@ -219,15 +221,6 @@ void TFrmVisitReport::FormCreate()
     ui->memConversationReport->installEventFilter(this);
     ui->laySignature->installEventFilter(this);
     ApplyStyleLookups();
-}
-
-void TFrmVisitReport::guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
 }
 
 // ---- Properties ----
@@ -282,7 +275,7 @@ void TFrmVisitReport::SetPhone(bool value)
 void TFrmVisitReport::setPortraitOverride(std::optional<bool> value)
 {
     fPortraitOverride = value;
-    guarded([this] { CheckOrientation(); });
+    platform::reportErrors([this] { CheckOrientation(); });
 }
 
 // ---- Loading and saving ----
@@ -451,7 +444,7 @@ void TFrmVisitReport::btn_saveClick()
 
 void TFrmVisitReport::screenActivated()
 {
-    guarded([this] { FormActivate(); });
+    platform::reportErrors([this] { FormActivate(); });
 }
 
 void TFrmVisitReport::FormActivate()
@@ -590,13 +583,13 @@ void TFrmVisitReport::btnEditDocumentClick()
 void TFrmVisitReport::resizeEvent(QResizeEvent* event)
 {
     Screen::resizeEvent(event);
-    guarded([this] { FormResize(); });
+    platform::reportErrors([this] { FormResize(); });
 }
 
 bool TFrmVisitReport::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->laySignature && event->type() == QEvent::Resize)
-        guarded([this] { CheckOrientation(); });
+        platform::reportErrors([this] { CheckOrientation(); });
     else if (watched == ui->memConversationReport && event->type() == QEvent::FocusIn)
         memConversationReportEnter();
     else if (watched == ui->memConversationReport && event->type() == QEvent::FocusOut)
@@ -712,8 +705,9 @@ void TFrmVisitReport::CreateGroups()
         const std::int64_t tag = qry->field("dgs_id").asInteger();
         auto* view = new TGroupView(tag, fPhone);
         CreateGroupItem(view, *qry);
-        connect(view, &TGroupView::openClicked, this,
-                [this](std::int64_t id) { guarded([this, id] { ClickOpenGroupButton(id); }); });
+        connect(view, &TGroupView::openClicked, this, [this](std::int64_t id) {
+            platform::reportErrors([this, id] { ClickOpenGroupButton(id); });
+        });
         addRow(list, tag, view, 48);
     }
 }

@@ -167,8 +167,6 @@ private:
     void memConversationReportEnter() { fInitialEnter = true; }
     void memConversationReportExit();
     void FormVirtualKeyboardShown();
-    // Runs a handler; an error is shown in the message box.
-    static void guarded(const std::function<void()>& handler);
 
     std::unique_ptr<Ui::TFrmVisitReport> ui;
     qtplatform::KeyboardAvoidance* fKeyboard = nullptr;
