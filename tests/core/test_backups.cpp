@@ -7,10 +7,13 @@
 #include "support/Fixtures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 using namespace testing_support;
 using ::testing::ElementsAre;
@@ -138,6 +141,47 @@ TEST_F(Backups, AFailedBackupLeavesNoFile)
     }
     EXPECT_THAT(filesIn(dataDir), ElementsAre("Garbage2021.sqlite3", "Test2021.sqlite3", "default.sqlite3",
                                               "profiles.sqlite3"));
+}
+
+TEST_F(Backups, ABackupWhileAnotherConnectionWritesIsWholeOrNone)
+{
+    struct Case {
+        const char* label;
+        int holdMs; // how long the writer keeps the database locked
+        bool made;
+    };
+    const Case cases[] = {{"the writer finishes within the wait", 150, true},
+                          {"the writer holds on past the wait", 2000, false}};
+    int sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform::Connection writer(f.dataPath("Test2021.sqlite3"));
+        writer.open();
+        const std::string key = "written" + std::to_string(++sequence);
+        writer.execute("BEGIN EXCLUSIVE; insert into Configurations (conf_key, conf_value) values ('" + key +
+                       "', 'x');");
+        std::thread finish([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+            writer.execute("COMMIT");
+        });
+        std::optional<TBackupFile> made;
+        std::string error;
+        try {
+            made = CreateBackup(dataDir, "Test2021.sqlite3", at(2020, 3, 3, 14, 5, sequence), 500);
+        } catch (const platform::Error& e) {
+            error = e.what();
+        }
+        finish.join();
+        EXPECT_EQ(made.has_value(), c.made) << error;
+        if (made) {
+            platform::Connection copy(made->path());
+            EXPECT_EQ(scalar(copy, "select count(*) from Configurations where conf_key = '" + key + "'"), 1);
+            fs::remove(made->path());
+        } else {
+            EXPECT_THAT(error, StartsWith("Failed to backup! Exception:"));
+            EXPECT_THAT(backupsIn(dataDir), IsEmpty()) << "no empty or partial copy is left";
+        }
+    }
 }
 
 TEST_F(Backups, TheEncodingHasLinesOf76CharactersSeparatedByCrLf)

@@ -2,11 +2,14 @@
 #include "core/platform/Errors.h"
 #include "support/FakeServices.h"
 
+#include <SQLiteCpp/Database.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace platform;
 using testing_support::TempDir;
@@ -207,6 +210,86 @@ TEST_F(DatabaseLayer, ChangingTheSqlDropsTheKeptStatement)
     q.prepare();
     q.setSql("select nosuchcolumn from t");
     EXPECT_THROW(q.open(), DatabaseError);
+}
+
+TEST_F(DatabaseLayer, ACommitThatALockRefusesLeavesNothingOpen)
+{
+    con.close();
+    con.setBusyTimeout(50);
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "inner level committed, outer refused" : "one level");
+        // A reader on another connection keeps the writer from committing.
+        Connection reader(dir.file("t.sqlite3"));
+        reader.open();
+        reader.execute("BEGIN; SELECT count(*) FROM t;");
+        {
+            Transaction outer(con);
+            if (nested) {
+                Transaction inner(con);
+                con.execute("insert into t (id, name) values (20, 'twintig')");
+                inner.commit();
+            } else {
+                con.execute("insert into t (id, name) values (20, 'twintig')");
+            }
+            try {
+                outer.commit();
+                ADD_FAILURE() << "the commit went through";
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(e.resultCode(), SQLITE_BUSY) << e.what();
+            }
+            EXPECT_FALSE(con.inTransaction());
+            EXPECT_TRUE(sqlite3_get_autocommit(con.handle().getHandle())) << "the engine's transaction ended";
+        }
+        reader.execute("COMMIT");
+
+        // The connection carries on: the refused row is gone, the next transaction commits.
+        Transaction next(con);
+        con.execute("insert into t (id, name) values (21, 'eenentwintig')");
+        next.commit();
+        Query q(con, "select group_concat(id) ids from t where id >= 20");
+        q.open();
+        EXPECT_EQ(q.field("ids").asString(), "21");
+        con.execute("delete from t where id = 21");
+    }
+}
+
+TEST_F(DatabaseLayer, ABackupWaitsForAWriterAndFailsRatherThanCopyHalf)
+{
+    const std::string source = dir.file("t.sqlite3");
+    struct Case {
+        const char* name;
+        int holdMs; // how long a writer keeps the source locked
+        bool copied;
+    };
+    const Case cases[] = {{"lock released within the wait", 150, true},
+                          {"lock held past the wait", 1500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = dir.file(std::string("copy-") + std::to_string(c.holdMs) + ".sqlite3");
+        Connection writer(source);
+        writer.open();
+        writer.execute("BEGIN EXCLUSIVE; insert into t (id, name) values (30, 'dertig');");
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+            writer.execute("COMMIT");
+        });
+        bool copied = true;
+        try {
+            backupDatabase(source, copy, 500);
+        } catch (const DatabaseError& e) {
+            copied = false;
+            EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+        }
+        release.join();
+        EXPECT_EQ(copied, c.copied);
+        if (copied) {
+            Connection check(copy);
+            Query q(check, "select count(*) n from t");
+            q.open();
+            EXPECT_EQ(q.field("n").asInteger(), 4) << "the copy holds the writer's row";
+        }
+        con.execute("delete from t where id = 30");
+    }
 }
 
 TEST_F(DatabaseLayer, ErrorsCarryTheEnginesResultCode)

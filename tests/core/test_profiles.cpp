@@ -150,6 +150,20 @@ TEST_F(Profiles, MissingTemplateIsAnErrorAndLeavesNoDatabase)
     EXPECT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
 }
 
+TEST_F(Profiles, ADamagedTemplateLeavesNoDatabase)
+{
+    // The copy finishes, but what it copied does not read back as a database.
+    {
+        std::fstream tmpl(fx.dataPath("default.sqlite3"), std::ios::in | std::ios::out | std::ios::binary);
+        tmpl.seekp(4096);
+        const std::string garbage(4 * 4096, 'x');
+        tmpl.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const auto before = dataFiles();
+    EXPECT_THROW(MakeProfile("Noord", 2017, "red", connectionValues()), platform::DatabaseError);
+    expectNothingMade(before);
+}
+
 TEST_F(Profiles, FailingProfileRowRemovesTheCopiedDatabase)
 {
     con.ProfileCon.execute("alter table profiles rename to profiles_gone");

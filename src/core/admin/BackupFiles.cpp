@@ -49,13 +49,13 @@ std::string backupFileName(const platform::DateTime& now, const std::string& dat
 }
 
 TBackupFile CreateBackup(const std::string& dataDir, const std::string& databaseName,
-                         const platform::DateTime& now)
+                         const platform::DateTime& now, int busyTimeoutMs)
 {
     TBackupFile file{dataDir, backupFileName(now, databaseName)};
     const fs::path partial = fs::path(file.path() + ".partial");
     try {
         fs::remove(partial);
-        platform::backupDatabase(platform::joinPath(dataDir, databaseName), partial.string());
+        platform::backupDatabase(platform::joinPath(dataDir, databaseName), partial.string(), busyTimeoutMs);
         for (int sequence = 2; !claimName(partial, file.path()); ++sequence) {
             if (sequence > kMaxSequence)
                 throw platform::Error("no free name for " + file.FileName);

@@ -1,6 +1,7 @@
 #pragma once
 // Backups of a profile database in the "Data" folder: their names, making them with SQLite's online
 // backup, and encoding and handing them on for sending, after which they are deleted.
+#include "core/platform/Database.h"
 #include "core/platform/DateTime.h"
 
 #include <functional>
@@ -17,11 +18,12 @@ struct TBackupFile {
 std::string backupFileName(const platform::DateTime& now, const std::string& databaseName, int sequence = 1);
 
 // Copies the database file databaseName of dataDir into a new backup file in dataDir, named after now.
-// The copy is written under a temporary name and takes its name only when complete, and never replaces
-// another file: a name in use gives the next sequence. Raises "Failed to backup! Exception:" followed
-// by the cause; a failed backup leaves no file behind.
+// The copy is written under a temporary name and takes its name only when complete and sound, and never
+// replaces another file: a name in use gives the next sequence. A database that another connection
+// keeps locked is waited for up to busyTimeoutMs. Raises "Failed to backup! Exception:" followed by the
+// cause; a failed backup leaves no file behind.
 TBackupFile CreateBackup(const std::string& dataDir, const std::string& databaseName,
-                         const platform::DateTime& now);
+                         const platform::DateTime& now, int busyTimeoutMs = platform::kBusyTimeoutMs);
 
 // The whole backup file in Base64, in lines of 76 characters separated by CR LF. Raises when the file
 // cannot be read.

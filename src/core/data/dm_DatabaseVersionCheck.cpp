@@ -27,15 +27,14 @@ void TdmUpdateQueriesBase::UpdateToVersion(int version)
 {
     platform::activity().showActivity(fActivityText + std::to_string(version));
     try {
-        connection().startTransaction();
         try {
+            platform::Transaction step(connection());
             const auto it = fSteps.find("UpdateToVersion" + std::to_string(version));
             if (it == fSteps.end())
                 throw Error("Geen stap voor versie " + std::to_string(version));
             it->second();
-            connection().commit();
+            step.commit();
         } catch (const std::exception& e) {
-            connection().rollback();
             throw Error("Error updaten versie " + std::to_string(version) + "! " + e.what());
         }
     } catch (...) {
@@ -147,12 +146,11 @@ int TdmDatabaseVersionCheck::GetDatabaseVersion(bool ProfileDB)
     if (qry->isEmpty()) {
         platform::Connection& con = connection(ProfileDB);
         try {
-            con.startTransaction();
+            platform::Transaction step(con);
             CreateVersionTable(ProfileDB);
             module(ProfileDB).InsertNewDatabaseVersion(0, "Version tabel update");
-            con.commit();
+            step.commit();
         } catch (const std::exception& e) {
-            con.rollback();
             throw Error(std::string("Error updaten versie 0! ") + e.what());
         }
         return 0;

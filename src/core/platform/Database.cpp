@@ -2,13 +2,14 @@
 
 #include "core/platform/Errors.h"
 
-#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <sqlite3.h>
 #include <strings.h>
+#include <thread>
 
 namespace platform {
 
@@ -65,7 +66,7 @@ void Connection::open()
     // The program's statements write text literals in double quotes.
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
-    sqlite3_busy_timeout(h, 5000);
+    sqlite3_busy_timeout(h, m_busyTimeoutMs);
     m_transactionDepth = 0;
     if (m_afterConnect) {
         try {
@@ -118,11 +119,26 @@ void Connection::commit()
 {
     if (m_transactionDepth <= 0)
         throw DatabaseError("No transaction active");
-    --m_transactionDepth;
-    if (m_transactionDepth == 0)
-        execute("COMMIT");
-    else
-        execute("RELEASE sp" + std::to_string(m_transactionDepth));
+    const int depth = m_transactionDepth - 1;
+    try {
+        if (depth == 0)
+            execute("COMMIT");
+        else
+            execute("RELEASE sp" + std::to_string(depth));
+    } catch (...) {
+        // A COMMIT that fails (a lock held too long, a full disk) leaves the transaction open: it is
+        // undone here, so that the connection is outside it and the caller's error tells the truth.
+        m_transactionDepth = depth + 1;
+        try {
+            rollback();
+        } catch (...) {
+            if (depth == 0 && m_db && !sqlite3_get_autocommit(m_db->getHandle()))
+                sqlite3_exec(m_db->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_transactionDepth = depth;
+        }
+        throw;
+    }
+    m_transactionDepth = depth;
 }
 
 void Connection::rollback()
@@ -133,6 +149,10 @@ void Connection::rollback()
     if (m_transactionDepth == 0) {
         if (!sqlite3_get_autocommit(m_db->getHandle()))
             execute("ROLLBACK");
+    } else if (sqlite3_get_autocommit(m_db->getHandle())) {
+        // The engine already ended the whole transaction (an I/O error, a conflict clause that
+        // rolls back): no savepoint is left to undo.
+        m_transactionDepth = 0;
     } else {
         const std::string sp = "sp" + std::to_string(m_transactionDepth);
         execute("ROLLBACK TO " + sp + "; RELEASE " + sp);
@@ -429,18 +449,42 @@ Field Query::field(const std::string& name) const
 
 // ---- helpers ----
 
-void backupDatabase(const std::string& sourcePath, const std::string& destinationPath)
+void backupDatabase(const std::string& sourcePath, const std::string& destinationPath, int busyTimeoutMs)
 {
-    try {
-        SQLite::Database src(sourcePath, SQLite::OPEN_READONLY);
-        SQLite::Database dst(destinationPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        SQLite::Backup backup(dst, "main", src, "main");
-        backup.executeStep(-1);
-    } catch (const SQLite::Exception& e) {
-        throw DatabaseError(e.what(), e.getExtendedErrorCode());
-    } catch (const std::exception& e) {
-        throw DatabaseError(e.what());
+    Connection source(sourcePath);
+    source.setReadOnly(true);
+    source.setBusyTimeout(busyTimeoutMs);
+    source.open();
+    {
+        Connection destination(destinationPath);
+        destination.setBusyTimeout(busyTimeoutMs);
+        destination.open();
+        sqlite3* to = destination.handle().getHandle();
+        std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
+            sqlite3_backup_init(to, "main", source.handle().getHandle(), "main"), sqlite3_backup_finish);
+        if (!backup)
+            raiseSqlite(to, "Backup");
+        // A writer on the source holds it for a moment: the copy waits for it as long as any other
+        // statement would, and then fails instead of leaving an unfinished copy behind.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+        int rc;
+        while ((rc = sqlite3_backup_step(backup.get(), -1)) != SQLITE_DONE) {
+            const bool busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+            if (!busy || std::chrono::steady_clock::now() >= deadline)
+                throw DatabaseError(std::string("Backup: ") + sqlite3_errstr(rc), rc);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        rc = sqlite3_backup_finish(backup.release());
+        if (rc != SQLITE_OK)
+            raiseSqlite(to, "Backup");
     }
+    // Only a copy that reads back as a sound database counts.
+    Connection copy(destinationPath);
+    copy.setReadOnly(true);
+    Query check(copy, "PRAGMA quick_check");
+    check.open();
+    if (check.eof() || check.field("quick_check").asString() != "ok")
+        throw DatabaseError("Backup: the copy is not a sound database");
 }
 
 void runScript(const std::string& databasePath, const std::string& sql)

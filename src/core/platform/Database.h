@@ -27,6 +27,9 @@ struct Null {
 // A value read from or bound to a statement.
 using Value = std::variant<Null, std::int64_t, double, std::string>;
 
+// How long a statement waits for a lock that another connection holds before it fails.
+constexpr int kBusyTimeoutMs = 5000;
+
 class Connection {
 public:
     using AfterConnect = std::function<void(Connection&)>;
@@ -42,6 +45,8 @@ public:
     // Opens read-only; a missing file is then an error instead of a new empty database.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     void setAfterConnect(AfterConnect hook) { m_afterConnect = std::move(hook); }
+    // How long a statement waits for another connection's lock; applies from the next open.
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
 
     // Opens the database (a missing file is created empty unless read-only), then runs the
     // after-connect hook. When the hook raises, the connection is closed again and the error passes on.
@@ -52,10 +57,16 @@ public:
     // Runs one or more statements without parameters or results.
     void execute(const std::string& sql);
 
+    // BEGIN, or a savepoint inside an open transaction.
     void startTransaction();
+    // COMMIT (or RELEASE of the innermost savepoint). When it fails, that level is rolled back before
+    // the error is raised: the connection never stays inside a transaction that its caller believes
+    // ended.
     void commit();
     void rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
+    // Open transactions and savepoints: 0 outside any transaction.
+    int transactionDepth() const { return m_transactionDepth; }
 
     bool tableExists(const std::string& table);
     std::vector<std::string> tableNames();
@@ -66,18 +77,24 @@ public:
 private:
     std::string m_path;
     bool m_readOnly = false;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
     AfterConnect m_afterConnect;
     std::unique_ptr<SQLite::Database> m_db;
     int m_transactionDepth = 0;
 };
 
-// Begins a transaction and rolls it back on destruction unless committed.
+// Begins a transaction (a savepoint inside another one) and rolls it back on destruction unless it
+// was committed. A commit that fails has already undone its level (see Connection::commit), so the
+// destructor then leaves the enclosing levels alone.
 class Transaction {
 public:
-    explicit Transaction(Connection& con) : m_con(con) { m_con.startTransaction(); }
+    explicit Transaction(Connection& con) : m_con(con), m_level(con.transactionDepth())
+    {
+        m_con.startTransaction();
+    }
     ~Transaction()
     {
-        if (!m_done) {
+        if (!m_done && m_con.transactionDepth() > m_level) {
             try {
                 m_con.rollback();
             } catch (...) {
@@ -92,13 +109,15 @@ public:
     void rollback()
     {
         m_done = true;
-        m_con.rollback();
+        if (m_con.transactionDepth() > m_level)
+            m_con.rollback();
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
 private:
     Connection& m_con;
+    int m_level; // the depth outside this transaction
     bool m_done = false;
 };
 
@@ -201,8 +220,12 @@ private:
 };
 
 // Copies the whole "main" database of one file into another through SQLite's online backup.
-// The source is opened read-only: a missing source is an error.
-void backupDatabase(const std::string& sourcePath, const std::string& destinationPath);
+// The source is opened read-only: a missing source is an error. A source that another connection
+// keeps locked is waited for up to busyTimeoutMs; the copy then fails. It succeeds only when every
+// page was copied and the copy reads back as a sound database; after a failure the destination may
+// hold an unfinished copy, which the caller removes.
+void backupDatabase(const std::string& sourcePath, const std::string& destinationPath,
+                    int busyTimeoutMs = kBusyTimeoutMs);
 // Runs an SQL script (statements separated by semicolons) in a new or existing database file.
 void runScript(const std::string& databasePath, const std::string& sql);
 // Quotes an identifier for SQL text.
