@@ -156,26 +156,30 @@ TEST_F(ServerProxy, FailuresAreRaisedAsRestErrorWithTheMessage)
         int status;
         std::string body;
         std::string message;
+        bool serverSaid; // the protocol's error reply: the server handled the call and refused it
     };
     const std::vector<Case> cases = {
-        {500, R"({"error":"Unknown transaction \"x\""})", "Unknown transaction \"x\""},
+        {500, R"({"error":"Unknown transaction \"x\""})", "Unknown transaction \"x\"", true},
         {403, R"({"error":"Device 2 of account 1 is not registered"})",
-         "Device 2 of account 1 is not registered"},
-        {200, R"({"error":"raised by the server"})", "raised by the server"},
-        {404, "<html>not here</html>", "HTTP error 404: <html>not here</html>"},
-        {502, "", "HTTP error 502"},
-        {200, "not json", "Unreadable reply from the server: not json"},
-        {200, R"({"result":[]})", "Reply without a result: {\"result\":[]}"},
-        {200, R"({"other":1})", "Reply without a result: {\"other\":1}"},
+         "Device 2 of account 1 is not registered", true},
+        {200, R"({"error":"raised by the server"})", "raised by the server", true},
+        // Another web server on the port: its page is not shown.
+        {404, "<html>not here</html>", "HTTP error 404 Not Found", false},
+        {502, "", "HTTP error 502 Bad Gateway", false},
+        {599, "", "HTTP error 599", false},
+        {200, "not json", "Unreadable reply from the server: not json", false},
+        {200, R"({"result":[]})", "Reply without a result: {\"result\":[]}", false},
+        {200, R"({"other":1})", "Reply without a result: {\"other\":1}", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(c.body.substr(0, 40));
         reply(c.status, c.body);
         try {
             proxy.CommitTransaction(1, 2, "x");
             ADD_FAILURE() << "no exception";
         } catch (const RestError& e) {
             EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(dynamic_cast<const platform::RestServerError*>(&e) != nullptr, c.serverSaid);
         }
     }
 }
@@ -382,5 +386,61 @@ TEST_F(ProxyOverHttp, TricklingAndEndlessRepliesAreCutOff)
         const auto started = std::chrono::steady_clock::now();
         EXPECT_THROW(proxy.StartTransaction(1, 1, ""), RestError);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    }
+}
+
+TEST_F(ProxyOverHttp, RepliesPastTheSizeLimitFailWithAClearMessage)
+{
+    platform::CurlTransport::Limits limits = shortLimits();
+    limits.maxReplyBytes = 1u << 20;
+    limits.totalTimeoutMs = 10000;
+    auto bounded = std::make_shared<platform::CurlTransport>(limits);
+    platform::RestConnection boundedConnection{bounded};
+    TdsServerHadromClient boundedProxy{boundedConnection};
+
+    const std::string padding(limits.maxReplyBytes, ' ');
+    struct Case {
+        std::string name;
+        FakeHttpServer::Reply reply;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"just inside", {200, R"({"result":["t1"]})" + padding.substr(20)}, true},
+        {"announced and sent", {200, R"({"result":["t1"]})" + padding}, false},
+        // Without an end: only the size limit stops it before the time limit would.
+        {"endless", {200, std::string(65536, ' '), 1u << 30, 65536, 0, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server([&](const FakeHttpServer::Request&) { return c.reply; });
+        boundedConnection.setPort(server.port());
+        const auto started = std::chrono::steady_clock::now();
+        if (c.fits) {
+            EXPECT_EQ(boundedProxy.StartTransaction(1, 1, ""), "t1");
+            continue;
+        }
+        try {
+            boundedProxy.StartTransaction(1, 1, "");
+            ADD_FAILURE() << "no exception";
+        } catch (const RestError& e) {
+            EXPECT_EQ(e.message(), "The server's reply is larger than 1 MB");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+}
+
+TEST_F(ProxyOverHttp, AnotherWebServerOnThePortIsNamedByItsStatus)
+{
+    FakeHttpServer server([](const FakeHttpServer::Request&) {
+        FakeHttpServer::Reply page{404, "<html><body><h1>Not Found</h1>The page is gone.</body></html>"};
+        page.reason = "Not Found";
+        return page;
+    });
+    connect(server);
+    try {
+        proxy.CommitTransaction(1, 1, "t1");
+        ADD_FAILURE() << "no exception";
+    } catch (const RestError& e) {
+        EXPECT_EQ(e.message(), "HTTP error 404 Not Found");
     }
 }

@@ -5,6 +5,7 @@
 #include "core/sync/dm_SynchroniserD10.h"
 #include "core/sync/un_TableReader.h"
 #include "support/Files.h"
+#include "support/Fixtures.h"
 #include "support/LoopbackPort.h"
 #include "support/ScriptedTransport.h"
 #include "support/SyncDatabase.h"
@@ -328,7 +329,9 @@ TEST_F(Download, FailingMiddleRowIsWrittenOutAndTheOthersAreStored)
         EXPECT_EQ(data.column("select rel_id || ' ' || cn_lastname from tbl_debtors order by rel_id"),
                   c.rows);
         const std::string temp = data.services.tempDir.path() + "/tbl_debtors";
-        EXPECT_EQ(testing_support::readFile(temp + ".sql"), c.sql + "\n" + c.error + "\n");
+        // An insert carries its error message as its last line; an update is written as it is.
+        EXPECT_EQ(testing_support::readFile(temp + ".sql"),
+                  c.crud == 1 ? c.sql + "\n" + c.error + "\n" : c.sql);
         EXPECT_EQ(testing_support::readFile(temp + ".err"), c.error + "\n");
         EXPECT_TRUE(messaged(c.message)) << ::testing::PrintToString(data.messages);
         EXPECT_EQ(time("tbl_debtors", c.crud == 1 ? "ins" : "upd"), "");
@@ -481,6 +484,66 @@ TEST_F(Download, FailedFetchEndsTheDownloadAndTheRestComesNextTime)
     EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
 }
 
+TEST_F(Download, ASetWhoseCommitALockRefusesLeavesTheNextSetsStored)
+{
+    data.db.close();
+    data.db.setBusyTimeout(50);
+    data.db.open();
+    RemoteSetRow debtors = debtorsSet(20);
+    debtors.acknowledge = "true";
+    debtors.ackcolumn = "rel_id";
+    data.remoteSets({relationKindsSet(10), debtors});
+    office.sets["RelationKinds"] = table(kRelationKind, {{1, "Project"}});
+    office.sets["Debtors"] = table(kDebtor, {{2001, "D-1", "Jansen"}});
+    // Another connection reads the profile database while the first set is stored, and is done
+    // before the second set arrives.
+    platform::Connection reader(data.db.database());
+    reader.open();
+    reader.execute("BEGIN; SELECT count(*) FROM tbl_relation_kinds;");
+    transport->handler = [&](const HttpRequest& r) {
+        if (testing_support::methodOf(r) == "GetDataset" && testing_support::pathParams(r).at(2) == "Debtors")
+            reader.execute("COMMIT");
+        return office.reply(r);
+    };
+    sync.DownloadFDD101();
+    EXPECT_EQ(storedRelationKinds(), std::vector<std::string>{});
+    EXPECT_EQ(time("tbl_relation_kinds"), "");
+    EXPECT_TRUE(messaged("Fout by opslaan database is locked")) << ::testing::PrintToString(data.messages);
+    EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
+    EXPECT_NE(time("tbl_debtors"), "");
+    EXPECT_EQ(lastBody("WorkorderAccepted"), "[2001]");
+    EXPECT_FALSE(data.db.inTransaction());
+}
+
+TEST_F(Download, HostileErrorRepliesEndTheDownloadWithAMessage)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"error nested deep, status 500", 500, R"({"error":)" + deep + "}",
+         "HTTP error 500 Internal Server Error"},
+        {"error nested deep, status 200", 200, R"({"error":)" + deep + "}", "Reply without a result"},
+        {"a web page", 404, "<html><body>Not here</body></html>", "HTTP error 404 Not Found"},
+    };
+    data.remoteSets({relationKindsSet(10), debtorsSet(20)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport->requests.clear();
+        data.messages.clear();
+        transport->handler = [&c](const HttpRequest&) { return HttpReply{c.status, c.body}; };
+        sync.DownloadFDD101();
+        EXPECT_EQ(fetched(), std::vector<std::string>{"RelationKinds"});
+        ASSERT_FALSE(data.messages.empty());
+        EXPECT_EQ(data.messages.back().rfind("Probleem bij ophalen data : RelationKinds " + c.message, 0), 0u)
+            << data.messages.back();
+    }
+}
+
 namespace {
 
 class VisitReportAcknowledger : public TdmSynchroniserD10 {
@@ -528,7 +591,29 @@ TEST_F(Download, AcknowledgementReachesTheMethodOfItsColumnAndModule)
     }
 }
 
-TEST_F(Download, FailedAcknowledgementLeavesTheSetUnstored)
+TEST_F(Download, RowsAreAcknowledgedOnlyOnceStoredForGood)
+{
+    RemoteSetRow set = debtorsSet();
+    set.acknowledge = "true";
+    set.ackcolumn = "rel_id";
+    data.remoteSets({set});
+    office.sets["Debtors"] = table(kDebtor, {{2001, "D-1", "Jansen"}, {2002, "D-2", "Smit"}});
+    // What another connection to the database sees at the moment the acknowledgement arrives.
+    std::vector<std::string> seenAtAcknowledgement;
+    transport->handler = [this, &seenAtAcknowledgement](const HttpRequest& r) {
+        if (testing_support::methodOf(r) == "WorkorderAccepted") {
+            platform::Connection other(data.db.database());
+            seenAtAcknowledgement =
+                testing_support::column(other, "select rel_id from tbl_debtors order by rel_id");
+        }
+        return office.reply(r);
+    };
+    sync.DownloadFDD101();
+    EXPECT_EQ(seenAtAcknowledgement, (std::vector<std::string>{"2001", "2002"}));
+    EXPECT_EQ(lastBody("WorkorderAccepted"), "[2001,2002]");
+}
+
+TEST_F(Download, AFailedAcknowledgementKeepsWhatWasStored)
 {
     RemoteSetRow set = debtorsSet();
     set.acknowledge = "true";
@@ -541,11 +626,26 @@ TEST_F(Download, FailedAcknowledgementLeavesTheSetUnstored)
     office.sets["RelationKinds"] = table(kRelationKind, {{1, "Project"}});
     office.acceptedReplies["WorkorderAccepted"] = 500;
     sync.DownloadFDD101();
-    EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 0);
-    EXPECT_EQ(time("tbl_debtors"), "");
+    // The rows were committed before they were reported: the server sends them again at worst.
+    EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
+    EXPECT_NE(time("tbl_debtors"), "");
     EXPECT_TRUE(messaged("Fout by opslaan refused"));
-    EXPECT_EQ(data.count("select count(*) from tbl_relation_kinds"), 0) << "an id that is no integer";
-    EXPECT_EQ(time("tbl_relation_kinds"), "");
+    EXPECT_EQ(storedRelationKinds(), std::vector<std::string>{"1:Project"});
+    EXPECT_TRUE(messaged(
+        "Fout by opslaan Value \"Project\" of column \"rtk_description\" in row 1 does not fit the column"))
+        << ::testing::PrintToString(data.messages);
+    EXPECT_TRUE(transport->calls("BezoekverslagAccepted").empty()) << "an id that is no integer";
+}
+
+TEST_F(Download, AnIdThatIsNullIsAcknowledgedAsZero)
+{
+    RemoteSetRow set = debtorsSet();
+    set.acknowledge = "true";
+    set.ackcolumn = "rel_id";
+    data.remoteSets({set});
+    office.sets["Debtors"] = table(kDebtor, {{2001, "D-1", "Jansen"}, {nullptr, "D-2", "Smit"}});
+    sync.DownloadFDD101();
+    EXPECT_EQ(lastBody("WorkorderAccepted"), "[2001,0]");
 }
 
 TEST_F(Download, ReplyThatIsNoTableSkipsTheSetWithAMessage)

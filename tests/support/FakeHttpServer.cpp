@@ -109,8 +109,8 @@ void FakeHttpServer::serve(int fd)
 
         const Reply reply = m_script(request);
         const size_t announced = reply.announcedLength ? reply.announcedLength : reply.body.size();
-        if (!sendAll(fd, "HTTP/1.1 " + std::to_string(reply.status) +
-                             " Reply\r\nContent-Type: application/json\r\n"
+        if (!sendAll(fd, "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason +
+                             "\r\nContent-Type: application/json\r\n"
                              "Content-Length: " +
                              std::to_string(announced) + "\r\n\r\n"))
             return;

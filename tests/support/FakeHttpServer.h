@@ -23,6 +23,8 @@ public:
         int pauseMs = 0;
         // The body is sent again and again until the client goes or the server stops.
         bool endless = false;
+        // The status line's reason phrase.
+        std::string reason = "Reply";
     };
     struct Request {
         std::string method;

@@ -45,22 +45,101 @@ std::string errorText(const json& error)
     return error.is_string() ? error.get<std::string>() : error.dump();
 }
 
-// A reply with another status than 200: its error message, or the status and the start of its body.
+// A reply with another status than 200: the server's error message, or the status and its reason (the
+// body of a reply that is not the protocol's, such as a web page, says nothing to the user).
 [[noreturn]] void raiseFailedReply(const HttpReply& reply, const json& body)
 {
     if (body.is_object() && body.contains("error"))
-        throw RestError(errorText(body["error"]));
-    throw RestError("HTTP error " + std::to_string(reply.status) +
-                    (reply.body.empty() ? std::string() : ": " + excerpt(reply.body)));
+        throw RestServerError(errorText(body["error"]));
+    throw RestError(httpErrorText(reply.status, reply.reason));
 }
+
+// The body of a reply that is not 200, read with the same care as any other reply.
+json failedReplyBody(const HttpReply& reply)
+{
+    try {
+        return parseJson(reply.body);
+    } catch (const ConversionError&) {
+        return json::value_t::discarded;
+    }
+}
+
+struct BodySink {
+    std::string body;
+    size_t limit = 0;
+    bool tooLarge = false;
+};
 
 size_t collectBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* sink = static_cast<BodySink*>(target);
+    const size_t bytes = size * count;
+    if (bytes > sink->limit - std::min(sink->limit, sink->body.size())) {
+        sink->tooLarge = true;
+        return 0; // ends the transfer
+    }
+    sink->body.append(data, bytes);
+    return bytes;
+}
+
+// Keeps the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
+size_t collectReason(char* data, size_t size, size_t count, void* target)
+{
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        auto& reason = *static_cast<std::string*>(target);
+        const size_t code = line.find(' ');
+        const size_t text = code == std::string::npos ? code : line.find(' ', code + 1);
+        reason = text == std::string::npos ? std::string() : line.substr(text + 1);
+        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
+            reason.pop_back();
+    }
     return size * count;
 }
 
+const char* standardReason(int status)
+{
+    switch (status) {
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "";
+    }
+}
+
 } // namespace
+
+std::string httpErrorText(int status, const std::string& reason)
+{
+    const std::string phrase = reason.empty() ? standardReason(status) : reason;
+    return "HTTP error " + std::to_string(status) + (phrase.empty() ? std::string() : " " + phrase);
+}
 
 std::string urlEncode(const std::string& text)
 {
@@ -114,7 +193,9 @@ HttpReply CurlTransport::send(const HttpRequest& request)
         ~Headers() { curl_slist_free_all(list); }
     } headers;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::string body;
+    BodySink sink;
+    sink.limit = m_limits.maxReplyBytes;
+    std::string reason;
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -124,7 +205,9 @@ HttpReply CurlTransport::send(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectReason);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reason);
     if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -143,9 +226,12 @@ HttpReply CurlTransport::send(const HttpRequest& request)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // The options point at this call's buffers and headers: the handle must not keep them.
     curl_easy_reset(curl);
+    if (sink.tooLarge)
+        throw RestError("The server's reply is larger than " + std::to_string(m_limits.maxReplyBytes >> 20) +
+                        " MB");
     if (rc != CURLE_OK)
         throw RestError(errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc)));
-    return {static_cast<int>(status), std::move(body)};
+    return {static_cast<int>(status), std::move(sink.body), std::move(reason)};
 }
 
 // ---- RestConnection --------------------------------------------------------------------------------
@@ -223,7 +309,7 @@ HttpReply RestCommand::sendUnread(const std::string& requestFilter)
     m_result = json();
     HttpReply reply = m_connection.transport().send(request(requestFilter));
     if (reply.status != 200)
-        raiseFailedReply(reply, json::parse(reply.body, nullptr, false));
+        raiseFailedReply(reply, failedReplyBody(reply));
     return reply;
 }
 
@@ -246,7 +332,7 @@ void RestCommand::execute(const std::string& requestFilter)
     if (reply.status != 200)
         raiseFailedReply(reply, body);
     if (carriesError)
-        throw RestError(errorText(body["error"]));
+        throw RestServerError(errorText(body["error"]));
     if (!body.is_object())
         throw RestError("Unreadable reply from the server: " + excerpt(reply.body));
     const bool hasResult = std::any_of(m_params.begin(), m_params.end(),

@@ -26,6 +26,13 @@ public:
     using Error::Error;
 };
 
+// The server answered the call with the protocol's error reply ({"error": "..."}): it handled the
+// request and refused it. Every other RestError leaves open whether the server acted on the request.
+class RestServerError : public RestError {
+public:
+    using RestError::RestError;
+};
+
 struct HttpRequest {
     std::string method; // "GET" or "POST"
     std::string url;
@@ -36,7 +43,11 @@ struct HttpRequest {
 struct HttpReply {
     int status = 0;
     std::string body;
+    std::string reason = {}; // the status line's reason phrase, where the transport has one
 };
+
+// "HTTP error <status> <reason>", the reason phrase taken from the reply or else the standard one.
+std::string httpErrorText(int status, const std::string& reason = {});
 
 // Carries one request to the server and brings back its reply. Raises RestError when no reply
 // arrives (no connection, time-out).
@@ -49,9 +60,9 @@ public:
 // The real transport over libcurl. One transport keeps one HTTP connection alive across its calls
 // (one handle, reused). Every call is bounded: a server that accepts no connection within the
 // connect time-out, that moves fewer than lowSpeedBytes per second for lowSpeedSeconds (a trickle, or
-// silence), or that has not finished within totalTimeoutMs fails the call. The defaults let the
-// largest download (a data set of 50,000 rows, some megabytes) finish over a slow line. Calls on
-// one transport run one at a time.
+// silence), that has not finished within totalTimeoutMs or whose reply grows past maxReplyBytes fails
+// the call. The defaults let the largest download (a data set of 50,000 rows, some megabytes) finish
+// over a slow line. Calls on one transport run one at a time.
 class CurlTransport : public HttpTransport {
 public:
     struct Limits {
@@ -59,6 +70,7 @@ public:
         long totalTimeoutMs = 10 * 60 * 1000;
         long lowSpeedBytes = 1024;
         long lowSpeedSeconds = 30;
+        size_t maxReplyBytes = size_t(256) << 20;
     };
     CurlTransport();
     explicit CurlTransport(Limits limits);

@@ -334,7 +334,7 @@ std::optional<RemoteDataset> RemoteDataset::fromReply(const std::string& body)
         throw platform::RestError(reader.m_syntaxError.empty() ? "Unreadable reply from the server"
                                                                : reader.m_syntaxError);
     if (reader.m_error)
-        throw platform::RestError(*reader.m_error);
+        throw platform::RestServerError(*reader.m_error);
     if (!reader.m_envelope)
         throw platform::RestError("Unreadable reply from the server: no object");
     if (!reader.m_hasResult || reader.m_resultItems == 0)
@@ -485,6 +485,8 @@ std::int64_t RemoteDataset::integerCell(size_t row, size_t column) const
 {
     const Values& v = m_values[column];
     std::int64_t whole = 0;
+    if (v.cells[row] == Cell::Null)
+        return 0;
     if (v.cells[row] == Cell::Integer)
         return static_cast<std::int64_t>(v.data[row]);
     if (v.cells[row] == Cell::Float && wholeNumber(doubleOf(v.data[row]), whole))

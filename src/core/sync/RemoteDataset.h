@@ -38,7 +38,7 @@ public:
     // column, an integer beyond 64 bits, a blob byte outside 0..255, an object): such a value is
     // never stored as NULL.
     void bindCell(PreparedStatement& statement, int position, size_t row, size_t column) const;
-    // The value as a 64-bit integer; raises platform::ConversionError for anything else (null included).
+    // The value as a 64-bit integer, null as 0; raises platform::ConversionError for anything else.
     std::int64_t integerCell(size_t row, size_t column) const;
     // A text as it is, null as empty text, a number or Boolean as its JSON text; raises
     // platform::ConversionError for an array or object.

@@ -241,13 +241,17 @@ void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::str
         return;
     const RemoteDataset& ds = *read;
     try {
-        platform::Transaction transaction(connection());
-        const bool SyncOK = storeRows(ds, SetName, LocalSetname, crudop, updateid);
-        if (keepsTime && SyncOK)
-            SetLastSync(LocalSetname, crudop, started);
+        bool SyncOK = false;
+        {
+            platform::Transaction transaction(connection());
+            SyncOK = storeRows(ds, SetName, LocalSetname, crudop, updateid);
+            if (keepsTime && SyncOK)
+                SetLastSync(LocalSetname, crudop, started);
+            transaction.commit();
+        }
+        // Only rows that are stored for good are reported as received: the server may forget them then.
         if (acknowledge == "true" && SyncOK)
             acknowledgeRows(ds, ackcolumn);
-        transaction.commit();
     } catch (const SetStopped& e) {
         message(e.what());
     } catch (const std::exception& e) {
@@ -295,7 +299,9 @@ bool TdmSynchroniserD10::storeRows(const RemoteDataset& ds, const std::string& S
                 message((bound ? "Insert m : " : "Insert m parameters : ") + names + error);
             else
                 message((crudop == 2 ? "Update : " : "Delete : ") + names + error);
-            if (crudop != 3)
+            if (crudop == 1)
+                writeFailure(LocalSetname, statement.sql + "\n" + error + "\n", error);
+            else if (crudop == 2)
                 writeFailure(LocalSetname, statement.sql, error);
             // A conflict clause or trigger that rolls back ends the whole transaction: stop there.
             if (!prepared->inTransaction())
@@ -311,7 +317,7 @@ void TdmSynchroniserD10::writeFailure(const std::string& LocalSetname, const std
     // Diagnostics only: a file that cannot be written never stops the storing.
     try {
         const std::string base = platform::joinPath(platform::paths().tempDir(), fileNamePart(LocalSetname));
-        writeText(base + ".sql", sql + "\n" + error + "\n");
+        writeText(base + ".sql", sql);
         writeText(base + ".err", error + "\n");
     } catch (const std::exception&) {
     }

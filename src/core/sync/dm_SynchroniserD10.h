@@ -13,11 +13,12 @@
 //   syncevents (dataset, eventtime_ins, eventtime_upd, eventtime_del): the last good download time
 //     per local table and operation, "mm/dd/yyyy hh:nn:ss" with the program's separators.
 //
-// Each data set is stored in one transaction: its rows, its sync time and its acknowledgement take
-// effect together. A row that fails (a value that does not fit, a failing statement) is undone
-// alone and written with its message to "<local table>.sql" and ".err" in the temp folder of the
-// Paths service; the rows after it are still stored, but the set then keeps no time and is not
-// acknowledged, so it is fetched again next time.
+// Each data set is stored in one transaction: its rows and its sync time take effect together, and
+// the rows are acknowledged to the server only once that transaction has committed. A row that fails
+// (a value that does not fit, a failing statement) is undone alone and written to "<local table>.sql"
+// (the statement; for an insert with the error message as its last line) and ".err" (the message) in
+// the temp folder of the Paths service; the rows after it are still stored, but the set then keeps no
+// time and is not acknowledged, so it is fetched again next time.
 //
 // Module of one synchronisation or one backup upload: made, used and freed by one caller, on one thread.
 #include "core/platform/Database.h"
@@ -183,6 +184,7 @@ private:
     bool storeRows(const RemoteDataset& ds, const std::string& SetName, const std::string& LocalSetname,
                    int crudop, const std::string& updateid);
     void acknowledgeRows(const RemoteDataset& ds, const std::string& ackcolumn);
+    // "<table>.sql" gets the text given, "<table>.err" the message.
     void writeFailure(const std::string& LocalSetname, const std::string& sql,
                       const std::string& error) const;
     std::vector<std::string> deleteStatements(const std::vector<std::int64_t>& rows,
