@@ -243,3 +243,18 @@ TEST_F(ReportUpload, AFailingLocalDeleteUndoesThePass)
     EXPECT_EQ(methods().back(), "RollBackTransaction");
     EXPECT_EQ(reportRows(), 4) << "the rows deleted before the failing statement are back";
 }
+
+TEST_F(ReportUpload, ALocalTransactionThatCannotBeginStillRollsBackOnTheServer)
+{
+    transport->handler = [this](const platform::HttpRequest& r) {
+        // The connection is already inside a transaction that the module does not know of: its BEGIN fails.
+        if (methodOf(r) == "StartTransaction")
+            data.db.execute("BEGIN");
+        return acknowledgeAll(r);
+    };
+    const std::string raised = upload();
+    data.db.execute("ROLLBACK");
+    EXPECT_THAT(raised, ::testing::StartsWith("Fout bij terugsturen data "));
+    EXPECT_EQ(methods(), (std::vector<std::string>{"StartTransaction", "RollBackTransaction"}));
+    EXPECT_EQ(reportRows(), 4);
+}

@@ -12,9 +12,12 @@
 #include "support/ScriptedTransport.h"
 #include "support/SyncDatabase.h"
 
+#include <chrono>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using nlohmann::json;
 using testing_support::OfficeServerProcess;
@@ -51,6 +54,11 @@ enum class Fault {
     Malformed,  // a reply that is no JSON
     PartialAck, // the server's reply, less one acknowledged key
     LostReply,  // the server handles the call, the reply does not arrive
+    // Faults of the commit only:
+    EveryReplyLost,  // the server handles every commit, no reply arrives
+    Held,            // the commit reaches the server only after the client has given up on it
+    LostThenRefused, // the first commit is handled without a reply, then no connection is accepted
+    ReplyThenLocked, // the reply arrives, but another connection then locks the device's database
 };
 
 const char* faultName(Fault f)
@@ -68,6 +76,14 @@ const char* faultName(Fault f)
         return "partial acknowledgement";
     case Fault::LostReply:
         return "lost reply";
+    case Fault::EveryReplyLost:
+        return "every reply lost";
+    case Fault::Held:
+        return "held past the client's time limit";
+    case Fault::LostThenRefused:
+        return "first reply lost, then refused";
+    case Fault::ReplyThenLocked:
+        return "local database locked after the reply";
     }
     return "";
 }
@@ -94,6 +110,29 @@ public:
             fault = Fault::None;
             m_real.send(request);
             throw platform::RestError("Connection reset by peer");
+        case Fault::EveryReplyLost:
+            m_real.send(request);
+            throw platform::RestError("Connection reset by peer");
+        case Fault::Held:
+            m_held.emplace_back([request] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                platform::CurlTransport late;
+                try {
+                    late.send(request);
+                } catch (const std::exception&) {
+                }
+            });
+            throw platform::RestError("Operation timed out after 30000 milliseconds");
+        case Fault::LostThenRefused:
+            m_real.send(request);
+            m_stopped = true;
+            throw platform::RestError("Connection reset by peer");
+        case Fault::ReplyThenLocked: {
+            platform::HttpReply reply = m_real.send(request);
+            if (onReply)
+                onReply();
+            return reply;
+        }
         case Fault::PartialAck: {
             // Leaves out the first acknowledged row, under its sent key and its new key.
             platform::HttpReply reply = m_real.send(request);
@@ -128,8 +167,17 @@ public:
             return m_real.send(request);
         }
     }
+    ~FaultTransport() override { settle(); }
+    // Waits for the held requests to reach the server.
+    void settle()
+    {
+        for (std::thread& t : m_held)
+            t.join();
+        m_held.clear();
+    }
     void clear()
     {
+        settle();
         fault = Fault::None;
         m_stopped = false;
     }
@@ -145,6 +193,7 @@ public:
     Fault fault = Fault::None;
     Call at = Call::Start;
     std::vector<platform::HttpRequest> log;
+    std::function<void()> onReply; // for ReplyThenLocked
 
 private:
     static std::optional<Call> callOf(const platform::HttpRequest& r)
@@ -168,6 +217,7 @@ private:
 
     platform::CurlTransport m_real;
     bool m_stopped = false;
+    std::vector<std::thread> m_held;
 };
 
 // A signature-sized text.
@@ -422,6 +472,98 @@ TEST_F(ReportUploadE2E, ALostCommitReplyIsAskedAgainAndTheReportIsSentOnce)
     transport->clear();
     upload();
     EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
+}
+
+TEST_F(ReportUploadE2E, AReportIsOnTheServerOnceWhateverBecomesOfTheCommit)
+{
+    struct Case {
+        Fault fault;
+        bool committed;      // what the server holds after the faulty run
+        const char* message; // of the run, which ends when the report's state is left open
+    };
+    const char* const unknown = "Niet bekend of de server bezoekverslag ";
+    const Case cases[] = {
+        {Fault::EveryReplyLost, true, unknown},
+        {Fault::Held, false, nullptr},
+        {Fault::LostThenRefused, true, unknown},
+        {Fault::ReplyThenLocked, true, "Bezoekverslag "},
+    };
+    // Reads the device's database while the report's removal wants to commit.
+    data->db.close();
+    data->db.setBusyTimeout(100);
+    data->db.open();
+    std::unique_ptr<platform::Connection> reader;
+    transport->onReply = [&] {
+        reader = std::make_unique<platform::Connection>(data->db.database());
+        reader->open();
+        reader->execute("BEGIN; SELECT count(*) FROM tbl_visitreport_sendque;");
+    };
+    const auto recorded = [&] {
+        return data->count("select count(*) from Configurations where conf_key like 'pendingcommit%'");
+    };
+
+    std::int64_t report = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(faultName(c.fault));
+        addReport(report, 2);
+        const std::vector<std::string> before = localRows();
+        transport->fault = c.fault;
+        transport->at = Call::Commit;
+        const Result failed = upload();
+        transport->settle();
+        if (c.message)
+            EXPECT_THAT(failed.raised, ::testing::StartsWith("Fout bij terugsturen data " +
+                                                             (c.message + std::to_string(report))));
+        else
+            EXPECT_EQ(failed.raised, "");
+        EXPECT_EQ(failed.errors.empty(), c.message != nullptr) << "a refused commit is an error of the pass";
+        EXPECT_EQ(localRows(), before) << "the report stays until the outcome is known";
+        EXPECT_EQ(serverRows(), c.committed ? 1 + 2 + 2 + 3 : 0);
+        EXPECT_EQ(recorded(), c.message ? 1 : 0);
+
+        if (c.fault == Fault::LostThenRefused) {
+            // A run while the server still cannot be reached sends nothing.
+            transport->log.clear();
+            EXPECT_THAT(upload().raised, ::testing::StartsWith("Fout bij terugsturen data "));
+            EXPECT_EQ(transport->methods(), std::vector<std::string>{"CommitTransaction"});
+            EXPECT_EQ(localRows(), before);
+        }
+
+        transport->clear();
+        reader.reset();
+        transport->log.clear();
+        const Result later = upload();
+        EXPECT_EQ(later.raised, "");
+        EXPECT_EQ(later.errors, std::vector<std::string>{});
+        EXPECT_EQ(data->count("select count(*) from tbl_visitreport_sendque"), 0);
+        EXPECT_EQ(localRows(), std::vector<std::string>{}) << "gone from the device with its details";
+        EXPECT_EQ(recorded(), 0);
+        EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3) << "on the server once, with all its details";
+        const auto methods = transport->methods();
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), c.committed ? 0 : 4)
+            << "a committed report is not sent again";
+
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        con.open();
+        con.execute("delete from tbl_visitreport_elements; delete from tbl_document_groups; "
+                    "delete from tbl_visitreport_appointments; delete from tbl_visitreport_sendque;");
+        --report;
+    }
+}
+
+TEST_F(ReportUploadE2E, ARecordOfATransactionTheServerDoesNotKnowIsDropped)
+{
+    addReport(-1, 2);
+    data->exec("insert into Configurations (conf_key, conf_value) values ('pendingcommit_-1', 'onbekend')");
+    const Result r = upload();
+    EXPECT_EQ(r.raised, "");
+    EXPECT_EQ(r.errors, std::vector<std::string>{});
+    const auto methods = transport->methods();
+    ASSERT_FALSE(methods.empty());
+    EXPECT_EQ(methods.front(), "CommitTransaction");
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), 4) << "sent as usual";
+    EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
+    EXPECT_EQ(data->count("select count(*) from Configurations where conf_key like 'pendingcommit%'"), 0);
 }
 
 TEST_F(ReportUploadE2E, RowsWithoutUploadCodeAreNotSent)

@@ -7,6 +7,8 @@
 #include "core/sync/unRemDatasetUpload.h"
 #include "core/sync/un_KzSyncThread.h"
 
+#include <cstring>
+
 using nlohmann::json;
 
 namespace {
@@ -93,7 +95,9 @@ void TdmSynchroniserBV::StoreRemoteDataSets()
     SetConnectionParametersD101();
     TdsServerHadromClient& proxy = dsServerHadromClient();
     TdmSynchData& d = data();
-    if (!d.Active())
+    // Reports whose commit went unanswered in an earlier run are settled before anything is sent; the
+    // list is read again when that removed any.
+    if (settleRecordedCommits(proxy) || !d.Active())
         d.Load();
     else
         d.First();
@@ -135,13 +139,15 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
     // A failure to start is the proxy's own message.
     setTransactionId(proxy.StartTransaction(AccountId(), DeviceId(), ""));
 
-    platform::Connection* con = Connection();
-    if (!con)
-        throw platform::Error("The upload has no database connection");
-    // Key updates and deletes of this pass; committed only after the server confirmed its commit.
-    platform::Transaction local(*con);
-    bool committed = false;
+    bool complete = false;
     try {
+        platform::Connection* con = Connection();
+        if (!con)
+            throw platform::Error("The upload has no database connection");
+        // The key updates and deletes that the replies call for are made here to check that the server
+        // acknowledged every row; they are undone again. The report leaves the device only once the
+        // server has confirmed its commit.
+        platform::Transaction local(*con);
         std::optional<json> reply;
         if (codesPresent(d.memSyncVisit, "tbl_visitreport_sendque"))
             reply = guardedStep(*this, "Bezoekverslagen", [&] {
@@ -155,22 +161,143 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
             sendDetails(d, proxy);
             if (syncOK())
                 checkAllAcknowledged(reportId);
-            if (syncOK())
-                committed = commitOnServer(proxy);
         }
-        if (committed)
-            local.commit();
-    } catch (const std::exception& e) {
+        complete = syncOK();
         local.rollback();
-        if (!committed)
-            rollBackOnServer(proxy);
+        // From here on the report may be on the server: the record lets a later run find out.
+        if (complete)
+            recordCommit(reportId);
+    } catch (const std::exception& e) {
+        rollBackOnServer(proxy);
         throw platform::Error(t("Fout bij terugsturen data") + " " + e.what());
     }
-    if (!committed) {
-        local.rollback();
+    if (!complete) {
         if (const std::string failure = rollBackOnServer(proxy); !failure.empty())
             ErrorCallback("Error on rollback " + failure);
+        return;
     }
+    finishCommit(proxy, reportId);
+}
+
+void TdmSynchroniserBV::finishCommit(TdsServerHadromClient& proxy, std::int64_t reportId)
+{
+    std::string failure;
+    if (commitOnServer(proxy, failure)) {
+        try {
+            removeCommittedReport(reportId);
+        } catch (const std::exception& e) {
+            throw platform::Error(t("Fout bij terugsturen data") + " Bezoekverslag " +
+                                  std::to_string(reportId) +
+                                  " staat op de server maar kon niet van dit apparaat worden verwijderd; de "
+                                  "volgende synchronisatie doet dat (" +
+                                  e.what() + ")");
+        }
+        return;
+    }
+    // A rollback that the server confirms shows that the transaction was still open, so never committed.
+    if (rollBackOnServer(proxy).empty()) {
+        try {
+            forgetCommit(reportId);
+        } catch (const std::exception&) {
+            // The next run asks the server, which then no longer knows the transaction.
+        }
+        ErrorCallback("Error on commit " + failure);
+        return;
+    }
+    throw platform::Error(t("Fout bij terugsturen data") + " " + unsettledText(reportId, failure));
+}
+
+std::string TdmSynchroniserBV::unsettledText(std::int64_t reportId, const std::string& cause)
+{
+    return "Niet bekend of de server bezoekverslag " + std::to_string(reportId) +
+           " heeft opgeslagen; het blijft op dit apparaat en de volgende synchronisatie handelt het af (" +
+           cause + ")";
+}
+
+bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
+{
+    bool removed = false;
+    for (const auto& [reportId, transactionId] : recordedCommits()) {
+        try {
+            try {
+                proxy.CommitTransaction(AccountId(), DeviceId(), transactionId);
+            } catch (const platform::RestServerError& e) {
+                // Never committed, or rolled back: the report is sent again as usual.
+                if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0)
+                    throw;
+                forgetCommit(reportId);
+                continue;
+            }
+            removeCommittedReport(reportId);
+        } catch (const std::exception& e) {
+            throw platform::Error(t("Fout bij terugsturen data") + " " + unsettledText(reportId, e.what()));
+        }
+        removed = true;
+    }
+    return removed;
+}
+
+std::vector<std::pair<std::int64_t, std::string>> TdmSynchroniserBV::recordedCommits()
+{
+    platform::Query q(*Connection(), "select conf_key, conf_value from Configurations where "
+                                     "substr(conf_key, 1, length(:prefix)) = :prefix order by conf_key");
+    q.param("prefix", kCommitRecordPrefix);
+    q.open();
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    for (; !q.eof(); q.next()) {
+        const std::string key = q.field("conf_key").asString();
+        try {
+            out.emplace_back(platform::textToInteger(key.substr(std::strlen(kCommitRecordPrefix))),
+                             q.field("conf_value").asString());
+        } catch (const platform::ConversionError&) {
+            // Not one of ours.
+        }
+    }
+    return out;
+}
+
+void TdmSynchroniserBV::recordCommit(std::int64_t reportId)
+{
+    platform::Connection& con = *Connection();
+    platform::Transaction write(con);
+    deleteCommitRecord(con, reportId);
+    platform::Query insert(con, "insert into Configurations (conf_key, conf_value) values (:key, :value)");
+    insert.param("key", kCommitRecordPrefix + std::to_string(reportId));
+    insert.param("value", TransactionId());
+    insert.execute();
+    write.commit();
+}
+
+void TdmSynchroniserBV::forgetCommit(std::int64_t reportId)
+{
+    deleteCommitRecord(*Connection(), reportId);
+}
+
+void TdmSynchroniserBV::deleteCommitRecord(platform::Connection& con, std::int64_t reportId)
+{
+    platform::Query q(con, "delete from Configurations where conf_key=:key");
+    q.param("key", kCommitRecordPrefix + std::to_string(reportId));
+    q.execute();
+}
+
+void TdmSynchroniserBV::removeCommittedReport(std::int64_t reportId)
+{
+    // Exactly the rows that the pass sent: the report and what it selected by the report's id.
+    static const char* const kDeletes[] = {
+        "delete from tbl_visitreport_elements where ves_document_id=:id",
+        "delete from tbl_document_groups where dgs_document_id=:id",
+        "delete from tbl_visitreport_appointments where vas_document_id=:id",
+        "delete from tbl_visitreport_sendque where vrs_id=:id",
+    };
+    platform::Connection& con = *Connection();
+    platform::Transaction remove(con);
+    for (const char* sql : kDeletes) {
+        platform::Query q(con, sql);
+        q.param("id", reportId);
+        q.execute();
+    }
+    deleteCommitRecord(con, reportId);
+    remove.commit();
 }
 
 std::string TdmSynchroniserBV::rollBackOnServer(TdsServerHadromClient& proxy)
@@ -240,9 +367,8 @@ void TdmSynchroniserBV::checkAllAcknowledged(std::int64_t reportId)
                       std::to_string(reportId) + " niet bevestigd");
 }
 
-bool TdmSynchroniserBV::commitOnServer(TdsServerHadromClient& proxy)
+bool TdmSynchroniserBV::commitOnServer(TdsServerHadromClient& proxy, std::string& failure)
 {
-    std::string failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             proxy.CommitTransaction(AccountId(), DeviceId(), TransactionId());
@@ -251,6 +377,5 @@ bool TdmSynchroniserBV::commitOnServer(TdsServerHadromClient& proxy)
             failure = e.what();
         }
     }
-    ErrorCallback("Error on commit " + failure);
     return false;
 }

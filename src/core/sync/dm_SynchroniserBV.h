@@ -5,29 +5,44 @@
 //
 // One pass per report, in the order of their ids:
 //   start a server transaction; send the report row, then its appointments, groups and answers, each
-//   as one upload array with its pairs (see the getSynParams callbacks); delete the acknowledged rows;
-//   commit on the server, then locally.
-// The key updates and deletes of a pass run in one local transaction that is committed only after
-// the server confirmed its commit, and rolled back otherwise; the report, its appointments, groups
-// and answers are then all still on the device, unchanged, and the next run sends them again. A pass
-// commits only when every row it sent was acknowledged. When the commit's reply is lost the pass asks
-// once more (the server confirms a repeated commit of a committed transaction). A pass that obtained
-// a transaction and did not commit it rolls it back on the server.
+//   as one upload array with its pairs (see the getSynParams callbacks); check that every row sent was
+//   acknowledged; commit on the server; remove the report from the device.
+// The key updates and deletes that the replies call for run in a local transaction that only checks
+// the acknowledgements and is undone again: nothing leaves the device before the server confirmed
+// its commit. A pass whose uploads were all acknowledged records its transaction id under the key
+// "pendingcommit_<report id>" of the Configurations table (committed on its own) before it asks for
+// the commit; the removal of the report and of that record is then one local transaction. When the
+// commit's reply is lost the pass asks once more (the server confirms a repeated commit of a
+// committed transaction). A pass that did not get its commit confirmed rolls the transaction back on
+// the server; when the server confirms that rollback the record goes, otherwise it stays and the pass
+// ends the run with an error message.
+// Each run first settles the recorded transactions: it asks the server to commit each one again; on
+// confirmation the report is removed without being sent again, on "Unknown transaction" (never
+// committed, or rolled back) the record goes and the report is sent as usual, and anything else ends
+// the run before anything is sent. So a report is on the server once, whatever became of the replies.
 //
 // Failures recorded in the error list (a refused or unreadable upload, a row without upload code, an
-// incomplete acknowledgement, an unconfirmed commit) end that pass and the run goes on with the next
+// incomplete acknowledgement, a refused commit) end that pass and the run goes on with the next
 // report. An exception inside a pass ends the run with "Fout bij terugsturen data " + the cause; a
 // failing StartTransaction ends it with the proxy's own message.
 #include "core/sync/dm_SynchroniserD10.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TdmSynchData;
 
 class TdmSynchroniserBV : public TdmSynchroniserD10 {
 public:
     using TdmSynchroniserD10::TdmSynchroniserD10;
+
+    // Configurations key of a recorded commit, followed by the report's id.
+    static constexpr const char* kCommitRecordPrefix = "pendingcommit_";
+    // How the office server's error reply begins for a transaction it does not know.
+    static constexpr const char* kUnknownTransaction = "Unknown transaction";
 
     // The upload of the ready reports of dmSynchData (or of the module given here).
     void StoreRemoteDataSets() override;
@@ -60,10 +75,23 @@ private:
     bool codesPresent(const MemoryTable& table, const std::string& what);
     // Records an error when a row that the pass sent is still on the device after the deletes.
     void checkAllAcknowledged(std::int64_t reportId);
-    // CommitTransaction, asked once more when its reply does not come; true when confirmed.
-    bool commitOnServer(TdsServerHadromClient& proxy);
+    // CommitTransaction, asked once more when its reply does not come; true when confirmed, else the
+    // last failure's message is in failure.
+    bool commitOnServer(TdsServerHadromClient& proxy, std::string& failure);
     // RollBackTransaction; the failure's message, or empty text.
     std::string rollBackOnServer(TdsServerHadromClient& proxy);
+    // The commit of a recorded pass and what follows from its outcome.
+    void finishCommit(TdsServerHadromClient& proxy, std::int64_t reportId);
+    // Settles the transactions that earlier runs recorded; true when a report was removed.
+    bool settleRecordedCommits(TdsServerHadromClient& proxy);
+    // The recorded (report id, transaction id) pairs.
+    std::vector<std::pair<std::int64_t, std::string>> recordedCommits();
+    void recordCommit(std::int64_t reportId);
+    void forgetCommit(std::int64_t reportId);
+    static void deleteCommitRecord(platform::Connection& con, std::int64_t reportId);
+    // Deletes the report, its appointments, groups and answers and its record, in one transaction.
+    void removeCommittedReport(std::int64_t reportId);
+    static std::string unsettledText(std::int64_t reportId, const std::string& cause);
 
     TdmSynchData* m_data = nullptr;
 };
