@@ -138,19 +138,21 @@ private:
     {
         std::optional<ServiceReply> refused;
         const std::string encoding = req.get_header_value("Content-Encoding");
+        const std::string length = req.get_header_value("Content-Length");
+        size_t bytes = 0;
+        const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+        const bool validLength =
+            length.empty() || (ec == std::errc() && end == length.data() + length.size());
         if (req.has_header("Transfer-Encoding"))
             refused = refusal(LengthRequired, "A request body must come with its length");
         else if (!encoding.empty() && !sameEncoding(encoding, "identity"))
             refused = refusal(UnsupportedMediaType,
                               "Content encoding " + quotedText(encoding) + " is not accepted");
         else if (req.target != kSinkPath)
-            refused = m_service.admit(req.method, req.target);
-        const std::string length = req.get_header_value("Content-Length");
-        std::uint64_t bytes = 0;
-        const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+            refused = m_service.admit(req.method, req.target, validLength ? bytes : 0);
         if (!refused && req.method == "POST" && length.empty())
             refused = refusal(LengthRequired, "A request body must come with its length");
-        else if (!refused && !length.empty() && (ec != std::errc() || end != length.data() + length.size()))
+        else if (!refused && !validLength)
             refused = refusal(BadRequest, "Invalid Content-Length " + quotedText(length));
         else if (!refused && bytes > m_limits.maxBodyBytes)
             refused = refusal(PayloadTooLarge, statusMessage(PayloadTooLarge));
@@ -158,8 +160,7 @@ private:
             return false;
         setReply(res, *refused);
         // A body left unread would be taken for the next request: the connection ends here.
-        const bool unreadBody =
-            req.has_header("Transfer-Encoding") || (!length.empty() && (ec != std::errc() || bytes > 0));
+        const bool unreadBody = req.has_header("Transfer-Encoding") || !validLength || bytes > 0;
         if (unreadBody) {
             res.set_header("Connection", "close");
             t_closeAfterReply = true;

@@ -8,8 +8,9 @@
 //
 // A request is checked before its body is read: a body with a content encoding (a compressed body
 // could unpack to any size) or without a stated length, a body over the size limit, and a request
-// that the service refuses by its path (unknown method, wrong verb, unregistered device) get their
-// error reply unread, and the connection is closed after it.
+// that the service refuses by its path and announced length (unknown method, wrong verb,
+// unregistered device, an upload that the device's staging allowance cannot take) get their error
+// reply unread, and the connection is closed after it.
 #include "OfficeService.h"
 #include "ServerLimits.h"
 

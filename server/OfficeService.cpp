@@ -186,7 +186,11 @@ const std::vector<OfficeService::Method>& OfficeService::methods()
          }},
         {"DatasetArray", "POST", 2, true,
          [](OfficeService& s, const Call& c) -> json {
-             return s.m_transactions.stage(c.integer(0), c.integer(1), c.body);
+             return s.m_transactions.stage(c.integer(0), c.integer(1), c.body, c.bodyBytes);
+         },
+         nullptr,
+         [](OfficeService& s, const Call& c) {
+             s.m_transactions.checkRoom(c.integer(0), c.integer(1), c.bodyBytes);
          }},
         {"BezoekverslagAccepted", "POST", 2, true,
          [](OfficeService& s, const Call& c) -> json { return s.accepted(c, "visitreport"); }},
@@ -234,11 +238,15 @@ OfficeService::Route OfficeService::route(const std::string& verb, const std::st
     return route;
 }
 
-std::optional<ServiceReply> OfficeService::admit(const std::string& verb, const std::string& target)
+std::optional<ServiceReply> OfficeService::admit(const std::string& verb, const std::string& target,
+                                                 size_t bodyBytes)
 {
     std::lock_guard lock(m_mutex);
     try {
-        route(verb, target);
+        Route r = route(verb, target);
+        r.call.bodyBytes = bodyBytes;
+        if (r.method->admission)
+            r.method->admission(*this, r.call);
         return std::nullopt;
     } catch (const RequestError& e) {
         return errorReply(e.status(), e.message(), e.allow());
@@ -253,6 +261,7 @@ ServiceReply OfficeService::handle(const std::string& verb, const std::string& t
     std::lock_guard lock(m_mutex);
     try {
         Route r = route(verb, target);
+        r.call.bodyBytes = body.size();
         if (r.method->jsonBody)
             r.call.body = parseBody(body);
         if (r.method->text)

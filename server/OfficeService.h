@@ -2,8 +2,9 @@
 // The methods of the remote class TdsServerHadrom as the office server offers them, independent of
 // the HTTP server that carries the requests: handle() takes the verb, the request target and the
 // body and gives the reply's status and body ({"result":[value]} or {"error":"message"}). admit()
-// makes every check that needs no body (path, verb, parameters, registered device), so that a
-// transport can refuse a request before it reads the body. Calls are served one at a time.
+// makes every check that needs no more than the body's announced length (path, verb, parameters,
+// registered device, room for an upload), so that a transport can refuse a request before it reads
+// the body. Calls are served one at a time.
 #include "OfficeStore.h"
 #include "UploadTransactions.h"
 
@@ -39,8 +40,9 @@ public:
     OfficeService(OfficeStore& store, ServiceOptions options = {});
 
     ServiceReply handle(const std::string& verb, const std::string& target, const std::string& body);
-    // The refusal of a request whose body has not been read yet, or nothing when it may go on.
-    std::optional<ServiceReply> admit(const std::string& verb, const std::string& target);
+    // The refusal of a request whose body of bodyBytes has not been read yet, or nothing when it
+    // may go on.
+    std::optional<ServiceReply> admit(const std::string& verb, const std::string& target, size_t bodyBytes);
 
     size_t openTransactions();
 
@@ -48,12 +50,15 @@ private:
     struct Call {
         std::vector<std::string> path; // the decoded path parameters
         nlohmann::json body;
+        size_t bodyBytes = 0; // the body's length, announced or read
         int integer(size_t index) const;
         std::string text(size_t index) const;
     };
     using Handler = std::function<nlohmann::json(OfficeService&, const Call&)>;
     // A method whose result is written as JSON text straight away (large data sets).
     using TextHandler = std::function<std::string(OfficeService&, const Call&)>;
+    // A check of a request whose body has not been read; raises RequestError.
+    using Admission = std::function<void(OfficeService&, const Call&)>;
     struct Method {
         std::string name;
         std::string verb;
@@ -61,6 +66,7 @@ private:
         bool jsonBody;
         Handler handler;
         TextHandler text = nullptr; // used instead of handler when set
+        Admission admission = nullptr;
     };
     static const std::vector<Method>& methods();
     struct Route {

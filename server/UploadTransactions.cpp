@@ -286,7 +286,37 @@ std::string UploadTransactions::start(int accountId, int deviceId, const std::st
     return id;
 }
 
-json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
+size_t UploadTransactions::stagedBytes(int accountId, int deviceId) const
+{
+    size_t bytes = 0;
+    for (const auto& [id, open] : m_open)
+        if (open.accountId == accountId && open.deviceId == deviceId)
+            bytes += open.bytes;
+    return bytes;
+}
+
+void UploadTransactions::refuseStaging(int accountId, int deviceId) const
+{
+    throw RequestError(PayloadTooLarge, deviceText(accountId, deviceId) + " would hold more than " +
+                                            std::to_string(m_limits.maxStagedBytesPerDevice) +
+                                            " bytes in open transactions");
+}
+
+void UploadTransactions::checkRoom(int accountId, int deviceId, size_t bodyBytes)
+{
+    expire();
+    const size_t held = stagedBytes(accountId, deviceId);
+    if (held <= m_limits.maxStagedBytesPerDevice && bodyBytes <= m_limits.maxStagedBytesPerDevice - held)
+        return;
+    for (const auto& [id, open] : m_open)
+        if (open.accountId == accountId && open.deviceId == deviceId)
+            for (const Upload& upload : open.uploads)
+                if (upload.bodyBytes == bodyBytes)
+                    return;
+    refuseStaging(accountId, deviceId);
+}
+
+json UploadTransactions::stage(int accountId, int deviceId, const json& upload, size_t bodyBytes)
 {
     expire();
     // The transaction that the upload names, found before anything else is checked: a refusal of
@@ -316,7 +346,7 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
                 }
             }
         } relaxed(m_store.connection());
-        return stageChecked(accountId, deviceId, upload);
+        return stageChecked(accountId, deviceId, upload, bodyBytes);
     } catch (const std::exception& e) {
         if (open && open->refusal.empty())
             open->refusal = e.what();
@@ -324,7 +354,7 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload)
     }
 }
 
-json UploadTransactions::stageChecked(int accountId, int deviceId, const json& upload)
+json UploadTransactions::stageChecked(int accountId, int deviceId, const json& upload, size_t bodyBytes)
 {
     if (!upload.is_array() || upload.size() < 5 || !upload[0].is_string() || !upload[1].is_string() ||
         !upload[2].is_array() || !upload[3].is_array())
@@ -436,16 +466,10 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
 
     Upload* earlier = repeated(transactionId, open, staged, parsed);
 
-    size_t deviceBytes = staged.bytes;
-    for (const auto& [id, other] : m_open)
-        if (other.accountId == accountId && other.deviceId == deviceId)
-            deviceBytes += other.bytes;
-    if (earlier)
-        deviceBytes -= earlier->bytes;
+    const size_t deviceBytes =
+        stagedBytes(accountId, deviceId) + staged.bytes - (earlier ? earlier->bytes : 0);
     if (deviceBytes > m_limits.maxStagedBytesPerDevice)
-        throw RequestError(PayloadTooLarge, deviceText(accountId, deviceId) + " would hold more than " +
-                                                std::to_string(m_limits.maxStagedBytesPerDevice) +
-                                                " bytes in open transactions");
+        refuseStaging(accountId, deviceId);
 
     // References: each names a row staged in this transaction (a local key becomes its server key)
     // or a row that the account holds.
@@ -535,9 +559,11 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
         earlier->columns = std::move(staged.columns);
         earlier->deleteDetails = staged.deleteDetails;
         earlier->bytes = staged.bytes;
+        earlier->bodyBytes = bodyBytes;
         return earlier->reply;
     }
     staged.id = uploadId;
+    staged.bodyBytes = bodyBytes;
     staged.reply = json::array({ins, insorig, ack});
     open.bytes += staged.bytes;
     open.uploads.push_back(std::move(staged));

@@ -12,6 +12,8 @@
 // - An upload array sent again into its transaction (same table, same keys and row states)
 //   replaces the earlier copy and gets the same reply; an upload that shares keys with an earlier
 //   one otherwise is refused.
+// - Before an upload's body is read, its length tells whether it may fit the device's staged bytes
+//   at all; staging then makes the exact check.
 // - Once an upload of a transaction was refused, its commit fails and rolls it back.
 // - A committed transaction is remembered for some days: committing it again succeeds again, so
 //   that a device whose commit reply was lost can ask.
@@ -41,8 +43,14 @@ public:
     UploadTransactions(OfficeStore& store, Limits limits, Clock clock);
 
     std::string start(int accountId, int deviceId, const std::string& name);
-    // Stages one upload array; returns the reply [["ins", ...], ["insorig", ...], ["ack", ...]].
-    nlohmann::json stage(int accountId, int deviceId, const nlohmann::json& upload);
+    // Stages one upload array, whose request body was bodyBytes long; returns the reply
+    // [["ins", ...], ["insorig", ...], ["ack", ...]].
+    nlohmann::json stage(int accountId, int deviceId, const nlohmann::json& upload, size_t bodyBytes);
+    // Refuses, as staging would, an upload whose body of bodyBytes (counted as what it would stage)
+    // cannot fit beside what the device holds staged. A body as long as one that the device holds
+    // staged passes: it may be a repeat, which replaces that upload instead of adding to it. Raises
+    // RequestError.
+    void checkRoom(int accountId, int deviceId, size_t bodyBytes);
     void commit(int accountId, int deviceId, const std::string& transactionId);
     void rollback(int accountId, int deviceId, const std::string& transactionId);
 
@@ -58,6 +66,7 @@ private:
         size_t rowCount = 0;
         size_t fingerprint = 0; // of the local keys and row states, to recognise a repeat
         size_t bytes = 0;
+        size_t bodyBytes = 0; // of the request that brought it
         nlohmann::json reply;
     };
     struct Open {
@@ -78,7 +87,9 @@ private:
     void expire();
     Open* findOpen(int accountId, int deviceId, const std::string& transactionId);
     Open& find(int accountId, int deviceId, const std::string& transactionId);
-    nlohmann::json stageChecked(int accountId, int deviceId, const nlohmann::json& upload);
+    nlohmann::json stageChecked(int accountId, int deviceId, const nlohmann::json& upload, size_t bodyBytes);
+    size_t stagedBytes(int accountId, int deviceId) const;
+    [[noreturn]] void refuseStaging(int accountId, int deviceId) const;
     // The earlier upload of which this one is a repeat, if any; refuses one that overlaps.
     Upload* repeated(const std::string& transactionId, Open& open, const Upload& upload,
                      const std::vector<Row>& rows);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <httplib.h>
 #include <thread>
 
@@ -19,6 +20,17 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 const std::string kPath = "/datasnap/rest/TdsServerHadrom/";
+
+// The resident memory of this process, which runs the server, in kB.
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
 
 struct OfficeHttp : OfficeFixture {
     std::unique_ptr<office::OfficeServer> server;
@@ -267,4 +279,63 @@ TEST_F(OfficeHttp, ConcurrentClientsEachHaveEveryUploadCommittedWhole)
     EXPECT_EQ(count("select count(*) from tbl_visitreport_appointments a join tbl_visitreport_sendque r"
                     " on r.vrs_id = a.vas_document_id and r.vrs_conversation_report = a.vas_description"),
               kClients * kReports);
+}
+
+TEST_F(OfficeHttp, UploadThatCannotBeStagedIsRefusedBeforeItsBodyIsRead)
+{
+    serve(office::ServerLimits{}); // the server's own limits: bodies up to 128 MB are read
+    // The device holds 20 MB staged: with its allowance of 64 MB an upload of 50 MB cannot be staged.
+    const std::string tid = proxy.StartTransaction(1, 1, "");
+    const std::string dataSetArray = kPath + "%22DatasetArray%22/1/1/";
+    httplib::Client client("127.0.0.1", port);
+    const auto held = client.Post(
+        dataSetArray,
+        reportUpload(tid, json::array({json::array({-1, 1, 1001, 2, 1, std::string(20u << 20, 'h')})}), {1})
+            .dump(),
+        "text/plain");
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->status, 200) << held->body;
+
+    // An upload of 50 MB whose text is sent in pieces of 1 MB: the client sends the head and the
+    // first few bytes, and the rest only when no reply comes.
+    constexpr size_t kAnnounced = 50u << 20;
+    const std::string upload =
+        reportUpload(tid, json::array({json::array({-2, 1, 1001, 2, 1, ""})}), {1}).dump();
+    const size_t textAt = upload.find("\"\"") + 1;
+    const std::string head =
+        requestHead("POST", dataSetArray, "Content-Length: " + std::to_string(kAnnounced) + "\r\n") +
+        upload.substr(0, textAt);
+    const std::string piece(1u << 20, 'x'), tail = upload.substr(textAt);
+    const auto sendRest = [&](RawConnection& raw) {
+        size_t left = kAnnounced - textAt - tail.size();
+        for (; left > 0; left -= std::min(left, piece.size()))
+            if (!raw.send(piece.substr(0, std::min(left, piece.size()))))
+                return;
+        raw.send(tail);
+    };
+
+    const long before = residentKb();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE("refusal " + std::to_string(i + 1));
+        RawConnection raw(port);
+        raw.send(head);
+        RawConnection::Reply reply = raw.reply(1000);
+        const bool refusedAtOnce = reply.status != 0;
+        if (!refusedAtOnce) {
+            sendRest(raw);
+            reply = raw.reply(30000);
+        }
+        EXPECT_TRUE(refusedAtOnce) << "the server waited for the body";
+        EXPECT_EQ(reply.status, 413) << reply.head;
+        EXPECT_EQ(json::parse(reply.body.empty() ? "{}" : reply.body).value("error", ""),
+                  "Device 1 of account 1 would hold more than " + std::to_string(64u << 20) +
+                      " bytes in open transactions");
+        EXPECT_TRUE(raw.closedWithin(1000)) << "the unread body ends the connection";
+    }
+    EXPECT_LT(residentKb() - before, 20 * 1024) << "kB more after ten refusals";
+
+    // An upload that fits is staged beside the held one, and the transaction commits both.
+    proxy.DatasetArray(1, 1, reportUpload(tid, json::array({json::array({-3, 1, 1001, 2, 1, "past"})}), {1}));
+    proxy.CommitTransaction(1, 1, tid);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 2);
 }

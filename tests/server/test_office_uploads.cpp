@@ -449,6 +449,61 @@ TEST_F(Uploads, OpenTransactionsAndStagedBytesAreLimitedPerDevice)
     EXPECT_EQ(call("GET", "StartTransaction/1/1//").status, 200);
 }
 
+TEST_F(Uploads, UploadThatCannotBeStagedIsRefusedFromItsAnnouncedLength)
+{
+    exec("insert into devices values (1, 2, 'tweede')");
+    office::ServiceOptions o = options();
+    o.maxStagedBytesPerDevice = 4000;
+    office::OfficeService limited(store, o);
+    const std::string prefix = "/datasnap/rest/TdsServerHadrom/";
+    const std::string tid =
+        json::parse(limited.handle("GET", prefix + "StartTransaction/1/1//", "").body)["result"][0];
+    // Device 1 holds a little more than 2500 bytes staged.
+    const std::string staged =
+        reportUpload(tid, json::array({json::array({-1, 1, 1001, 2, 1, std::string(2500, 'x')})}), {1})
+            .dump();
+    const office::ServiceReply first = limited.handle("POST", prefix + "%22DatasetArray%22/1/1/", staged);
+    ASSERT_EQ(first.status, 200) << first.body;
+
+    struct Case {
+        std::string name;
+        std::string path;
+        size_t announced;
+        int status; // 0: admitted
+    };
+    const std::string upload1 = "%22DatasetArray%22/1/1/", upload2 = "%22DatasetArray%22/1/2/";
+    const std::vector<Case> cases = {
+        {"fits", upload2, 1000, 0},
+        // Device 2 has the whole allowance: what device 1 holds is not counted.
+        {"exactly at the allowance", upload2, 4000, 0},
+        {"one byte over", upload2, 4001, 413},
+        {"fits beside a staged upload", upload1, 1000, 0},
+        {"over with a staged upload", upload1, 2000, 413},
+        // A client repeating the upload whose reply it lost: the copy replaces the staged one.
+        {"repeat of a staged upload", upload1, staged.size(), 0},
+        {"one byte longer than the staged upload", upload1, staged.size() + 1, 413},
+        {"backup file", "%22PostFile%22/1/1/0/0/", 1u << 20, 0},
+        {"data set request", "%22GetDataset%22/1/1/x/", 1u << 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<office::ServiceReply> refused =
+            limited.admit("POST", prefix + c.path, c.announced);
+        EXPECT_EQ(refused ? refused->status : 0, c.status) << (refused ? refused->body : "");
+        if (refused && c.status == 413) {
+            const std::string device = c.path == upload1 ? "1" : "2";
+            EXPECT_EQ(json::parse(refused->body)["error"],
+                      "Device " + device +
+                          " of account 1 would hold more than 4000 bytes in open transactions");
+        }
+    }
+    // The admitted repeat is staged in place of the first copy and answered alike.
+    const office::ServiceReply repeat = limited.handle("POST", prefix + upload1, staged);
+    EXPECT_EQ(repeat.status, 200) << repeat.body;
+    EXPECT_EQ(repeat.body, first.body);
+    EXPECT_EQ(count("select count(*) from temp.staged_rows"), 1);
+}
+
 TEST_F(Uploads, StagedValuesArriveExactlyAsSent)
 {
     const std::string text =
