@@ -224,12 +224,14 @@ UploadTransactions::UploadTransactions(OfficeStore& store, Limits limits, Clock 
 
 void UploadTransactions::discard(const std::string& transactionId)
 {
+    // Forgotten first: a transaction whose commit went through must never be applied again, even when
+    // its staged rows cannot be cleared away (they are temporary and go with the process).
+    m_open.erase(transactionId);
     for (const char* table : {"staged_rows", "staged_keys"}) {
         Query q(m_store.connection(), std::string("delete from ") + table + " where transaction_id = :t");
         q.param("t", transactionId);
         q.execute();
     }
-    m_open.erase(transactionId);
 }
 
 void UploadTransactions::expire()
@@ -649,7 +651,11 @@ void UploadTransactions::commit(int accountId, int deviceId, const std::string& 
         discard(transactionId);
         throw;
     }
-    discard(transactionId);
+    // Committed: the reply says so even when the staged copies cannot be cleared away now.
+    try {
+        discard(transactionId);
+    } catch (const std::exception&) {
+    }
 }
 
 void UploadTransactions::rollback(int accountId, int deviceId, const std::string& transactionId)

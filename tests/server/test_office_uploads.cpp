@@ -520,3 +520,18 @@ TEST_F(Uploads, StagedValuesArriveExactlyAsSent)
     EXPECT_TRUE(q.field("vrs_local_made").isNull());
     EXPECT_EQ(q.field("vrs_conversation_report").asString(), text);
 }
+
+TEST_F(Uploads, ACommittedTransactionIsNeverAppliedTwiceWhenItsStagingCannotBeCleared)
+{
+    const std::string tid = start();
+    stage(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "x"]])"), {1}));
+    exec("create temp trigger keep_staged before delete on staged_rows begin select raise(abort, 'vast'); "
+         "end");
+    EXPECT_EQ(result("GET", "CommitTransaction/1/1/" + tid + "/"), "committed");
+    EXPECT_EQ(result("GET", "CommitTransaction/1/1/" + tid + "/"), "committed") << "asked again: confirmed";
+    EXPECT_NE(failure(400, "GET", "RollBackTransaction/1/1/" + tid + "/").find("Unknown transaction"),
+              std::string::npos);
+    EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 1);
+    EXPECT_EQ(service.openTransactions(), 0u);
+    exec("drop trigger keep_staged");
+}
