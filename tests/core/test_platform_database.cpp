@@ -212,6 +212,54 @@ TEST_F(DatabaseLayer, ChangingTheSqlDropsTheKeptStatement)
     EXPECT_THROW(q.open(), DatabaseError);
 }
 
+TEST_F(DatabaseLayer, APreparedWriteRunsAgainWithEachParameterValue)
+{
+    Query insert(con, "insert into t (id, name) values (:id, :name);");
+    insert.prepare();
+    for (int id = 10; id < 13; ++id) {
+        insert.param("id", id).param("name", "n" + std::to_string(id));
+        EXPECT_EQ(insert.execute(), 1);
+    }
+    insert.clearParams();
+    insert.param("id", 11);
+    EXPECT_THROW(insert.execute(), DatabaseError) << "a taken key still fails";
+    insert.param("id", 13).param("name", "dertien");
+    EXPECT_EQ(insert.execute(), 1) << "and the statement is usable after the failure";
+    Query q(con, "select group_concat(name) names from (select name from t where id >= 10 order by id)");
+    q.open();
+    EXPECT_EQ(q.field("names").asString(), "n10,n11,n12,dertien");
+
+    Query two(con, "delete from t where id = 10; delete from t where id = 11");
+    EXPECT_THROW(two.prepare(), DatabaseError) << "the second statement would be skipped";
+    EXPECT_FALSE(two.prepared());
+    EXPECT_EQ(two.execute(), 2) << "unprepared, every statement runs";
+}
+
+TEST_F(DatabaseLayer, CachedQueriesAreKeptPerTextUntilTheConnectionCloses)
+{
+    Query& first = con.cachedQuery("select name from t where id = :id");
+    first.param("id", 1);
+    first.open();
+    EXPECT_EQ(first.field("name").asString(), "een");
+    Query& again = con.cachedQuery("select name from t where id = :id");
+    EXPECT_EQ(&again, &first);
+    again.open();
+    EXPECT_TRUE(again.isEmpty()) << "the parameters of the last use are gone";
+
+    // A hook that fails after it used the cache leaves nothing behind that outlives the database.
+    con.close();
+    con.setAfterConnect([](Connection& c) {
+        c.cachedQuery("select count(*) n from t").open();
+        throw Error("weg");
+    });
+    EXPECT_THROW(con.open(), Error);
+    EXPECT_FALSE(con.connected());
+    con.setAfterConnect({});
+    Query& reopened = con.cachedQuery("select count(*) n from t");
+    reopened.open();
+    EXPECT_EQ(reopened.field("n").asInteger(), 3);
+}
+
 TEST_F(DatabaseLayer, ACommitThatALockRefusesLeavesNothingOpen)
 {
     con.close();

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -72,6 +73,7 @@ void Connection::open()
         try {
             m_afterConnect(*this);
         } catch (...) {
+            dropCache();
             m_db.reset();
             m_transactionDepth = 0;
             throw;
@@ -83,10 +85,28 @@ void Connection::close()
 {
     if (!m_db)
         return;
+    dropCache();
     if (!sqlite3_get_autocommit(m_db->getHandle()))
         sqlite3_exec(m_db->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
     m_db.reset();
     m_transactionDepth = 0;
+}
+
+void Connection::dropCache()
+{
+    m_cache.clear();
+}
+
+Query& Connection::cachedQuery(const std::string& sql)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        auto query = std::make_unique<Query>(*this, sql);
+        query->prepare();
+        it = m_cache.emplace(sql, std::move(query)).first;
+    }
+    it->second->clearParams();
+    return *it->second;
 }
 
 SQLite::Database& Connection::handle()
@@ -325,6 +345,13 @@ void Query::prepare()
     if (!stmt)
         throw DatabaseError("Empty statement");
     m_prepared.reset(stmt, [](sqlite3_stmt* s) { sqlite3_finalize(s); });
+    // A kept statement runs alone: a second one after it would be skipped without a word.
+    const char* end = m_sql.c_str() + m_sql.size();
+    for (const char* p = tail; p && p < end; ++p)
+        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
+            m_prepared.reset();
+            throw DatabaseError("Only one statement can be prepared: " + m_sql);
+        }
 }
 
 void Query::open()
@@ -403,6 +430,22 @@ int Query::execute()
 {
     close();
     sqlite3* h = m_con->handle().getHandle();
+    if (sqlite3_stmt* kept = m_prepared.get()) {
+        // Kept statements are only reset and bound again.
+        sqlite3_reset(kept);
+        sqlite3_clear_bindings(kept);
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() { sqlite3_reset(s); }
+        } reset{kept};
+        bindAll(kept);
+        int rc;
+        while ((rc = sqlite3_step(kept)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            raiseSqlite(h);
+        return sqlite3_changes(h);
+    }
     const char* sql = m_sql.c_str();
     const char* end = sql + m_sql.size();
     int changed = 0;

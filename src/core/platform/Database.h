@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,8 @@ class Database;
 struct sqlite3_stmt;
 
 namespace platform {
+
+class Query;
 
 struct Null {
     bool operator==(const Null&) const = default;
@@ -68,6 +71,11 @@ public:
     // Open transactions and savepoints: 0 outside any transaction.
     int transactionDepth() const { return m_transactionDepth; }
 
+    // A query of this connection for a statement that runs again and again (the per-row statements of a
+    // download, an upload or a commit): compiled on first use and kept, keyed by its text, until the
+    // connection closes. Its parameters are cleared on each call. The reference stays valid until then.
+    Query& cachedQuery(const std::string& sql);
+
     bool tableExists(const std::string& table);
     std::vector<std::string> tableNames();
     std::vector<std::string> columnNames(const std::string& table);
@@ -79,8 +87,12 @@ private:
     bool m_readOnly = false;
     int m_busyTimeoutMs = kBusyTimeoutMs;
     AfterConnect m_afterConnect;
+    // Finalises the cached statements; they must go before the database handle.
+    void dropCache();
+
     std::unique_ptr<SQLite::Database> m_db;
     int m_transactionDepth = 0;
+    std::unordered_map<std::string, std::unique_ptr<Query>> m_cache;
 };
 
 // Begins a transaction (a savepoint inside another one) and rolls it back on destruction unless it
@@ -175,8 +187,9 @@ public:
     }
     void clearParams() { m_params.clear(); }
 
-    // Compiles the statement once and keeps it, so that later opens with other parameter values skip
-    // the compilation. The query must be freed or its SQL changed before its connection closes.
+    // Compiles the statement once and keeps it, so that later opens and executes with other parameter
+    // values skip the compilation. The SQL must hold one statement. The query must be freed or its SQL
+    // changed before its connection closes.
     void prepare();
     bool prepared() const { return m_prepared != nullptr; }
     // Runs a select and reads all its rows; positions on the first row.
