@@ -526,6 +526,34 @@ TEST_F(ReportDialogs, AnEmptyDateOrTimeFieldIsFilledByAPickAStepOrADigit)
     }
 }
 
+TEST_F(ReportDialogs, DigitsTypedIntoAnEmptyFieldGiveThatDateOrTime)
+{
+    struct Case {
+        const char* typed;
+        DateTimeField::Kind kind;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"1430", DateTimeField::Kind::Time, "14:30"},
+        {"0745", DateTimeField::Kind::Time, "07:45"},
+        {"20062021", DateTimeField::Kind::Date, "20/06/2021"},
+        {"01122022", DateTimeField::Kind::Date, "01/12/2022"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TfrmAppointment dialog;
+        showAt(dialog, 400, 700);
+        dialog.SetDate(std::nullopt);
+        dialog.SetTime(std::nullopt);
+        auto* field =
+            child<DateTimeField>(&dialog, c.kind == DateTimeField::Kind::Time ? "edtTime" : "edtDate");
+        field->setFocus();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+        EXPECT_FALSE(field->isEmpty());
+    }
+}
+
 TEST_F(ReportDialogs, TheAppointmentPanelIsAtMost402AndFollowsEveryResize)
 {
     TfrmAppointment dialog;

@@ -1182,6 +1182,26 @@ TEST_F(ReportEditor, NewAppointmentsTakeTheNextLocalIdAndTheTimeOnlyWhenGiven)
     EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-6, -5, -4}));
 }
 
+TEST_F(ReportEditor, ATypedDateAndTimeAreStoredAndListedAsTyped)
+{
+    setNow(2021, 6, 15, 10, 31, 25); // the empty fields keep this moment until the user types
+    open(-1);
+    script<TfrmAppointment>([](TfrmAppointment& f) {
+        for (const auto& [name, typed] : {std::pair{"edtDate", "20062021"}, std::pair{"edtTime", "1430"}}) {
+            QWidget* field = child(&f, name);
+            field->setFocus();
+            QTest::keyClicks(field, QString::fromLatin1(typed));
+        }
+        return click(f, "btnOk");
+    });
+    press("btnAddAppointment");
+    EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_date='2021-06-20 14:30:00'"),
+              Ids{1});
+    auto* row = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->lblDate->text().toStdString(), "20/06/2021 14:30:00");
+}
+
 TEST_F(ReportEditor, AChangedAppointmentShowsItsStoredValuesAndKeepsAStoredDayWithoutTime)
 {
     fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "

@@ -223,7 +223,7 @@ bool TfrmGroup::screenCanClose()
     if (fClosed)
         return true;
     try {
-        ui->lstGroupQuestions->CommitPendingText();
+        ui->lstGroupQuestions->CommitPendingInput();
         StoreGroup();
     } catch (const std::exception& e) {
         platform::prompts().showMessage(e.what());
@@ -240,7 +240,7 @@ void TfrmGroup::screenClosing()
     if (!fClosed) {
         fClosed = true;
         try {
-            ui->lstGroupQuestions->CommitPendingText();
+            ui->lstGroupQuestions->CommitPendingInput();
             StoreGroup();
         } catch (const std::exception& e) {
             platform::prompts().showMessage(e.what());

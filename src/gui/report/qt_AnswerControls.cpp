@@ -144,10 +144,10 @@ void TNumberBox::stepBy(int steps)
     QDoubleSpinBox::stepBy(steps);
     if (wasEmpty)
         refreshText(); // also at a limit, where the step leaves the value as it was
-    commitIfChanged();
+    finishEditing();
 }
 
-void TNumberBox::finishEditing()
+bool TNumberBox::settlePending()
 {
     if (m_editedText) {
         // Typed text that is empty or no number in range leaves the box as it was before the editing.
@@ -157,20 +157,23 @@ void TNumberBox::finishEditing()
         if (typed.trimmed().isEmpty() || validate(typed, pos) != QValidator::Acceptable) {
             m_empty = m_committedText.isEmpty();
             refreshText();
-            return;
+            return false;
         }
+        interpretText(); // the typed number becomes the value, as leaving the box makes it
     }
-    commitIfChanged();
+    return !m_empty && textFromValue(value()) != m_committedText;
 }
 
-void TNumberBox::commitIfChanged()
+void TNumberBox::markCommitted()
 {
-    if (m_empty)
+    m_committedText = textFromValue(value());
+}
+
+void TNumberBox::finishEditing()
+{
+    if (!settlePending())
         return;
-    const QString shown = textFromValue(value());
-    if (shown == m_committedText)
-        return;
-    m_committedText = shown;
+    markCommitted();
     emit committed();
 }
 

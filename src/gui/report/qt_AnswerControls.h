@@ -93,6 +93,14 @@ public:
     void showValue(double value);
     // The text shown: empty while the box is empty.
     std::string shownText() const;
+    // Ends an editing in progress as leaving the box would, without reporting it: typed text that is
+    // empty or no number in range falls back to what was shown before. True when the box then shows a
+    // value that was not committed; whoever writes it calls markCommitted once it is written, so that a
+    // write that failed is tried again.
+    bool settlePending();
+    void markCommitted();
+    // Forgets typed text without committing it.
+    void discardPending() { m_editedText.reset(); }
 
 signals:
     void committed();
@@ -106,7 +114,6 @@ protected:
 
 private:
     void finishEditing();
-    void commitIfChanged();
     void refreshText();
 
     bool m_empty = false;
