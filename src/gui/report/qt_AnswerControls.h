@@ -5,7 +5,8 @@
 //
 // Qt's number, date and time edits have no empty state of their own: the boxes here add one (an empty box
 // shows no text), and their ranges are always set explicitly. A number box reports a change once its editing
-// is committed (a step, Enter or leaving the box); an open text once it loses its focus.
+// is committed (a step, Enter or leaving the box); an open text once it loses its focus. Combo boxes,
+// number, date and time boxes turn the mouse wheel only while they have the focus.
 #include "core/reports/QuestionlistRules.h"
 
 #include <QComboBox>
