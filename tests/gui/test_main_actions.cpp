@@ -444,6 +444,33 @@ TEST_F(MainActions, AHeldPressOnARowIsALongTapAndOneBesideTheRowsIsNot)
     EXPECT_TRUE(listed().empty());
 }
 
+TEST_F(MainActions, ALongPressOnARowsOpenButtonAsksAboutThatRow)
+{
+    TFrmVisitReportList& f = startInWindow();
+    exec(kTestDb, "delete from tbl_visitreport_sendque where vrs_id > 0;" + reportSql(-3, 200, 7, 0));
+    f.CreateMainList();
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    QListView* view = f.lstVisitReports();
+    view->findChild<qtplatform::LongTapRecognizer*>()->setDelayMs(50);
+    const QRect first = view->visualRect(f.Filter()->index(0, 0));
+    const QRect second = view->visualRect(f.Filter()->index(1, 0));
+    const std::int64_t secondTag = f.Filter()->index(1, 0).data(TVisitReportListModel::TagRole).toLongLong();
+
+    // The first row is selected by a tap; then a long press on the second row's open button.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_EQ(f.lstVisitReports()->currentIndex().row(), 0);
+    services.prompts.answers = {platform::mrYes};
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {},
+                      TVisitReportDelegate::openButtonRect(second).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.prompts.questions.empty(); }, 2000));
+    const QPoint besideRows(first.center().x(), second.bottom() + 60);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, besideRows);
+    EXPECT_THAT(services.prompts.questions, ElementsAre("Bezoekverslag verwijderen?"));
+    EXPECT_EQ(ids(), Tags({secondTag == -2 ? -3 : -2}));
+    EXPECT_EQ(stack->top(), &f);
+}
+
 TEST_F(MainActions, TheUnboundDeleteHandlerAsksForTheSelectedReport)
 {
     TFrmVisitReportList& f = startInWindow();

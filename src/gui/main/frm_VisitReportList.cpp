@@ -124,13 +124,14 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     connect(ui->btnSync, &QToolButton::clicked, this, [this] { btnSyncClick(); });
     connect(ui->btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
 
-    // Long taps on the rows. A press beside the rows takes back an earlier row press, so that a long
-    // tap there never deletes the row that an earlier tap selected.
+    // Long taps on the rows. A press on a row (its open button included) selects it; a press beside the
+    // rows takes back an earlier row press, so that a long tap there never deletes the row that an
+    // earlier tap selected.
     QListView* list = ui->lstVisitReports;
     fTaps = new qtplatform::LongTapRecognizer(
         list,
         [this, list](const QPoint& pos) {
-            if (list->indexAt(list->viewport()->mapFrom(list, pos)).isValid())
+            if (qtplatform::selectRowUnderPress(list, pos))
                 ListBoxItemMouseDown();
             else
                 fInitialTap = false;
