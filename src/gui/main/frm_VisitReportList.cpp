@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -97,7 +98,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     ui->lstVisitReports->setModel(fFilter);
     ui->lstVisitReports->setItemDelegate(fDelegate);
     connect(ui->SearchBox2, &QLineEdit::textChanged, this,
-            [this](const QString& text) { fFilter->setSearchText(text); });
+            [this](const QString& text) { SearchReports(text); });
     connect(ui->SearchBox2, &QLineEdit::returnPressed, ui->SearchBox2, &QWidget::clearFocus);
 
     const QColor white(Qt::white);
@@ -429,6 +430,23 @@ void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
         if (auto* stack = qtplatform::ScreenStack::instance())
             TFrmVisitReport::Open(*stack, tag, fPhone);
     });
+}
+
+void TFrmVisitReportList::SearchReports(const QString& text)
+{
+    const std::optional<std::int64_t> selected = SelectedReport();
+    fFilter->setSearchText(text);
+    // The selected report stays selected while it is listed; one that the search hides is no longer
+    // selected (the view would select a neighbour in its place).
+    QItemSelectionModel* selection = ui->lstVisitReports->selectionModel();
+    const std::optional<int> row = selected ? fModel->rowOfTag(*selected) : std::nullopt;
+    const QModelIndex shown = row ? fFilter->mapFromSource(fModel->index(*row)) : QModelIndex();
+    if (shown.isValid()) {
+        selection->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selection->clearSelection();
+        selection->clearCurrentIndex();
+    }
 }
 
 std::optional<std::int64_t> TFrmVisitReportList::SelectedReport() const

@@ -12,6 +12,7 @@
 #include "gui/platform/ScreenStack.h"
 
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -135,6 +136,9 @@ private:
     void NewVisitReport();
     // The report of the list's selected row.
     std::optional<std::int64_t> SelectedReport() const;
+    // Lists the reports whose search text contains the text; a selected report that it hides is no
+    // longer selected.
+    void SearchReports(const QString& text);
     // Asks the deletion question and on Yes deletes the report and rebuilds the list.
     void AskDeleteVisitReport(std::int64_t bezoekverslagNr);
     // Closes the window, each screen from the top down storing what it holds, and ends the program;
