@@ -171,6 +171,52 @@ TEST_F(MainActions, OnlyAReleaseWithin250MsIsATap)
     EXPECT_THAT(services.prompts.messages, IsEmpty());
 }
 
+TEST_F(MainActions, TheAddButtonActsOnAReleaseOverItAndHoldsTheSwipeGuardUntilTheReleaseIsHandled)
+{
+    TFrmVisitReportList& f = startInWindow();
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    QToolButton* add = f.Selection1();
+    const QPoint over = add->rect().center();
+    const QPoint beside(-40, over.y());
+    struct Case {
+        const char* name;
+        std::vector<QPoint> moves; // where the held pointer goes, 10 ms after the press
+        QPoint release;
+        long long releaseMs; // after the press
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"released over it", {}, over, 10, 1},
+        {"slid off and released beside it", {beside}, beside, 20, 0},
+        {"slid off and back on", {beside, over}, over, 20, 1},
+        {"slid off and back on too late", {beside, over}, over, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.modal.shown = 0;
+        std::optional<bool> guardDuringPicker;
+        services.modal.scripts.push_back([&](platform::ModalForm&) {
+            guardDuringPicker = f.ButtonPressed();
+            return int(platform::mrCancel);
+        });
+        QTest::mousePress(add, Qt::LeftButton, {}, over);
+        services.clock.advanceMs(10);
+        for (const QPoint& p : c.moves) {
+            QTest::mouseMove(add, p);
+            EXPECT_EQ(services.modal.shown, 0);
+            EXPECT_TRUE(f.ButtonPressed());
+        }
+        services.clock.advanceMs(c.releaseMs - 10);
+        QTest::mouseRelease(add, Qt::LeftButton, {}, c.release);
+        EXPECT_EQ(services.modal.shown, c.dialogs);
+        EXPECT_EQ(guardDuringPicker, c.dialogs ? std::optional<bool>(true) : std::nullopt);
+        EXPECT_FALSE(f.ButtonPressed());
+        services.modal.scripts.clear();
+    }
+    EXPECT_EQ(ids(), Tags({-2, 1, 2, 3}));
+}
+
 TEST_F(MainActions, WithoutDocumentKindsATapSaysSoAndTheMenuStillSwipesOpen)
 {
     TFrmVisitReportList& f = startInWindow();
