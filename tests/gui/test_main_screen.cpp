@@ -427,6 +427,31 @@ TEST_F(MainScreen, TheSearchBoxFiltersOnTheSearchTextIgnoringCase)
     EXPECT_EQ(visibleTags(), Tags({2, 10}));
 }
 
+TEST_F(MainScreen, ASearchThatHidesTheSelectedRowUnselectsIt)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+    auto* box = child<QLineEdit>(&f, "SearchBox2");
+    QListView* view = f.lstVisitReports();
+    auto selected = [view] {
+        Tags out;
+        for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
+            out.push_back(i.data(TVisitReportListModel::TagRole).toLongLong());
+        return out;
+    };
+    view->show();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(f.Filter()->index(0, 0)).center());
+    ASSERT_EQ(selected(), Tags({-2}));
+    QTest::keyClicks(box, "jansen"); // -2 stays
+    EXPECT_EQ(selected(), Tags({-2}));
+    box->clear();
+    QTest::keyClicks(box, "controle"); // -2 goes
+    EXPECT_EQ(selected(), Tags({}));
+    box->clear();
+    EXPECT_EQ(selected(), Tags({}));
+}
+
 // ---- Refresh on later activations ----
 
 TEST_F(MainScreen, TheOpenedReportsRowAloneIsRefreshed)

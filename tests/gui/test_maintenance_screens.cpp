@@ -201,6 +201,27 @@ TEST_F(MaintenanceScreens, TheQueryGeneratorOffersColumnsAndValuesOfTheChosenTab
     EXPECT_THAT(messages, IsEmpty());
 }
 
+TEST_F(MaintenanceScreens, ValuesThatCannotBeReadLeaveTheValueListEmptyAndNothingToDelete)
+{
+    const Generator g = generatorOver("create table notes (id integer primary key, kind text, body text);"
+                                      "insert into notes (kind, body) values ('a', 'a'), ('b', 'x');");
+    choose(g.table, "notes");
+    choose(g.column, "kind");
+    choose(g.value, "a");
+    // The table goes behind the screen's back: the values of another column can no longer be read.
+    fx.exec("alter table notes rename to old_notes");
+    choose(g.column, "body");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], ::testing::HasSubstr("notes"));
+    EXPECT_EQ(g.value->count(), 0);
+
+    messages.clear();
+    child<QPushButton>(g.screen.get(), "btnDelete")->click();
+    EXPECT_THAT(messages, ElementsAre("Kies een waarde om te verwijderen!"));
+    EXPECT_THAT(fx.services.prompts.questions, IsEmpty());
+    EXPECT_EQ(column(db(), "select id from old_notes order by id"), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(MaintenanceScreens, DeleteRemovesTheRowsOfTheChosenValueAfterTheQuestion)
 {
     const Generator g =

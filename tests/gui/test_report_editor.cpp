@@ -743,6 +743,69 @@ TEST_F(ReportEditor, ALongTapAfterAPressOnARowDeletesTheGroupWithItsAnswers)
     EXPECT_EQ(groupRows(), Texts{"Dak|"});
 }
 
+TEST_F(ReportEditor, ALongPressOnAChildOfARowAsksAboutThatRow)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1), (-2, -1, -2, 1);"
+            "insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person) "
+            "values (-1, -1, 'Bellen', 'Piet'), (-2, -1, 'Mailen', 'Anna')");
+    using Child = std::function<QWidget*(QWidget * row)>;
+    struct Case {
+        const char* name;
+        const char* tab;
+        const char* list;
+        Child child; // the part of the second row that takes the press
+        const char* question;
+        const char* remaining;
+    };
+    const Case cases[] = {
+        {"group's open button", "ti_groups", "lstQuestionlistGroups",
+         [](QWidget* row) { return qobject_cast<TGroupView*>(row)->btnOpenGroup; }, "Groep verwijderen?",
+         "select dgs_id from tbl_document_groups"},
+        {"appointment's date", "ti_appointments", "lstAppointments",
+         [](QWidget* row) { return qobject_cast<TAppointmentView*>(row)->lblDate; }, "Afspraak verwijderen?",
+         "select vas_id from tbl_visitreport_appointments"},
+    };
+    stack.show();
+    open(-1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget(c.tab));
+        auto* list = widget<QListWidget>(c.list);
+        list->findChild<qtplatform::LongTapRecognizer*>()->setDelayMs(50);
+        // The first row is the selected one: its group was opened and closed, its appointment tapped.
+        if (list == groupList()) {
+            ASSERT_NE(openGroupOfRow(0), nullptr);
+            closeGroupEditor("btnNotReady");
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
+        }
+        ASSERT_EQ(list->currentRow(), 0);
+        const std::int64_t second = list->item(1)->data(Qt::UserRole).toLongLong();
+        const Ids before = ids(std::string(c.remaining) + " order by 1");
+
+        QWidget* child = c.child(list->itemWidget(list->item(1)));
+        const QPoint at = child->rect().center();
+        const QPoint inViewport = child->mapTo(list->viewport(), at);
+        fx.services.prompts.questions.clear();
+        fx.services.prompts.answers = {platform::mrYes};
+        QTest::mousePress(child, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.services.prompts.questions.empty(); }, 2000));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, inViewport);
+        EXPECT_THAT(fx.services.prompts.questions, ElementsAre(c.question));
+        Ids expected;
+        for (std::int64_t id : before)
+            if (id != second)
+                expected.push_back(id);
+        EXPECT_EQ(ids(std::string(c.remaining) + " order by 1"), expected);
+    }
+    // The group that was opened keeps its answers.
+    EXPECT_EQ(ids("select ves_group_id from tbl_visitreport_elements"), Ids{-1});
+}
+
 TEST_F(ReportEditor, DeletingTheLastGroupBringsTheDefaultGroupsBack)
 {
     fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
@@ -1180,6 +1243,26 @@ TEST_F(ReportEditor, NewAppointmentsTakeTheNextLocalIdAndTheTimeOnlyWhenGiven)
 
     press("btnAddAppointment"); // cancelled
     EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-6, -5, -4}));
+}
+
+TEST_F(ReportEditor, ATypedDateAndTimeAreStoredAndListedAsTyped)
+{
+    setNow(2021, 6, 15, 10, 31, 25); // the empty fields keep this moment until the user types
+    open(-1);
+    script<TfrmAppointment>([](TfrmAppointment& f) {
+        for (const auto& [name, typed] : {std::pair{"edtDate", "20062021"}, std::pair{"edtTime", "1430"}}) {
+            QWidget* field = child(&f, name);
+            field->setFocus();
+            QTest::keyClicks(field, QString::fromLatin1(typed));
+        }
+        return click(f, "btnOk");
+    });
+    press("btnAddAppointment");
+    EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_date='2021-06-20 14:30:00'"),
+              Ids{1});
+    auto* row = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->lblDate->text().toStdString(), "20/06/2021 14:30:00");
 }
 
 TEST_F(ReportEditor, AChangedAppointmentShowsItsStoredValuesAndKeepsAStoredDayWithoutTime)

@@ -136,23 +136,34 @@ std::string TFrmDeleteRemoteData::chosen(QComboBox* combo) const
     return combo->currentText().toStdString();
 }
 
+// Each list is emptied, with the lists after it, before it is read: a list that cannot be read stays
+// empty rather than offering what belonged to the previous choice (a value of another column would
+// otherwise be deleted from the chosen one).
+
 void TFrmDeleteRemoteData::CreateTableList()
 {
-    fillCombo(ui->comboTable, m_generator.tables());
     fillCombo(ui->comboColumn, {});
-    fillCombo(ui->comboValue, {});
-    m_values.clear();
+    clearValueList();
+    fillCombo(ui->comboTable, {});
+    fillCombo(ui->comboTable, m_generator.tables());
 }
 
 void TFrmDeleteRemoteData::CreateColumnList()
 {
+    fillCombo(ui->comboColumn, {});
+    clearValueList();
     fillCombo(ui->comboColumn, m_generator.columns(chosen(ui->comboTable)));
+}
+
+void TFrmDeleteRemoteData::clearValueList()
+{
     fillCombo(ui->comboValue, {});
     m_values.clear();
 }
 
 void TFrmDeleteRemoteData::CreateValueList()
 {
+    clearValueList();
     std::vector<TStoredValue> values = m_generator.values(chosen(ui->comboTable), chosen(ui->comboColumn));
     std::vector<std::string> texts;
     for (const TStoredValue& v : values)

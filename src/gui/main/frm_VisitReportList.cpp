@@ -25,13 +25,16 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
+#include <functional>
 
 TFrmVisitReportList* FrmVisitReportList = nullptr;
 
@@ -40,6 +43,28 @@ constexpr int kAddButtonSize = 56;
 constexpr int kToolBarHeight = 48;
 // A release of the add button sooner than this after its press is a tap.
 constexpr long long kTapMs = 250;
+
+// The round add button. It reports its press, and the end of the handling of every release, over the
+// button or beside it; a release over it has clicked it by then.
+class TAddButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    std::function<void()> onPress, onReleaseHandled;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onPress)
+            onPress();
+        QToolButton::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QToolButton::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && onReleaseHandled)
+            onReleaseHandled();
+    }
+};
 
 } // namespace
 
@@ -97,7 +122,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     ui->lstVisitReports->setModel(fFilter);
     ui->lstVisitReports->setItemDelegate(fDelegate);
     connect(ui->SearchBox2, &QLineEdit::textChanged, this,
-            [this](const QString& text) { fFilter->setSearchText(text); });
+            [this](const QString& text) { SearchReports(text); });
     connect(ui->SearchBox2, &QLineEdit::returnPressed, ui->SearchBox2, &QWidget::clearFocus);
 
     const QColor white(Qt::white);
@@ -108,29 +133,33 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     connect(ui->btnMenu, &QToolButton::clicked, this, [this] { btnMenuClick(); });
 
     // The round add button in the bottom right corner.
-    fAddButton = new QToolButton(this);
+    auto* addButton = new TAddButton(this);
+    fAddButton = addButton;
     fAddButton->setObjectName(QStringLiteral("Selection1"));
     fAddButton->setFixedSize(kAddButtonSize, kAddButtonSize);
     fAddButton->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Add, white));
     fAddButton->setIconSize(QSize(32, 32));
     fAddButton->setFocusPolicy(Qt::NoFocus);
     qtplatform::addDropShadow(fAddButton, 6);
-    // While the add button is held, pans do not move the side menu.
-    connect(fAddButton, &QToolButton::pressed, this, [this] { Selection1MouseDown(); });
-    connect(fAddButton, &QToolButton::released, this, [this] { Selection1MouseUp(); });
+    // While the add button is held, pans do not move the side menu. Only a release over it (a click)
+    // may make a report; sliding off it and releasing beside it does nothing.
+    addButton->onPress = [this] { Selection1MouseDown(); };
+    connect(fAddButton, &QToolButton::clicked, this, [this] { Selection1MouseUp(); });
+    addButton->onReleaseHandled = [this] { Selection1Released(); };
     connect(fDelegate, &TVisitReportDelegate::openClicked, this,
             [this](qint64 tag) { actOpenDocumentExecute(tag); });
     connect(ui->btnSort, &QToolButton::clicked, this, [this] { btnSortClick(); });
     connect(ui->btnSync, &QToolButton::clicked, this, [this] { btnSyncClick(); });
     connect(ui->btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
 
-    // Long taps on the rows. A press beside the rows takes back an earlier row press, so that a long
-    // tap there never deletes the row that an earlier tap selected.
+    // Long taps on the rows. A press on a row (its open button included) selects it; a press beside the
+    // rows takes back an earlier row press, so that a long tap there never deletes the row that an
+    // earlier tap selected.
     QListView* list = ui->lstVisitReports;
     fTaps = new qtplatform::LongTapRecognizer(
         list,
         [this, list](const QPoint& pos) {
-            if (list->indexAt(list->viewport()->mapFrom(list, pos)).isValid())
+            if (qtplatform::selectRowUnderPress(list, pos))
                 ListBoxItemMouseDown();
             else
                 fInitialTap = false;
@@ -380,13 +409,13 @@ void TFrmVisitReportList::Selection1MouseDown()
 
 void TFrmVisitReportList::Selection1MouseUp()
 {
-    // Every release ends the press, whichever way it went.
-    struct Released {
-        bool& pressed;
-        ~Released() { pressed = false; }
-    } released{fButtonPressed};
     if (platform::clock().elapsedMs() - fTimeDown < kTapMs)
         platform::reportErrors([this] { NewVisitReport(); });
+}
+
+void TFrmVisitReportList::Selection1Released()
+{
+    fButtonPressed = false;
 }
 
 void TFrmVisitReportList::NewVisitReport()
@@ -428,6 +457,23 @@ void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
         if (auto* stack = qtplatform::ScreenStack::instance())
             TFrmVisitReport::Open(*stack, tag, fPhone);
     });
+}
+
+void TFrmVisitReportList::SearchReports(const QString& text)
+{
+    const std::optional<std::int64_t> selected = SelectedReport();
+    fFilter->setSearchText(text);
+    // The selected report stays selected while it is listed; one that the search hides is no longer
+    // selected (the view would select a neighbour in its place).
+    QItemSelectionModel* selection = ui->lstVisitReports->selectionModel();
+    const std::optional<int> row = selected ? fModel->rowOfTag(*selected) : std::nullopt;
+    const QModelIndex shown = row ? fFilter->mapFromSource(fModel->index(*row)) : QModelIndex();
+    if (shown.isValid()) {
+        selection->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selection->clearSelection();
+        selection->clearCurrentIndex();
+    }
 }
 
 std::optional<std::int64_t> TFrmVisitReportList::SelectedReport() const

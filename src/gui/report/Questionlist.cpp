@@ -83,7 +83,7 @@ TNewQuestionlist::TNewQuestionlist(QWidget* parent) : QWidget(parent), m_layout(
 
 TNewQuestionlist::~TNewQuestionlist()
 {
-    handle([this] { CommitPendingText(); });
+    handle([this] { CommitPendingInput(); });
 }
 
 void TNewQuestionlist::SetPhone(bool value)
@@ -109,9 +109,13 @@ QWidget* TNewQuestionlist::itemOf(std::int64_t questionId) const
 
 void TNewQuestionlist::clearItems()
 {
+    // The rows go without writing.
     for (TAnswerMemo* memo : m_memos)
-        memo->setPending(false); // the rows go without writing
+        memo->setPending(false);
     m_memos.clear();
+    for (TNumberBox* box : m_numbers)
+        box->discardPending();
+    m_numbers.clear();
     for (QWidget* row : m_rows)
         delete row;
     m_rows.clear();
@@ -201,6 +205,7 @@ void TNewQuestionlist::AmountField(QWidget* captionLayout, const TQuestionPlan& 
     box->showValue(static_cast<double>(plan.amount));
     box->setFixedWidth(110);
     connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { OnAmountEdit(box); }); });
+    m_numbers.push_back(box);
     auto* l = rowLayout(captionLayout);
     l->addWidget(box);
     l->setContentsMargins(0, 5, 5, 5);
@@ -249,6 +254,7 @@ void TNewQuestionlist::AnswerElement(QWidget* answerLayout, const TQuestionPlan&
         if (!value)
             box->setEmpty();
         connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { SpinBoxOnChange(box); }); });
+        m_numbers.push_back(box);
         layout->setContentsMargins(12, 6, 0, 6);
         layout->addWidget(box, 1);
         addClearButton(answerLayout, box, plan);
@@ -487,8 +493,17 @@ void TNewQuestionlist::OnAmountEdit(TAmountBox* box)
     m_data.StoreAmount(box->QuestionId, questionlist::AmountOf(box->value()));
 }
 
-void TNewQuestionlist::CommitPendingText()
+void TNewQuestionlist::CommitPendingInput()
 {
+    for (TNumberBox* box : m_numbers) {
+        if (!box->settlePending())
+            continue;
+        if (auto* amount = qobject_cast<TAmountBox*>(box))
+            OnAmountEdit(amount);
+        else
+            SpinBoxOnChange(static_cast<TAnswerSpinBox*>(box));
+        box->markCommitted();
+    }
     for (TAnswerMemo* memo : m_memos) {
         if (memo->pending())
             MemoOnChange(memo);

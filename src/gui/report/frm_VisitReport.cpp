@@ -190,12 +190,12 @@ void TFrmVisitReport::FormCreate()
             platform::reportErrors([this] { sgnControllerClick(); });
     });
 
-    // Long taps on the lists' items; a press on an item is what allows the next gesture to act.
-    // A press beside the items takes that right away again, so that a long tap there never deletes the
-    // item that an earlier tap selected.
+    // Long taps on the lists' items; a press on an item (on any part of it) selects it and allows the
+    // next gesture to act. A press beside the items takes that right away again, so that a long tap
+    // there never deletes the item that an earlier tap selected.
     auto pressOn = [this](QListWidget* list) {
         return [this, list](const QPoint& pos) {
-            if (list->itemAt(list->viewport()->mapFrom(list, pos)))
+            if (qtplatform::selectRowUnderPress(list, pos))
                 ListBoxItemMouseDown();
             else
                 fInitialTap = false;
