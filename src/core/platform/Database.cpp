@@ -9,6 +9,7 @@
 #include <cmath>
 #include <sqlite3.h>
 #include <strings.h>
+#include <utility>
 
 namespace platform {
 
@@ -219,7 +220,7 @@ double Field::asFloat() const
     return 0.0;
 }
 
-std::string Field::asString() const
+std::string Field::asString() const&
 {
     if (auto s = std::get_if<std::string>(&m_value))
         return *s;
@@ -231,6 +232,13 @@ std::string Field::asString() const
         return buf;
     }
     return {};
+}
+
+std::string Field::asString() &&
+{
+    if (auto s = std::get_if<std::string>(&m_value))
+        return std::move(*s);
+    return std::as_const(*this).asString();
 }
 
 DateTime Field::asDateTime() const
@@ -424,7 +432,7 @@ Field Query::field(const std::string& name) const
         throw DatabaseError("Field '" + name + "' not found");
     if (eof())
         throw DatabaseError("No current record for field '" + name + "'");
-    return Field(m_columns[static_cast<size_t>(idx)], m_rows[m_row][static_cast<size_t>(idx)]);
+    return Field(m_rows[m_row][static_cast<size_t>(idx)]);
 }
 
 // ---- helpers ----
