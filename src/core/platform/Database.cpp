@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -259,7 +260,7 @@ double Field::asFloat() const
     return 0.0;
 }
 
-std::string Field::asString() const
+std::string Field::asString() const&
 {
     if (auto s = std::get_if<std::string>(&m_value))
         return *s;
@@ -271,6 +272,13 @@ std::string Field::asString() const
         return buf;
     }
     return {};
+}
+
+std::string Field::asString() &&
+{
+    if (auto s = std::get_if<std::string>(&m_value))
+        return std::move(*s);
+    return std::as_const(*this).asString();
 }
 
 DateTime Field::asDateTime() const
@@ -487,7 +495,7 @@ Field Query::field(const std::string& name) const
         throw DatabaseError("Field '" + name + "' not found");
     if (eof())
         throw DatabaseError("No current record for field '" + name + "'");
-    return Field(m_columns[static_cast<size_t>(idx)], m_rows[m_row][static_cast<size_t>(idx)]);
+    return Field(m_rows[m_row][static_cast<size_t>(idx)]);
 }
 
 // ---- helpers ----
