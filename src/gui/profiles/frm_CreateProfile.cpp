@@ -126,6 +126,9 @@ void TfrmCreateProfile::mbOkClick()
         platform::prompts().showMessage(translatestr("Niet alle velden zijn ingevuld!"));
         return;
     }
+    // A name that cannot be a file here keeps the dialog open with everything that was typed.
+    if (!AcceptProfileName(ProfileName(), ProfileYear()))
+        return;
     done(platform::mrOK);
 }
 
@@ -145,8 +148,8 @@ bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& 
     dialog.setStartUp(StartUp);
     dialog.SetConnection(Port, Device, Host, Transport);
 
-    // At start-up there is no profile to fall back on: a refused name or an existing database file
-    // opens the dialog again with what was typed, until a profile is made or the user cancels.
+    // At start-up there is no profile to fall back on: an existing database file opens the dialog again
+    // with what was typed, until a profile is made or the user cancels.
     bool made = false;
     bool again = true;
     while (again) {

@@ -62,6 +62,8 @@ void TfrmYearConversion::btnOkClick()
         platform::prompts().showMessage("Niet alle velden zijn ingevuld!");
         return;
     }
+    if (!AcceptProfileName(ProfileName(), ProfileYear()))
+        return;
     done(platform::mrOK);
 }
 
