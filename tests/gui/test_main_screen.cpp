@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -76,6 +77,29 @@ TEST_F(MainScreen, TheTestSizesGiveThePhoneAndTheTabletLayout)
     }
     EXPECT_TRUE(open(kPhone).Phone()) << "orientation " << int(screen->orientation());
     EXPECT_FALSE(open(kTablet).Phone());
+}
+
+TEST_F(MainScreen, TheTitleIsCentredOverTheWholeToolBar)
+{
+    addTestProfile();
+    for (const QSize size : {kTablet, QSize(600, 800), QSize(480, 800)}) {
+        SCOPED_TRACE(size.width());
+        start(size).show();
+        auto* bar = child(form.get(), "ToolBar2");
+        auto* title = child<QLabel>(form.get(), "ToolBarLabel");
+        ASSERT_EQ(bar->width(), size.width());
+        EXPECT_EQ(title->text(), "Bezoekverslagen");
+        const QRect shown(title->mapTo(bar, QPoint(0, 0)), title->size());
+        EXPECT_NEAR(shown.x() + shown.width() / 2.0, bar->width() / 2.0, 1);
+        EXPECT_GE(shown.width(), title->sizeHint().width()) << "the title is cut";
+    }
+    // Where the bar is too narrow to centre it, the title stays whole and clear of the buttons.
+    start(kPhone).show();
+    auto* title = child<QLabel>(form.get(), "ToolBarLabel");
+    const QRect shown(title->mapTo(child(form.get(), "ToolBar2"), QPoint(0, 0)), title->size());
+    EXPECT_GE(shown.width(), title->sizeHint().width()) << "the title is cut";
+    EXPECT_GE(shown.left(), child(form.get(), "btnMenu")->geometry().right());
+    EXPECT_LE(shown.right(), child(form.get(), "btnSync")->geometry().left());
 }
 
 TEST_F(MainScreen, WithoutProfilesTheFirstActivationCreatesOneAndListsItsReports)

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -340,6 +341,7 @@ bool TFrmVisitReportList::FormGesture(const TGestureEventInfo& info)
 
 void TFrmVisitReportList::FormResize()
 {
+    centreTitle();
     fAddButton->move(width() - (fAddButton->width() + 60), height() - (fAddButton->height() + 12));
     const int bar = kToolBarHeight;
     const int menuWidth = static_cast<int>(MenuWidthFor(static_cast<float>(width())));
@@ -350,6 +352,18 @@ void TFrmVisitReportList::FormResize()
     fMenuHelper->raise();
     fFrameMenu->raise();
     fMenuSwipe.SetShowMenu(false);
+}
+
+void TFrmVisitReportList::centreTitle()
+{
+    // The title lies between the menu button (48) and the three buttons on the right (144). A spacer on
+    // its left, as wide as the difference (96), centres it over the whole tool bar; where the bar is too
+    // narrow for that the spacer shrinks, so that the title stays whole and clear of the buttons.
+    QLabel* title = ui->ToolBarLabel;
+    title->ensurePolished();
+    const int between = width() - 4 * kToolBarHeight;
+    const int spare = between - title->sizeHint().width();
+    ui->layTitleBalance->setFixedWidth(std::clamp(spare, 0, 2 * kToolBarHeight));
 }
 
 void TFrmVisitReportList::resizeEvent(QResizeEvent* event)

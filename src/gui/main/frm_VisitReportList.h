@@ -128,6 +128,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Places the title centred over the whole tool bar where it fits between the buttons.
+    void centreTitle();
     void FormCreate(QSize clientSize);
     void CheckPhone(QSize clientSize);
     void CreateSwipeMenu();
