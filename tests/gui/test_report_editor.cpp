@@ -308,6 +308,19 @@ TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationAnEmptyFie
     }
 }
 
+TEST_F(ReportEditor, OnAnEnglishSystemTheRelationLabelStaysDutch)
+{
+    fx.exec("update tbl_visitreport_sendque set vrs_relation=999 where vrs_id=-1");
+    TdmLanguage english("en");
+    dmLanguage = &english;
+    settranslationstrings();
+    open(-1);
+    EXPECT_EQ(textOf("lbRelation"), "Relatie:");
+    EXPECT_TRUE(close());
+    resettranslationstrings();
+    dmLanguage = nullptr;
+}
+
 TEST_F(ReportEditor, AReportThatCannotBeReadIsNotOpened)
 {
     struct Case {
