@@ -11,6 +11,7 @@
 #include "support/LoopbackPort.h"
 #include "support/gui_Widgets.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -20,9 +21,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace testing_support;
 using ::testing::ElementsAre;
@@ -294,6 +298,51 @@ TEST_F(ProfileDialogs, ConnectionTestReportsWhetherTheHostAnswersAndStoresNothin
     CreateNewProfile(false);
     EXPECT_EQ(fx.services.prompts.messages.size(), cases.size());
     EXPECT_EQ(GetConfigOption("host"), "");
+}
+
+TEST_F(ProfileDialogs, TheStyleButtonsShareTheGridLessTen)
+{
+    QWidget window;
+    window.resize(480, 800);
+    struct Case {
+        const char* dialog;
+        std::function<std::unique_ptr<qtplatform::PopUpDialog>()> make;
+        const char* grid;
+        std::array<const char*, 3> buttons;
+    };
+    const Case cases[] = {
+        {"create profile",
+         [&] { return std::make_unique<TfrmCreateProfile>(&window); },
+         "GridLayout1",
+         {"sbRed", "sbBlue", "sbGreen"}},
+        {"year conversion",
+         [&] { return std::make_unique<TfrmYearConversion>(&window); },
+         "grid1",
+         {"btnRed", "btnBlue", "btnGreen"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const auto dialog = c.make();
+        // While the dialog is made: (client width - 198) / 3.
+        ASSERT_EQ(dialog->width(), 480);
+        for (const char* button : c.buttons)
+            EXPECT_EQ(child(dialog.get(), button)->width(), (480 - 198) / 3) << button;
+        // Shown and resized: (grid width - 10) / 3 each, side by side from the grid's left edge.
+        dialog->setSlideDuration(0);
+        dialog->show();
+        for (const int width : {480, 700, 360}) {
+            SCOPED_TRACE(width);
+            dialog->resize(width, 800);
+            QApplication::processEvents();
+            QWidget* grid = child(dialog.get(), c.grid);
+            const int item = (grid->width() - 10) / 3;
+            for (int i = 0; i < 3; ++i) {
+                QWidget* button = child(dialog.get(), c.buttons[i]);
+                EXPECT_EQ(button->width(), item) << c.buttons[i];
+                EXPECT_EQ(button->x(), i * item) << c.buttons[i];
+            }
+        }
+    }
 }
 
 TEST_F(ProfileDialogs, YearConversionMakesTheNextYearsProfileWithTheNextAccount)

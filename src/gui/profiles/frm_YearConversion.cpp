@@ -20,6 +20,7 @@ TfrmYearConversion::TfrmYearConversion(QWidget* parent)
                 .focusChangeUpdatesKeyboard = true,
                 .escapePressesOk = true});
     connect(ui->btnOk, &QPushButton::clicked, this, &TfrmYearConversion::btnOkClick);
+    SizeStyleGrid(ui->grid1, width());
     ui->edtProfileName->setFocus();
 }
 
