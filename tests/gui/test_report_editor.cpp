@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gmock/gmock.h>
@@ -862,6 +864,53 @@ TEST_F(ReportEditor, ALongPersonNameIsShownFromItsStart)
         EXPECT_EQ(person->grab(left).toImage(), whole) << "the name is cut on its left";
         ASSERT_TRUE(close());
     }
+}
+
+TEST_F(ReportEditor, AnAppointmentRowMayBeDraggedAndTheStoredOrderStays)
+{
+    // A drag needs a window system that carries it; the offscreen one drops every drag. The ctest
+    // "gui_drag_under_xvfb" runs this test on a virtual X display.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "dragging needs a window system (see the ctest gui_drag_under_xvfb)";
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person) "
+            "values (-1, -1, 'Bellen', 'Piet'), (-2, -1, 'Mailen', 'Anna'), (-3, -1, 'Langsgaan', 'Kees')");
+    stack.show();
+    open(-1);
+    widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_appointments"));
+    QApplication::processEvents();
+    QListWidget* list = appointmentList();
+    ASSERT_EQ(listTags(list), (Ids{-3, -2, -1}));
+
+    // The first row is pressed, dragged and dropped on the last row's lower half.
+    QWidget* viewport = list->viewport();
+    const QPoint from = list->visualItemRect(list->item(0)).center();
+    const QRect last = list->visualItemRect(list->item(2));
+    const QPoint to(last.center().x(), last.bottom() - 4);
+    QTimer::singleShot(100, viewport, [&] {
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(viewport, from + QPoint(0, i * 10));
+    for (int i = 0; i < 200 && listTags(list) != Ids{-2, -1, -3}; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(listTags(list), (Ids{-2, -1, -3}));
+
+    // Each row keeps its own view, and nothing was asked or stored.
+    for (int i = 0; i < list->count(); ++i) {
+        auto* v = qobject_cast<TAppointmentView*>(list->itemWidget(list->item(i)));
+        ASSERT_NE(v, nullptr) << "row " << i << " lost its view";
+        EXPECT_EQ(v->Tag(), list->item(i)->data(Qt::UserRole).toLongLong());
+    }
+    EXPECT_EQ(qobject_cast<TAppointmentView*>(list->itemWidget(list->item(2)))->edtPerson->text(), "Kees");
+    EXPECT_THAT(fx.services.prompts.questions, ::testing::IsEmpty());
+    EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-3, -2, -1}));
+
+    // The list built again shows the stored order.
+    fx.services.modal.scripts.push_back([](platform::ModalForm& dlg) { return click(dlg, "btnOk"); });
+    press("btnOrderAppointments");
+    EXPECT_EQ(listTags(list), (Ids{-3, -2, -1}));
 }
 
 TEST_F(ReportEditor, ChangingAnAppointmentNeedsASelection)

@@ -209,6 +209,10 @@ void TFrmVisitReport::FormCreate()
         ui->lstQuestionlistGroups, pressOn(ui->lstQuestionlistGroups), [this](int id, const QPoint&) {
             platform::reportErrors([this, id] { lstQuestionlistGroupsGesture(id); });
         });
+    // Appointment rows may be dragged to another place; the list keeps that place only until it is
+    // built again, and nothing is stored.
+    ui->lstAppointments->setDragDropMode(QAbstractItemView::InternalMove);
+    ui->lstAppointments->setDefaultDropAction(Qt::MoveAction);
     fAppointmentTaps = new qtplatform::LongTapRecognizer(
         ui->lstAppointments, pressOn(ui->lstAppointments), [this](int id, const QPoint&) {
             platform::reportErrors([this, id] { lstAppointmentsGesture(id); });
