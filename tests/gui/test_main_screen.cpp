@@ -615,3 +615,43 @@ TEST_F(MainScreen, ReturningFromAnotherScreenRefreshesTheList)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(services.prompts.messages.empty());
 }
+
+TEST_F(MainScreen, AnOpenedReminderOfAnotherProfileBringsTheMainScreenBackWithIt)
+{
+    addTestProfile();
+    addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
+    exec("Noord2017.sqlite3", kMasterData + reportSql(7, 100, 7, 1));
+    qtplatform::ScreenStack stack;
+    stack.resize(kPhone);
+    auto* main = new TFrmVisitReportList(nullptr, kPhone);
+    stack.push(main);
+
+    // Before the window shows (the splash's time) a reminder does nothing.
+    services.notifications.deliver("Noord2017.sqlite3");
+    EXPECT_EQ(dmDatabaseConnection->Profile(), nullptr);
+
+    // Two profiles: the picker at start-up takes the first.
+    services.modal.scripts.push_back([](platform::ModalForm& picker) { return click(picker, "mbOk"); });
+    stack.show();
+    ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    ASSERT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
+    dmDatabaseConnection->SetProfile(dmDatabaseConnection->GetProfileByDatabase(kTestDb));
+    ASSERT_EQ(main->Model()->rowCount(), 4);
+    QPointer<CountingScreen> report = new CountingScreen;
+    stack.push(report);
+    ASSERT_TRUE(waitFor([&] { return report->activations == 1; }));
+
+    // The current profile's own reminder changes nothing; another profile's comes to the front with it.
+    services.notifications.deliver(kTestDb);
+    EXPECT_EQ(stack.top(), report.data());
+    services.notifications.deliver("Noord2017.sqlite3");
+    EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
+    EXPECT_EQ(stack.top(), main);
+    EXPECT_EQ(report->closings, 1);
+    ASSERT_EQ(main->Model()->rowCount(), 1);
+    EXPECT_EQ(main->Model()->row(0).Tag, 7);
+    EXPECT_EQ(qtplatform::currentColourStyle(), qtplatform::ColourStyle::Blue);
+    EXPECT_TRUE(services.prompts.messages.empty());
+    stack.close();
+}

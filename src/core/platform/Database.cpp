@@ -1,6 +1,7 @@
 #include "core/platform/Database.h"
 
 #include "core/platform/Errors.h"
+#include "core/platform/Services.h"
 
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -52,6 +53,7 @@ void Connection::open()
         return;
     if (m_path.empty())
         throw DatabaseError("No database file set");
+    const WaitCursorScope waitCursor;
     try {
         const int flags = m_readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db = std::make_unique<SQLite::Database>(m_path, flags);
@@ -96,6 +98,7 @@ SQLite::Database& Connection::handle()
 
 void Connection::execute(const std::string& sql)
 {
+    const WaitCursorScope waitCursor;
     sqlite3* h = handle().getHandle();
     char* err = nullptr;
     if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -309,6 +312,7 @@ void Query::prepare()
 
 void Query::open()
 {
+    const WaitCursorScope waitCursor;
     close();
     sqlite3* h = m_con->handle().getHandle();
     Statement own; // compiled for this open only when the query keeps no statement
@@ -381,6 +385,7 @@ void Query::close()
 
 int Query::execute()
 {
+    const WaitCursorScope waitCursor;
     close();
     sqlite3* h = m_con->handle().getHandle();
     const char* sql = m_sql.c_str();
@@ -431,6 +436,7 @@ Field Query::field(const std::string& name) const
 
 void backupDatabase(const std::string& sourcePath, const std::string& destinationPath)
 {
+    const WaitCursorScope waitCursor;
     try {
         SQLite::Database src(sourcePath, SQLite::OPEN_READONLY);
         SQLite::Database dst(destinationPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

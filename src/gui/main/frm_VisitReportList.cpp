@@ -157,6 +157,9 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     con->AddHXVersion(2016, 32, 6, 87);
     con->AddHXVersion(2017, 1, 1, 1);
     con->ChangeProfile = [this] { ChangeProfileData(); };
+    // An opened reminder of another profile brings this screen back with that profile.
+    con->MainFormShown = [this] { return window()->isVisible(); };
+    con->ShowMainForm = [this] { ShowFromReminder(); };
     dmDatabaseConnection = con.get();
     try {
         con->OpenProfileDB();
@@ -254,6 +257,17 @@ void TFrmVisitReportList::ConnectProfileFromStartUp()
         dmDatabaseConnection->SetProfile(profiles.front().get());
     else
         SelectProfile(true);
+}
+
+void TFrmVisitReportList::ShowFromReminder()
+{
+    QWidget* top = window();
+    top->show();
+    top->raise();
+    top->activateWindow();
+    // The screen in front of this one closes (it stores what it holds, or stays when that fails).
+    if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget()); stack && stack->top() != this)
+        stack->pop(stack->top());
 }
 
 void TFrmVisitReportList::ChangeProfileData()
