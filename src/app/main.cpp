@@ -24,6 +24,11 @@ int main(int argc, char** argv)
 
     dmLanguage = new TdmLanguage(qtplatform::systemLanguageCode());
     settranslationstrings();
+    // Qt's own texts (Yes, No, Cancel) in the language of the controls; the program's translator,
+    // installed last, is asked first.
+    QTranslator qtTexts;
+    if (loadQtTranslations(qtTexts, dmLanguage->controlLanguage()))
+        QApplication::installTranslator(&qtTexts);
     TLangTranslator translator;
     QApplication::installTranslator(&translator);
 

@@ -140,6 +140,7 @@ const char* const kProgramKeys[] = {"Elementen",
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
+                                          "Relatie:",
                                           "Bezoekverslagen",
                                           "Upload",
                                           "Fout bij synchronisatie",

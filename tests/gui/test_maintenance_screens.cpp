@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,6 +162,38 @@ TEST_F(MaintenanceScreens, ThePanelGrowsWithTheSyncTablesBetweenItsBounds)
         QResizeEvent resized(screen->size(), QSize(400, c.clientHeight));
         QApplication::sendEvent(screen.get(), &resized);
         EXPECT_EQ(screen->panel()->height(), maintenancePanelHeight(c.rows, c.clientHeight + 100));
+    }
+}
+
+TEST_F(MaintenanceScreens, RowsTabsAndTheGeneratorsColumnsHaveTheirMeasures)
+{
+    auto screen = maintenance();
+    screen->setSlideDuration(0);
+    screen->show();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->TabControl1()->tabBar()->height(), 49);
+
+    // A sync row's check box keeps 12 on its left and 96 on its right.
+    QListWidget* list = screen->lstSyncEvents();
+    ASSERT_GT(list->count(), 0);
+    QWidget* row = list->itemWidget(list->item(0));
+    const QRect box = screen->syncEventRow(0)->syncEventCheck->geometry();
+    EXPECT_EQ(box.left(), 12);
+    EXPECT_EQ(row->width() - (box.right() + 1), 96);
+
+    // The generator's labels and lists: table 100, column 100, value the rest.
+    screen->TabControl1()->setCurrentWidget(child(screen.get(), "tiQueryGenerator"));
+    QApplication::processEvents();
+    for (const char* name : {"lblTable", "lblColumn", "comboTable", "comboColumn"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(child(screen.get(), name)->width(), 100);
+    }
+    QWidget* tab = child(screen.get(), "tiQueryGenerator");
+    for (const char* name : {"lblValue", "comboValue"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = child(screen.get(), name);
+        EXPECT_EQ(w->mapTo(tab, QPoint(w->width(), 0)).x(), tab->width() - 12) << "not to the right edge";
+        EXPECT_GT(w->width(), 100);
     }
 }
 

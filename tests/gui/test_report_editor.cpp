@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gmock/gmock.h>
@@ -306,6 +308,19 @@ TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationAnEmptyFie
         // The id itself is written back, also when no relation table holds it.
         EXPECT_EQ(column(-1, "vrs_relation"), std::to_string(c.relation));
     }
+}
+
+TEST_F(ReportEditor, OnAnEnglishSystemTheRelationLabelStaysDutch)
+{
+    fx.exec("update tbl_visitreport_sendque set vrs_relation=999 where vrs_id=-1");
+    TdmLanguage english("en");
+    dmLanguage = &english;
+    settranslationstrings();
+    open(-1);
+    EXPECT_EQ(textOf("lbRelation"), "Relatie:");
+    EXPECT_TRUE(close());
+    resettranslationstrings();
+    dmLanguage = nullptr;
 }
 
 TEST_F(ReportEditor, AReportThatCannotBeReadIsNotOpened)
@@ -891,6 +906,76 @@ TEST_F(ReportEditor, AppointmentRowsShowPersonDateAndDescriptionInTheChosenOrder
     }
 }
 
+TEST_F(ReportEditor, ALongPersonNameIsShownFromItsStart)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person) "
+            "values (-1, -1, 'Bellen', 'Pieter-Jan van den Hoogenband-Vermeulen')");
+    for (bool phone : {true, false}) {
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        stack.show();
+        open(-1, phone);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_appointments"));
+        QApplication::processEvents();
+        auto* v = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(0)));
+        ASSERT_NE(v, nullptr);
+        QLineEdit* person = v->edtPerson;
+        ASSERT_LT(person->width(), person->fontMetrics().horizontalAdvance(person->text()));
+        // The field's left part looks as it does with only the name's first word in it.
+        const QRect left(0, 0, person->fontMetrics().horizontalAdvance("Pieter"), person->height());
+        const QImage whole = person->grab(left).toImage();
+        person->setText("Pieter");
+        EXPECT_EQ(person->grab(left).toImage(), whole) << "the name is cut on its left";
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(ReportEditor, AnAppointmentRowMayBeDraggedAndTheStoredOrderStays)
+{
+    // A drag needs a window system that carries it; the offscreen one drops every drag. The ctest
+    // "gui_drag_under_xvfb" runs this test on a virtual X display.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "dragging needs a window system (see the ctest gui_drag_under_xvfb)";
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person) "
+            "values (-1, -1, 'Bellen', 'Piet'), (-2, -1, 'Mailen', 'Anna'), (-3, -1, 'Langsgaan', 'Kees')");
+    stack.show();
+    open(-1);
+    widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_appointments"));
+    QApplication::processEvents();
+    QListWidget* list = appointmentList();
+    ASSERT_EQ(listTags(list), (Ids{-3, -2, -1}));
+
+    // The first row is pressed, dragged and dropped on the last row's lower half.
+    QWidget* viewport = list->viewport();
+    const QPoint from = list->visualItemRect(list->item(0)).center();
+    const QRect last = list->visualItemRect(list->item(2));
+    const QPoint to(last.center().x(), last.bottom() - 4);
+    QTimer::singleShot(100, viewport, [&] {
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(viewport, from + QPoint(0, i * 10));
+    for (int i = 0; i < 200 && listTags(list) != Ids{-2, -1, -3}; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(listTags(list), (Ids{-2, -1, -3}));
+
+    // Each row keeps its own view, and nothing was asked or stored.
+    for (int i = 0; i < list->count(); ++i) {
+        auto* v = qobject_cast<TAppointmentView*>(list->itemWidget(list->item(i)));
+        ASSERT_NE(v, nullptr) << "row " << i << " lost its view";
+        EXPECT_EQ(v->Tag(), list->item(i)->data(Qt::UserRole).toLongLong());
+    }
+    EXPECT_EQ(qobject_cast<TAppointmentView*>(list->itemWidget(list->item(2)))->edtPerson->text(), "Kees");
+    EXPECT_THAT(fx.services.prompts.questions, ::testing::IsEmpty());
+    EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-3, -2, -1}));
+
+    // The list built again shows the stored order.
+    fx.services.modal.scripts.push_back([](platform::ModalForm& dlg) { return click(dlg, "btnOk"); });
+    press("btnOrderAppointments");
+    EXPECT_EQ(listTags(list), (Ids{-3, -2, -1}));
+}
+
 TEST_F(ReportEditor, ChangingAnAppointmentNeedsASelection)
 {
     fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description) values "
@@ -1135,6 +1220,53 @@ TEST_F(Signatures, AStoredSignatureIsShownAndWrittenBackUnchangedInPicture)
     ASSERT_TRUE(close());
     EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcustomer")));
     EXPECT_EQ(column(-1, "vrs_signcontroller"), "");
+}
+
+TEST_F(Signatures, SideBySideEachSignatureKeepsItsShapeAndANewOneTakesTheImagesMeasures)
+{
+    // Drawn on the tablet's image while nothing is stored: the page is the image as the user sees it.
+    fx.exec("update tbl_visitreport_sendque set vrs_signcontroller='' where vrs_id=-1");
+    openStatus(false);
+    form->setPortraitOverride(false);
+    form->resize(form->size()); // lays the signatures out side by side
+    QApplication::processEvents();
+    TkzImage64* controller = image("signController");
+    const QSize seen = controller->size();
+    stroke(controller, {20, 20}, {seen.width() - 20, seen.height() - 20}, 30);
+    ASSERT_TRUE(close());
+    QImage saved;
+    ASSERT_TRUE(saved.loadFromData(
+        QByteArray::fromBase64(QByteArray::fromStdString(column(-1, "vrs_signcontroller"))), "PNG"));
+    EXPECT_EQ(saved.size(), seen);
+
+    // A signature drawn on a tall page (the phone's signature form) and the customer's wide one are shown
+    // side by side without being stretched: their strokes keep the proportions they were drawn with.
+    TkzImage64 tall;
+    tall.resize(360, 560);
+    tall.Clear();
+    tall.show();
+    stroke(&tall, {20, 30}, {340, 530}, 40);
+    fx.exec("update tbl_visitreport_sendque set vrs_signcontroller='" + tall.GetStringBase64() +
+            "' where vrs_id=-1");
+    openStatus(false);
+    form->setPortraitOverride(false);
+    form->resize(form->size());
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        double drawnRatio; // width to height of the stroke as it was drawn
+    };
+    for (const Case& c : {Case{"signController", 320.0 / 500.0}, Case{"signCustomer", 230.0 / 90.0}}) {
+        SCOPED_TRACE(c.name);
+        const QImage shown = image(c.name)->grab().toImage();
+        QRect box;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y).blue() - shown.pixelColor(x, y).red() > 60)
+                    box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(double(box.width()) / box.height(), c.drawnRatio, c.drawnRatio * 0.08);
+    }
 }
 
 // ---- Adding groups ----

@@ -1,6 +1,7 @@
 #include "core/platform/Database.h"
 
 #include "core/platform/Errors.h"
+#include "core/platform/Services.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -55,6 +56,7 @@ void Connection::open()
         return;
     if (m_path.empty())
         throw DatabaseError("No database file set");
+    const WaitCursorScope waitCursor;
     try {
         const int flags = m_readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db = std::make_unique<SQLite::Database>(m_path, flags);
@@ -118,6 +120,7 @@ SQLite::Database& Connection::handle()
 
 void Connection::execute(const std::string& sql)
 {
+    const WaitCursorScope waitCursor;
     sqlite3* h = handle().getHandle();
     char* err = nullptr;
     if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -364,6 +367,7 @@ void Query::prepare()
 
 void Query::open()
 {
+    const WaitCursorScope waitCursor;
     close();
     sqlite3* h = m_con->handle().getHandle();
     Statement own; // compiled for this open only when the query keeps no statement
@@ -436,6 +440,7 @@ void Query::close()
 
 int Query::execute()
 {
+    const WaitCursorScope waitCursor;
     close();
     sqlite3* h = m_con->handle().getHandle();
     if (sqlite3_stmt* kept = m_prepared.get()) {
@@ -502,6 +507,7 @@ Field Query::field(const std::string& name) const
 
 void backupDatabase(const std::string& sourcePath, const std::string& destinationPath, int busyTimeoutMs)
 {
+    const WaitCursorScope waitCursor;
     Connection source(sourcePath);
     source.setReadOnly(true);
     source.setBusyTimeout(busyTimeoutMs);

@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -185,6 +186,9 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     con->AddHXVersion(2016, 32, 6, 87);
     con->AddHXVersion(2017, 1, 1, 1);
     con->ChangeProfile = [this] { ChangeProfileData(); };
+    // An opened reminder of another profile brings this screen back with that profile.
+    con->MainFormShown = [this] { return window()->isVisible(); };
+    con->ShowMainForm = [this] { ShowFromReminder(); };
     dmDatabaseConnection = con.get();
     try {
         con->OpenProfileDB();
@@ -284,6 +288,17 @@ void TFrmVisitReportList::ConnectProfileFromStartUp()
         SelectProfile(true);
 }
 
+void TFrmVisitReportList::ShowFromReminder()
+{
+    QWidget* top = window();
+    top->show();
+    top->raise();
+    top->activateWindow();
+    // The screen in front of this one closes (it stores what it holds, or stays when that fails).
+    if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget()); stack && stack->top() != this)
+        stack->pop(stack->top());
+}
+
 void TFrmVisitReportList::ChangeProfileData()
 {
     loadProfileStyle();
@@ -369,6 +384,7 @@ bool TFrmVisitReportList::FormGesture(const TGestureEventInfo& info)
 
 void TFrmVisitReportList::FormResize()
 {
+    centreTitle();
     fAddButton->move(width() - (fAddButton->width() + 60), height() - (fAddButton->height() + 12));
     const int bar = kToolBarHeight;
     const int menuWidth = static_cast<int>(MenuWidthFor(static_cast<float>(width())));
@@ -379,6 +395,18 @@ void TFrmVisitReportList::FormResize()
     fMenuHelper->raise();
     fFrameMenu->raise();
     fMenuSwipe.SetShowMenu(false);
+}
+
+void TFrmVisitReportList::centreTitle()
+{
+    // The title lies between the menu button (48) and the three buttons on the right (144). A spacer on
+    // its left, as wide as the difference (96), centres it over the whole tool bar; where the bar is too
+    // narrow for that the spacer shrinks, so that the title stays whole and clear of the buttons.
+    QLabel* title = ui->ToolBarLabel;
+    title->ensurePolished();
+    const int between = width() - 4 * kToolBarHeight;
+    const int spare = between - title->sizeHint().width();
+    ui->layTitleBalance->setFixedWidth(std::clamp(spare, 0, 2 * kToolBarHeight));
 }
 
 void TFrmVisitReportList::resizeEvent(QResizeEvent* event)

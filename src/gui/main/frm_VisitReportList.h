@@ -132,6 +132,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Places the title centred over the whole tool bar where it fits between the buttons.
+    void centreTitle();
+    // Brings the window to the front with this screen on top, after a reminder made a profile current.
+    void ShowFromReminder();
     void FormCreate(QSize clientSize);
     void CheckPhone(QSize clientSize);
     void CreateSwipeMenu();

@@ -20,6 +20,7 @@ TfrmYearConversion::TfrmYearConversion(QWidget* parent)
                 .focusChangeUpdatesKeyboard = true,
                 .escapePressesOk = true});
     connect(ui->btnOk, &QPushButton::clicked, this, &TfrmYearConversion::btnOkClick);
+    SizeStyleGrid(ui->grid1, width());
     ui->edtProfileName->setFocus();
 }
 
@@ -62,6 +63,8 @@ void TfrmYearConversion::btnOkClick()
         platform::prompts().showMessage("Niet alle velden zijn ingevuld!");
         return;
     }
+    if (!AcceptProfileName(ProfileName(), ProfileYear()))
+        return;
     done(platform::mrOK);
 }
 

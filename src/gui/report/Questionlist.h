@@ -64,7 +64,9 @@ public:
     // Rebuilds every row from the statements. A failure raises "Error maken lijst " followed by its
     // message; the rows of the questions before it stay.
     void CreateItems();
-    // Builds the rows of questions already read, after the rows there are.
+    // Builds the rows of questions already read, after the rows there are. A row that cannot be built
+    // raises "Error maken lijst " followed by its message (for its label or amount box "Error maken tekst"
+    // and the cause); the rows before it stay.
     void BuildItems(const std::vector<TQuestionPlan>& plans);
     // Writes the open answers, numbers and amounts whose typed text was not written yet; a failure passes
     // to the caller and leaves an open answer's text pending.

@@ -180,6 +180,10 @@ void TFrmVisitReport::FormCreate()
     bind(ui->btnClearSignCustomer, &TFrmVisitReport::btnClearSignCustomerClick);
     bind(ui->btnClearSignController, &TFrmVisitReport::btnClearSignControllerClick);
     connect(ui->edtContact, &QLineEdit::returnPressed, ui->edtContact, &QWidget::clearFocus);
+    // The images show a signature undistorted also where it was drawn in another shape (the signature
+    // form, the other orientation).
+    ui->signCustomer->SetKeepAspectRatio(true);
+    ui->signController->SetKeepAspectRatio(true);
     // On a phone a tap on an image opens the signature form (SetPhoneSignatures).
     connect(ui->signCustomer, &TkzImage64::clicked, this, [this] {
         if (fPhone)
@@ -205,6 +209,10 @@ void TFrmVisitReport::FormCreate()
         ui->lstQuestionlistGroups, pressOn(ui->lstQuestionlistGroups), [this](int id, const QPoint&) {
             platform::reportErrors([this, id] { lstQuestionlistGroupsGesture(id); });
         });
+    // Appointment rows may be dragged to another place; the list keeps that place only until it is
+    // built again, and nothing is stored.
+    ui->lstAppointments->setDragDropMode(QAbstractItemView::InternalMove);
+    ui->lstAppointments->setDefaultDropAction(Qt::MoveAction);
     fAppointmentTaps = new qtplatform::LongTapRecognizer(
         ui->lstAppointments, pressOn(ui->lstAppointments), [this](int id, const QPoint&) {
             platform::reportErrors([this, id] { lstAppointmentsGesture(id); });
@@ -815,7 +823,7 @@ void TFrmVisitReport::CreateAppointments()
     for (; !qry->eof(); qry->next()) {
         const std::int64_t tag = qry->field("vas_id").asInteger();
         auto* view = new TAppointmentView(tag, fPhone);
-        view->edtPerson->setText(qs(qry->field("vas_person").asString()));
+        view->SetPerson(qs(qry->field("vas_person").asString()));
         view->lblDate->setText(qs(AppointmentDateLabel(qry->field("vas_date").asString(), now)));
         const std::string description = qry->field("vas_description").asString();
         view->memDescription->setPlainText(qs(description));
