@@ -9,8 +9,8 @@
 #include "gui/platform/QtServices.h"
 #include "gui/platform/ScreenStack.h"
 #include "gui/platform/TerminationSignals.h"
+#include "gui/start/LangTranslator.h"
 #include "gui/start/frm_Splash.h"
-#include "gui/start/qt_Translator.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -2,8 +2,8 @@
 // refuse OK, the signature text and the mapping of pointer positions onto the signature bitmap.
 #include "core/language/dm_Language.h"
 #include "core/platform/Base64.h"
-#include "core/reports/SignatureRules.h"
 #include "core/screens/DialogRules.h"
+#include "core/screens/SignatureRules.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>

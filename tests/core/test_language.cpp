@@ -1,5 +1,5 @@
+#include "core/language/SecondStart.h"
 #include "core/language/dm_Language.h"
-#include "core/language/un_SecondStart.h"
 #include "support/FakeServices.h"
 
 #include <algorithm>

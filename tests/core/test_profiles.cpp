@@ -1,8 +1,8 @@
 // Making, converting and deleting profiles against real files in a temporary Data folder.
 #include "core/admin/BackupFiles.h"
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
-#include "core/data/un_Profiles.h"
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"

@@ -1,9 +1,9 @@
 // The screens that the side menu opens: the profile, connection, settings and info screens, loaded from
 // and stored into a real profile database, and the menu items that open them.
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/data/un_GeneralMethods.h"
-#include "core/data/un_Profiles.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
 #include "gui/admin/frm_ConnectionSettings.h"

@@ -1,8 +1,8 @@
 // The profile dialogs through their drivers: filled by object name, OK or Cancel pressed, the outcome
 // checked in the temporary Data folder.
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
-#include "core/data/un_Profiles.h"
 #include "core/platform/Errors.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "gui/profiles/frm_SelectProfile.h"

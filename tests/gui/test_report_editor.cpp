@@ -11,6 +11,7 @@
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/GroupView.h"
+#include "gui/report/Image64.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
 #include "gui/report/frm_Group.h"
@@ -19,7 +20,6 @@
 #include "gui/report/frm_Signature.h"
 #include "gui/report/frm_Sort.h"
 #include "gui/report/frm_VisitReport.h"
-#include "gui/report/qt_Image64.h"
 #include "support/MasterData.h"
 #include "support/gui_Widgets.h"
 

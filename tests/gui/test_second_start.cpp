@@ -1,7 +1,7 @@
 // One program per Data folder, tried with the program itself: copies of the executable run as separate
 // processes (offscreen) on one Data folder beside the executable, as a user who starts it twice would.
 // The program's message box is closed the way the system ends a program, with SIGTERM.
-#include "core/language/un_SecondStart.h"
+#include "core/language/SecondStart.h"
 #include "gui/platform/DataFolderLock.h"
 #include "support/Fixtures.h"
 

@@ -2,8 +2,8 @@
 // strokes drawn with synthetic mouse events landing under the pointer whatever the bitmap's size, and the
 // form's clear, OK, Cancel and rescaling.
 #include "core/platform/Base64.h"
+#include "gui/report/Image64.h"
 #include "gui/report/frm_Signature.h"
-#include "gui/report/qt_Image64.h"
 #include "support/FakeServices.h"
 #include "support/gui_Widgets.h"
 

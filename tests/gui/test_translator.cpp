@@ -1,6 +1,6 @@
 #include "core/language/dm_Language.h"
 #include "gui/platform/QtServices.h"
-#include "gui/start/qt_Translator.h"
+#include "gui/start/LangTranslator.h"
 #include "support/FakeServices.h"
 
 #include <QAbstractButton>

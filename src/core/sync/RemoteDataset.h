@@ -1,6 +1,6 @@
 #pragma once
 // The rows of one downloaded data set. The body of a GetDataset reply ({"result":[table]}, the table
-// column-wise as un_TableReader.h describes it) is read in one pass, without building a JSON tree,
+// column-wise as core/platform/TableReader.h describes it) is read in one pass, without building a JSON tree,
 // into compact column-wise storage: per value a kind and eight bytes, texts end to end. A value is
 // bound to a statement straight from there by its column's position.
 #include "core/sync/PreparedStatement.h"

@@ -3,11 +3,11 @@
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "core/platform/TcpProbe.h"
+#include "core/sync/DownloadStatement.h"
 #include "core/sync/PreparedStatement.h"
 #include "core/sync/RemoteDataset.h"
+#include "core/sync/UploadReply.h"
 #include "core/sync/unRemDatasetUpload.h"
-#include "core/sync/un_DownloadStatements.h"
-#include "core/sync/un_UploadReply.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "gui/platform/DataFolderLock.h"
 
-#include "core/language/un_SecondStart.h"
+#include "core/language/SecondStart.h"
 #include "core/platform/Services.h"
 
 #include <QDir>

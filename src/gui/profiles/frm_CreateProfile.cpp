@@ -1,7 +1,7 @@
 #include "gui/profiles/frm_CreateProfile.h"
 
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
-#include "core/data/un_Profiles.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"

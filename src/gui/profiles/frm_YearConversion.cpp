@@ -1,7 +1,7 @@
 #include "gui/profiles/frm_YearConversion.h"
 
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
-#include "core/data/un_Profiles.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/profiles/frm_CreateProfile.h"

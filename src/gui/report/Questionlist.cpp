@@ -4,7 +4,7 @@
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/platform/ColourStyles.h"
-#include "gui/report/qt_AnswerControls.h"
+#include "gui/report/AnswerControls.h"
 
 #include <QFontMetricsF>
 #include <QFrame>

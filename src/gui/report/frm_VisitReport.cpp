@@ -5,9 +5,9 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
-#include "core/reports/PickItems.h"
-#include "core/reports/ReportStatus.h"
 #include "core/reports/dm_Data.h"
+#include "core/screens/PickItems.h"
+#include "core/screens/ReportStatus.h"
 #include "core/screens/VisitReportLayout.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
@@ -17,6 +17,7 @@
 #include "gui/report/AppointmentView.h"
 #include "gui/report/DialogWidgets.h"
 #include "gui/report/GroupView.h"
+#include "gui/report/Image64.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
 #include "gui/report/frm_Group.h"
@@ -24,7 +25,6 @@
 #include "gui/report/frm_SelectDocumentType.h"
 #include "gui/report/frm_Signature.h"
 #include "gui/report/frm_Sort.h"
-#include "gui/report/qt_Image64.h"
 #include "ui_frm_VisitReport.h"
 
 #include <QDate>

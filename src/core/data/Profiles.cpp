@@ -1,4 +1,4 @@
-#include "core/data/un_Profiles.h"
+#include "core/data/Profiles.h"
 
 #include "core/admin/BackupFiles.h"
 #include "core/data/dm_DatabaseConnection.h"

@@ -1,4 +1,4 @@
-#include "core/language/un_SecondStart.h"
+#include "core/language/SecondStart.h"
 
 std::string secondStartMessage(const std::string& languageCode, const std::string& dataDir)
 {

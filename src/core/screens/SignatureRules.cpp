@@ -1,4 +1,4 @@
-#include "core/reports/SignatureRules.h"
+#include "core/screens/SignatureRules.h"
 
 #include "core/platform/Base64.h"
 #include "core/platform/Errors.h"

@@ -7,7 +7,7 @@
 // shows no text), and their ranges are always set explicitly. A number box reports a change once its editing
 // is committed (a step, Enter or leaving the box); an open text once it loses its focus. Combo boxes,
 // number, date and time boxes turn the mouse wheel only while they have the focus.
-#include "core/reports/QuestionlistRules.h"
+#include "core/screens/QuestionlistRules.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -1,4 +1,4 @@
-#include "gui/report/qt_AnswerControls.h"
+#include "gui/report/AnswerControls.h"
 
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"

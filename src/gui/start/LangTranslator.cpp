@@ -1,4 +1,4 @@
-#include "gui/start/qt_Translator.h"
+#include "gui/start/LangTranslator.h"
 
 #include "core/language/dm_Language.h"
 

@@ -1,6 +1,6 @@
-#include "gui/report/qt_Image64.h"
+#include "gui/report/Image64.h"
 
-#include "core/reports/SignatureRules.h"
+#include "core/screens/SignatureRules.h"
 
 #include <QBuffer>
 #include <QMouseEvent>
