@@ -142,8 +142,8 @@ int stagedPosition(const TableDef& table, const std::vector<size_t>& columns, co
 
 bool rowExists(platform::Connection& con, const TableDef& table, int accountId, std::int64_t key)
 {
-    Query q(con, "select count(*) n from " + platform::quoteIdentifier(table.name) + " where " +
-                     platform::quoteIdentifier(table.key) + " = :k and account_id = :a");
+    Query& q = con.cachedQuery("select count(*) n from " + platform::quoteIdentifier(table.name) + " where " +
+                               platform::quoteIdentifier(table.key) + " = :k and account_id = :a");
     q.param("k", static_cast<long long>(key)).param("a", accountId);
     q.open();
     return q.field("n").asInteger() > 0;
@@ -157,9 +157,9 @@ void deleteDetailsOf(platform::Connection& con, int accountId, const std::string
         for (const Reference& ref : detail.references) {
             if (ref.masterTable != masterTable)
                 continue;
-            Query del(con, "delete from " + platform::quoteIdentifier(detail.table.name) +
-                               " where account_id = :account and " + platform::quoteIdentifier(ref.column) +
-                               " = :key");
+            Query& del = con.cachedQuery("delete from " + platform::quoteIdentifier(detail.table.name) +
+                                         " where account_id = :account and " +
+                                         platform::quoteIdentifier(ref.column) + " = :key");
             del.param("account", accountId).param("key", static_cast<long long>(key));
             del.execute();
         }
@@ -171,6 +171,8 @@ UploadTransactions::UploadTransactions(OfficeStore& store, Limits limits, Clock 
     : m_store(store), m_limits(limits), m_clock(std::move(clock))
 {
     m_store.connection().execute(kStagingSql);
+    // Staged rows are temporary copies: what is deleted of them need not be overwritten with zeros.
+    m_store.connection().execute("PRAGMA temp.secure_delete = OFF");
 }
 
 void UploadTransactions::discard(const std::string& transactionId)
@@ -179,7 +181,8 @@ void UploadTransactions::discard(const std::string& transactionId)
     // its staged rows cannot be cleared away (they are temporary and go with the process).
     m_open.erase(transactionId);
     for (const char* table : {"staged_rows", "staged_keys"}) {
-        Query q(m_store.connection(), std::string("delete from ") + table + " where transaction_id = :t");
+        Query& q = m_store.connection().cachedQuery(std::string("delete from ") + table +
+                                                    " where transaction_id = :t");
         q.param("t", transactionId);
         q.execute();
     }
@@ -377,7 +380,7 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
     platform::Transaction tx(con);
     const int uploadId = earlier ? earlier->id : static_cast<int>(open.uploads.size());
     if (earlier) {
-        Query del(con, "delete from staged_rows where transaction_id = :t and upload_id = :u");
+        Query& del = con.cachedQuery("delete from staged_rows where transaction_id = :t and upload_id = :u");
         del.param("t", transactionId).param("u", uploadId);
         del.execute();
     }
@@ -386,11 +389,12 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
                 : m_store.takeKeys(def->generator, table.name, table.key, parsed.inserts);
     json ins = json::array({"ins"}), insorig = json::array({"insorig"}), ack = json::array({"ack"});
     size_t next = 0;
-    Query addKey(con, "insert into staged_keys (transaction_id, table_name, local_key, server_key, state)"
-                      " values (:t, :n, :local, :key, :state)");
-    Query addRow(con,
-                 "insert into staged_rows (transaction_id, upload_id, position, state, local_key, row_key,"
-                 " row_values) values (:t, :u, :p, :state, :local, :key, :values)");
+    Query& addKey = con.cachedQuery("insert into staged_keys (transaction_id, table_name, local_key,"
+                                    " server_key, state) values (:t, :n, :local, :key, :state)");
+    Query& addRow =
+        con.cachedQuery("insert into staged_rows (transaction_id, upload_id, position, state,"
+                        " local_key, row_key, row_values) values (:t, :u, :p, :state, :local, :key,"
+                        " :values)");
     for (size_t r = 0; r < rows.size(); ++r) {
         UploadRow& row = rows[r];
         ack.push_back(row.localKey);
@@ -443,8 +447,9 @@ UploadTransactions::Upload* UploadTransactions::repeated(const std::string& tran
         if (earlier.def != upload.def || earlier.rowCount != upload.rowCount ||
             earlier.fingerprint != upload.fingerprint)
             continue;
-        Query q(m_store.connection(), "select local_key, state from staged_rows where transaction_id = :t"
-                                      " and upload_id = :u order by position");
+        Query& q =
+            m_store.connection().cachedQuery("select local_key, state from staged_rows where"
+                                             " transaction_id = :t and upload_id = :u order by position");
         q.param("t", transactionId).param("u", earlier.id);
         q.open();
         bool same = q.recordCount() == rows.size();
@@ -464,8 +469,8 @@ UploadTransactions::Upload* UploadTransactions::repeated(const std::string& tran
 std::optional<std::int64_t> UploadTransactions::stagedKey(const std::string& transactionId,
                                                           const std::string& table, std::int64_t localKey)
 {
-    Query q(m_store.connection(), "select server_key from staged_keys where transaction_id = :t"
-                                  " and table_name = :n and local_key = :k");
+    Query& q = m_store.connection().cachedQuery("select server_key from staged_keys where transaction_id = :t"
+                                                " and table_name = :n and local_key = :k");
     q.param("t", transactionId).param("n", table).param("k", static_cast<long long>(localKey));
     q.open();
     if (q.isEmpty())
@@ -478,9 +483,9 @@ std::optional<std::int64_t> UploadTransactions::resolveReference(const std::stri
                                                                  std::int64_t value)
 {
     // A local key goes before a server key; a row staged for deletion is not there to be named.
-    Query q(m_store.connection(), "select server_key, state from staged_keys where transaction_id = :t"
-                                  " and table_name = :n and (local_key = :v or server_key = :v)"
-                                  " order by local_key = :v desc limit 1");
+    Query& q = m_store.connection().cachedQuery(
+        "select server_key, state from staged_keys where transaction_id = :t and table_name = :n"
+        " and (local_key = :v or server_key = :v) order by local_key = :v desc limit 1");
     q.param("t", transactionId).param("n", master.table.name).param("v", static_cast<long long>(value));
     q.open();
     if (!q.isEmpty()) {
@@ -531,8 +536,9 @@ void UploadTransactions::rollback(int accountId, int deviceId, const std::string
 
 bool UploadTransactions::wasCommitted(int accountId, int deviceId, const std::string& transactionId)
 {
-    Query q(m_store.connection(), "select count(*) n from committed_transactions where transaction_id = :t"
-                                  " and account_id = :a and device_id = :d");
+    Query& q =
+        m_store.connection().cachedQuery("select count(*) n from committed_transactions where"
+                                         " transaction_id = :t and account_id = :a and device_id = :d");
     q.param("t", transactionId).param("a", accountId).param("d", deviceId);
     q.open();
     return q.field("n").asInteger() > 0;
@@ -562,12 +568,15 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
         const std::string deleteSql =
             "delete from " + name + " where " + key + " = :key and account_id = :account";
 
-        // Each statement is compiled once per upload; each master row is checked once.
-        Query insertRow(con, insertSql), updateRow(con, updateSql), deleteRow(con, deleteSql);
+        // Each master row is checked once.
+        Query& insertRow = con.cachedQuery(insertSql);
+        Query& updateRow = con.cachedQuery(updateSql);
+        Query& deleteRow = con.cachedQuery(deleteSql);
         std::set<std::pair<std::string, std::int64_t>> present;
         for (size_t from = 0; from < upload.rowCount; from += kPageRows) {
-            Query page(con, "select state, row_key, row_values from staged_rows where transaction_id = :t"
-                            " and upload_id = :u and position >= :from and position < :to order by position");
+            Query& page = con.cachedQuery("select state, row_key, row_values from staged_rows where"
+                                          " transaction_id = :t and upload_id = :u and position >= :from"
+                                          " and position < :to order by position");
             page.param("t", transactionId).param("u", upload.id);
             page.param("from", static_cast<long long>(from))
                 .param("to", static_cast<long long>(from + kPageRows));
@@ -578,8 +587,6 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
                 if (state == 3 || (state == 2 && upload.deleteDetails))
                     deleteDetailsOf(con, open.accountId, table.name, rowKey);
                 Query& q = state == 1 ? insertRow : state == 2 ? updateRow : deleteRow;
-                if (!q.prepared())
-                    q.prepare();
                 q.param("account", open.accountId).param("key", static_cast<long long>(rowKey));
                 if (state != 3) {
                     q.param("device", open.deviceId).param("received", receivedAt);
@@ -606,14 +613,15 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
                                    ref.masterTable + "\", which no longer exists");
                 }
             }
+            page.close(); // the kept statement keeps no copy of the rows
         }
     }
-    Query purge(
-        con,
+    Query& purge = con.cachedQuery(
         "delete from committed_transactions where committed_at < datetime('now', 'localtime', '-7 days')");
     purge.execute();
-    Query record(con, "insert or replace into committed_transactions (transaction_id, account_id, device_id,"
-                      " committed_at) values (:t, :a, :d, :at)");
+    Query& record =
+        con.cachedQuery("insert or replace into committed_transactions (transaction_id, account_id,"
+                        " device_id, committed_at) values (:t, :a, :d, :at)");
     record.param("t", transactionId)
         .param("a", open.accountId)
         .param("d", open.deviceId)
