@@ -413,7 +413,7 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
         }
         addRow.param("t", transactionId).param("u", uploadId).param("p", static_cast<long long>(r));
         addRow.param("state", row.state).param("local", static_cast<long long>(row.localKey));
-        addRow.param("key", static_cast<long long>(row.key)).param("values", encodeValues(row.values));
+        addRow.param("key", static_cast<long long>(row.key)).param("values", Value(encodeValues(row.values)));
         addRow.execute();
     }
     // The device renames its new rows to the server keys before it deletes what was acknowledged,
@@ -583,15 +583,18 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
             for (page.open(); !page.eof(); page.next()) {
                 const int state = static_cast<int>(page.field("state").asInteger());
                 const std::int64_t rowKey = page.field("row_key").asInteger();
-                const std::vector<Value> rowValues = decodeValues(page.field("row_values").asString());
+                const auto* stored = std::get_if<std::string>(&page.field("row_values").value());
+                std::vector<Value> rowValues = decodeValues(stored ? *stored : std::string());
                 if (state == 3 || (state == 2 && upload.deleteDetails))
                     deleteDetailsOf(con, open.accountId, table.name, rowKey);
                 Query& q = state == 1 ? insertRow : state == 2 ? updateRow : deleteRow;
                 q.param("account", open.accountId).param("key", static_cast<long long>(rowKey));
                 if (state != 3) {
                     q.param("device", open.deviceId).param("received", receivedAt);
+                    // Moved, not copied: what is read of them below are the integers of the references,
+                    // which a move leaves in place.
                     for (size_t c = 0; c < rowValues.size(); ++c)
-                        q.param("p" + std::to_string(c), rowValues[c]);
+                        q.param("p" + std::to_string(c), std::move(rowValues[c]));
                 }
                 if (q.execute() == 0 && state == 2)
                     badRequest("Row " + std::to_string(rowKey) + " of table \"" + table.name +
