@@ -208,6 +208,26 @@ TEST_F(OfficeHttp, VerbsThatAPathDoesNotTakeGet405)
     }
 }
 
+TEST_F(OfficeHttp, EachRequestOfAConnectionIsAdmittedOnItsOwn)
+{
+    // One worker serves every request: what it knew of one request must not let the next one pass.
+    office::ServerLimits one = limits();
+    one.workers = 1;
+    serve(one);
+    RawConnection raw(port);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        raw.send(requestHead("GET", kPath + "StartTransaction/1/1//"));
+        EXPECT_EQ(raw.reply().status, 200);
+        raw.send(requestHead("GET", kPath + "StartTransaction/1/9//"));
+        const RawConnection::Reply refused = raw.reply();
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_NE(refused.body.find("Device 9 of account 1 is not registered"), std::string::npos)
+            << refused.body;
+    }
+    EXPECT_EQ(service.openTransactions(), 3u);
+}
+
 TEST_F(OfficeHttp, RequestsOnOneConnectionAreAnsweredInTurn)
 {
     RawConnection raw(port);
