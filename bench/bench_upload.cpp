@@ -1,11 +1,14 @@
 // The upload of finished reports (TdmSynchroniserBV::StoreRemoteDataSets) to a real office-server
-// against a baseline in the same run: the same number of requests with bodies of the same sizes, sent
-// by bare libcurl over one kept-alive connection to the server's sink route, which only reads the body
-// and answers {"result":[0]}.
+// against two baselines in the same run, each sent by bare libcurl over one kept-alive connection:
+// - the sink: the same number of requests with bodies of the same sizes to the server's sink route,
+//   which only reads the body and answers {"result":[0]};
+// - the floor: the same bodies to the server's floor route, which parses each body and writes the
+//   bodies of each report in one durable commit (the least that a server must do with them).
 //
 // 200 finished reports, each with 2 appointments, 3 groups, 30 answers and two signatures of about
-// 100 KB. After the runs the program prints "ratio upload: <upload time / baseline time>" (goal at
-// most 1.5), both taken from the fastest of the timed iterations.
+// 100 KB. After the runs the program prints "ratio upload: <upload time / sink time>" and
+// "ratio upload to floor: <upload time / floor time>", all taken from the fastest of the timed
+// iterations.
 #include "DemoData.h"
 #include "OfficeServer.h"
 #include "OfficeStore.h"
@@ -31,18 +34,64 @@ constexpr int kGroups = 3;
 constexpr int kAnswers = 30;
 constexpr size_t kSignatureBytes = 100 * 1024;
 
-// Passes requests on and remembers the size of each body.
+// One request of the upload as the baselines send it again.
+struct SentRequest {
+    bool commit = false; // a CommitTransaction, which ends a report
+    std::string body;
+};
+
+// Passes requests on and remembers each.
 class RecordingTransport : public platform::HttpTransport {
 public:
     platform::HttpReply send(const platform::HttpRequest& request) override
     {
-        bodySizes.push_back(request.body.size());
+        requests.push_back({request.url.find("/CommitTransaction/") != std::string::npos, request.body});
         return m_real.send(request);
     }
-    std::vector<size_t> bodySizes;
+    std::vector<SentRequest> requests;
 
 private:
     platform::CurlTransport m_real;
+};
+
+// Bare POSTs over one kept-alive connection, each expecting {"result":[0]}.
+class BareClient {
+public:
+    explicit BareClient(int port)
+        : m_base("http://127.0.0.1:" + std::to_string(port)), m_curl(curl_easy_init())
+    {
+        m_headers = curl_slist_append(nullptr, "Content-Type: text/plain;charset=UTF-8");
+        m_headers = curl_slist_append(m_headers, "Accept: application/json");
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
+        curl_easy_setopt(
+            m_curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+                static_cast<std::string*>(out)->append(p, s * n);
+                return s * n;
+            });
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &m_reply);
+    }
+    ~BareClient()
+    {
+        curl_slist_free_all(m_headers);
+        curl_easy_cleanup(m_curl);
+    }
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+
+    bool post(const char* path, const char* body, size_t size)
+    {
+        m_reply.clear();
+        curl_easy_setopt(m_curl, CURLOPT_URL, (m_base + path).c_str());
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body);
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+        return curl_easy_perform(m_curl) == CURLE_OK && m_reply == R"({"result":[0]})";
+    }
+
+private:
+    std::string m_base;
+    CURL* m_curl;
+    curl_slist* m_headers = nullptr;
+    std::string m_reply;
 };
 
 std::string signatureText(char seed)
@@ -107,9 +156,10 @@ struct Bench {
     testing_support::TempDir officeDir;
     std::unique_ptr<testing_support::OfficeServerProcess> office;
     std::unique_ptr<testing_support::SyncDatabase> data;
-    std::vector<size_t> bodySizes;
+    std::vector<SentRequest> requests;
     double bestUpload = 0;
     double bestBaseline = 0;
+    double bestFloor = 0;
     std::string failure;
 
     Bench()
@@ -123,7 +173,7 @@ struct Bench {
         data = std::make_unique<testing_support::SyncDatabase>(office->port(), 1, 1);
     }
 
-    // One upload of every report; the sizes of its request bodies are kept for the baseline.
+    // One upload of every report; its requests are kept for the baselines.
     void upload()
     {
         auto transport = std::make_shared<RecordingTransport>();
@@ -136,42 +186,39 @@ struct Bench {
         sync.SetConnectionParametersD101();
         sync.StoreRemoteDataSets();
         synchData.SetConnection(nullptr);
-        bodySizes = transport->bodySizes;
+        requests = std::move(transport->requests);
         const std::int64_t left = data->count("select count(*) from tbl_visitreport_sendque");
         if (left != 0)
             failure = std::to_string(left) + " reports were not sent";
     }
 
-    // The same requests, bare, to the sink route.
+    // The same number of requests, with bodies of the same sizes, bare to the sink route.
     void baseline()
     {
         static const std::string body(2 * kSignatureBytes + 64 * 1024, 'x');
-        const std::string url =
-            "http://127.0.0.1:" + std::to_string(office->port()) + office::OfficeServer::kSinkPath;
-        CURL* curl = curl_easy_init();
-        std::string reply;
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain;charset=UTF-8");
-        headers = curl_slist_append(headers, "Accept: application/json");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(
-            curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
-                static_cast<std::string*>(out)->append(p, s * n);
-                return s * n;
-            });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-        for (const size_t size : bodySizes) {
-            reply.clear();
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(std::min(size, body.size())));
-            if (curl_easy_perform(curl) != CURLE_OK || reply != R"({"result":[0]})") {
+        BareClient client(office->port());
+        for (const SentRequest& request : requests)
+            if (!client.post(office::OfficeServer::kSinkPath, body.data(),
+                             std::min(request.body.size(), body.size()))) {
                 failure = "the sink did not answer";
                 break;
             }
+    }
+
+    // The same bodies bare to the floor route, with a commit of the floor where the upload committed a
+    // report.
+    void floor()
+    {
+        BareClient client(office->port());
+        for (const SentRequest& request : requests) {
+            const bool answered = request.commit ? client.post(office::OfficeServer::kFloorCommitPath, "", 0)
+                                                 : client.post(office::OfficeServer::kFloorPath,
+                                                               request.body.data(), request.body.size());
+            if (!answered) {
+                failure = "the floor did not answer";
+                break;
+            }
         }
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
     }
 };
 
@@ -202,23 +249,35 @@ void BM_Upload(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kReports);
 }
 
-void BM_Baseline(benchmark::State& state)
+// Times a baseline's runs, keeping the fastest.
+void timeRuns(benchmark::State& state, void (Bench::*run)(), double Bench::*best)
 {
     Bench& b = *g_bench;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        b.baseline();
+        (b.*run)();
         const double t = seconds(start);
-        if (b.bestBaseline == 0 || t < b.bestBaseline)
-            b.bestBaseline = t;
+        if (b.*best == 0 || t < b.*best)
+            b.*best = t;
     }
     if (!b.failure.empty())
         state.SkipWithError(b.failure.c_str());
     state.SetItemsProcessed(state.iterations() * kReports);
 }
 
+void BM_Baseline(benchmark::State& state)
+{
+    timeRuns(state, &Bench::baseline, &Bench::bestBaseline);
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    timeRuns(state, &Bench::floor, &Bench::bestFloor);
+}
+
 BENCHMARK(BM_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
@@ -236,7 +295,10 @@ int main(int argc, char** argv)
         if (bench.bestUpload > 0 && bench.bestBaseline > 0)
             std::printf("ratio upload: %.2f (%.1f ms against %.1f ms, %zu requests)\n",
                         bench.bestUpload / bench.bestBaseline, bench.bestUpload * 1000,
-                        bench.bestBaseline * 1000, bench.bodySizes.size());
+                        bench.bestBaseline * 1000, bench.requests.size());
+        if (bench.bestUpload > 0 && bench.bestFloor > 0)
+            std::printf("ratio upload to floor: %.2f (%.1f ms against %.1f ms)\n",
+                        bench.bestUpload / bench.bestFloor, bench.bestUpload * 1000, bench.bestFloor * 1000);
         g_bench = nullptr;
     } catch (const std::exception& e) {
         g_bench = nullptr;

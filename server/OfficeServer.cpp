@@ -2,6 +2,7 @@
 
 #include "RequestError.h"
 #include "RequestGate.h"
+#include "UploadFloor.h"
 #include "core/platform/Errors.h"
 
 #include <algorithm>
@@ -19,9 +20,14 @@ namespace office {
 namespace {
 
 constexpr const char* kJson = "application/json";
+constexpr const char* kZeroResult = R"({"result":[0]})";
 
 // Set by a refusal that leaves a body unread: the connection cannot carry another request.
 thread_local bool t_closeAfterReply = false;
+// Set once the service has admitted the request that this worker serves: a request with
+// "Expect: 100-continue" comes to the check twice, and the method need not look up again what the
+// admission looked up.
+thread_local bool t_admitted = false;
 
 ServiceReply refusal(int status, const std::string& message)
 {
@@ -65,15 +71,21 @@ public:
 class OfficeServer::Http : public httplib::Server {
 public:
     Http(OfficeService& service, const ServerLimits& limits, RequestGate& gate)
-        : m_service(service), m_limits(limits), m_gate(gate)
+        : m_service(service), m_limits(limits), m_gate(gate),
+          m_floor(service.dataDir() + "/floor.sqlite3", limits.maxBodyBytes)
     {
         auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-            setReply(res, m_service.handle(req.method, req.target, req.body));
+            setReply(res, m_service.handle(req.method, req.target, req.body, t_admitted));
         };
         Get(R"(/datasnap/rest/.*)", serve);
         Post(R"(/datasnap/rest/.*)", serve);
-        Post(kSinkPath, [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"result":[0]})", kJson);
+        Post(kSinkPath,
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(kZeroResult, kJson); });
+        Post(kFloorPath, [this](const httplib::Request& req, httplib::Response& res) {
+            floor(res, [&] { m_floor.take(req.body); });
+        });
+        Post(kFloorCommitPath, [this](const httplib::Request&, httplib::Response& res) {
+            floor(res, [&] { m_floor.commit(); });
         });
         set_payload_max_length(limits.maxBodyBytes);
         set_keep_alive_timeout(std::max(1, limits.idleTimeoutMs / 1000));
@@ -115,6 +127,7 @@ public:
     {
         ConnectionStream stream(connection, m_limits);
         t_closeAfterReply = false;
+        t_admitted = false;
         bool clientCloses = false;
         const bool served = process_request(stream, false, clientCloses, {});
         if (served && !clientCloses && !t_closeAfterReply)
@@ -148,8 +161,10 @@ private:
         else if (!encoding.empty() && !sameEncoding(encoding, "identity"))
             refused = refusal(UnsupportedMediaType,
                               "Content encoding " + quotedText(encoding) + " is not accepted");
-        else if (req.target != kSinkPath)
+        else if (!measureRoute(req.target) && !t_admitted) {
             refused = m_service.admit(req.method, req.target, validLength ? bytes : 0);
+            t_admitted = !refused;
+        }
         if (!refused && req.method == "POST" && length.empty())
             refused = refusal(LengthRequired, "A request body must come with its length");
         else if (!refused && !validLength)
@@ -168,6 +183,24 @@ private:
         return true;
     }
 
+    // The routes that measure the transport and the floor: no method of the service.
+    static bool measureRoute(const std::string& target)
+    {
+        return target == kSinkPath || target == kFloorPath || target == kFloorCommitPath;
+    }
+
+    template <typename Step> static void floor(httplib::Response& res, Step step)
+    {
+        try {
+            step();
+            res.set_content(kZeroResult, kJson);
+        } catch (const RequestError& e) {
+            setReply(res, refusal(e.status(), e.message()));
+        } catch (const std::exception& e) {
+            setReply(res, refusal(500, e.what()));
+        }
+    }
+
     static bool sameEncoding(const std::string& a, const std::string& b)
     {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
@@ -178,6 +211,7 @@ private:
     OfficeService& m_service;
     const ServerLimits& m_limits;
     RequestGate& m_gate;
+    UploadFloor m_floor;
 };
 
 // ---- OfficeServer ----------------------------------------------------------------------------------

@@ -26,6 +26,12 @@ public:
     // A route that reads a POST body within the size limit and answers {"result":[0]}: the cost of
     // the transport alone, against which the upload's own cost is measured.
     static constexpr const char* kSinkPath = "/datasnap/sink";
+    // Routes that do the least a server must do with an upload's requests (see UploadFloor), against
+    // which the upload's own cost is measured: a POST to the first parses its body and keeps it, a
+    // POST to the second writes what was kept in one durable commit; both answer {"result":[0]}. The
+    // floor's database is "floor.sqlite3" in the data folder.
+    static constexpr const char* kFloorPath = "/datasnap/floor";
+    static constexpr const char* kFloorCommitPath = "/datasnap/floor/commit";
 
     explicit OfficeServer(OfficeService& service, ServerLimits limits = {});
     ~OfficeServer();

@@ -69,10 +69,10 @@ std::vector<std::string> split(const std::string& text, char separator)
     return parts;
 }
 
-json parseBody(const std::string& body)
+json parseBody(JsonReader& reader, const std::string& body)
 {
     try {
-        return platform::parseJson(body);
+        return reader.read(body);
     } catch (const platform::ConversionError& e) {
         badRequest("The body is " + e.message());
     }
@@ -203,7 +203,8 @@ const std::vector<OfficeService::Method>& OfficeService::methods()
     return list;
 }
 
-OfficeService::Route OfficeService::route(const std::string& verb, const std::string& target)
+OfficeService::Route OfficeService::route(const std::string& verb, const std::string& target,
+                                          bool checkDevice)
 {
     const std::string path = target.substr(0, target.find('?'));
     if (path.compare(0, kPrefix.size(), kPrefix) != 0)
@@ -232,7 +233,7 @@ OfficeService::Route OfficeService::route(const std::string& verb, const std::st
                    " path parameters");
     route.call.path.resize(route.method->pathParams);
     const int accountId = route.call.integer(0), deviceId = route.call.integer(1);
-    if (!m_store.isRegistered(accountId, deviceId))
+    if (checkDevice && !m_store.isRegistered(accountId, deviceId))
         throw RequestError(Forbidden, "Device " + std::to_string(deviceId) + " of account " +
                                           std::to_string(accountId) + " is not registered");
     return route;
@@ -256,14 +257,14 @@ std::optional<ServiceReply> OfficeService::admit(const std::string& verb, const 
 }
 
 ServiceReply OfficeService::handle(const std::string& verb, const std::string& target,
-                                   const std::string& body)
+                                   const std::string& body, bool admitted)
 {
     std::lock_guard lock(m_mutex);
     try {
-        Route r = route(verb, target);
+        Route r = route(verb, target, !admitted);
         r.call.bodyBytes = body.size();
         if (r.method->jsonBody)
-            r.call.body = parseBody(body);
+            r.call.body = parseBody(m_json, body);
         if (r.method->text)
             return {200, "{\"result\":[" + r.method->text(*this, r.call) + "]}", {}};
         return {200, dumpJson(json{{"result", json::array({r.method->handler(*this, r.call)})}}), {}};
@@ -288,9 +289,9 @@ json OfficeService::accepted(const Call& call, const std::string& kind)
         ids.push_back(*value);
     }
     platform::Transaction tx(m_store.connection());
-    platform::Query q(m_store.connection(),
-                      "insert into acknowledgements (account_id, device_id, kind, item_id, acknowledged_at)"
-                      " values (:account, :device, :kind, :id, :at)");
+    platform::Query& q = m_store.connection().cachedQuery(
+        "insert into acknowledgements (account_id, device_id, kind, item_id, acknowledged_at)"
+        " values (:account, :device, :kind, :id, :at)");
     q.param("account", call.integer(0)).param("device", call.integer(1)).param("kind", kind);
     q.param("at", OfficeStore::now());
     for (const std::int64_t id : ids) {

@@ -5,6 +5,7 @@
 // makes every check that needs no more than the body's announced length (path, verb, parameters,
 // registered device, room for an upload), so that a transport can refuse a request before it reads
 // the body. Calls are served one at a time.
+#include "JsonReader.h"
 #include "OfficeStore.h"
 #include "UploadTransactions.h"
 
@@ -39,12 +40,16 @@ class OfficeService {
 public:
     OfficeService(OfficeStore& store, ServiceOptions options = {});
 
-    ServiceReply handle(const std::string& verb, const std::string& target, const std::string& body);
+    // With admitted set, admit() has just let this very request pass: what it looked up (the device's
+    // registration) is not looked up again.
+    ServiceReply handle(const std::string& verb, const std::string& target, const std::string& body,
+                        bool admitted = false);
     // The refusal of a request whose body of bodyBytes has not been read yet, or nothing when it
     // may go on.
     std::optional<ServiceReply> admit(const std::string& verb, const std::string& target, size_t bodyBytes);
 
     size_t openTransactions();
+    const std::string& dataDir() const { return m_store.dataDir(); }
 
 private:
     struct Call {
@@ -73,13 +78,15 @@ private:
         const Method* method = nullptr;
         Call call;
     };
-    // The method and path parameters of a request of a registered device; raises RequestError.
-    Route route(const std::string& verb, const std::string& target);
+    // The method and path parameters of a request of a registered device (looked up unless
+    // checkDevice is false); raises RequestError.
+    Route route(const std::string& verb, const std::string& target, bool checkDevice = true);
 
     nlohmann::json accepted(const Call& call, const std::string& kind);
     nlohmann::json postFile(const Call& call);
 
     std::mutex m_mutex;
+    JsonReader m_json;
     OfficeStore& m_store;
     ServiceOptions m_options;
     UploadTransactions m_transactions;

@@ -53,7 +53,7 @@ void OfficeStore::registerDevice(int accountId, int deviceId, const std::string&
 
 bool OfficeStore::isRegistered(int accountId, int deviceId)
 {
-    Query q(m_con, "select count(*) n from devices where account_id = :a and device_id = :d");
+    Query& q = m_con.cachedQuery("select count(*) n from devices where account_id = :a and device_id = :d");
     q.param("a", accountId).param("d", deviceId);
     q.open();
     return q.field("n").asInteger() > 0;
@@ -66,14 +66,13 @@ std::vector<std::int64_t> OfficeStore::takeKeys(const std::string& generator, co
     if (count == 0)
         return keys;
     platform::Transaction tx(m_con);
-    Query q(m_con,
-            "select max(coalesce((select value from generators where name = :g), 0), coalesce((select max(" +
-                platform::quoteIdentifier(key) + ") from " + platform::quoteIdentifier(table) +
-                "), 0)) last");
+    Query& q = m_con.cachedQuery(
+        "select max(coalesce((select value from generators where name = :g), 0), coalesce((select max(" +
+        platform::quoteIdentifier(key) + ") from " + platform::quoteIdentifier(table) + "), 0)) last");
     q.param("g", generator);
     q.open();
     const std::int64_t last = q.field("last").asInteger();
-    Query upd(m_con, "insert or replace into generators (name, value) values (:g, :v)");
+    Query& upd = m_con.cachedQuery("insert or replace into generators (name, value) values (:g, :v)");
     upd.param("g", generator).param("v", static_cast<long long>(last + static_cast<std::int64_t>(count)));
     upd.execute();
     tx.commit();

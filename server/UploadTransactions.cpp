@@ -1,7 +1,7 @@
 #include "UploadTransactions.h"
 
 #include "RequestError.h"
-#include "core/platform/JsonChecks.h"
+#include "UploadParser.h"
 
 #include <cstring>
 #include <map>
@@ -56,58 +56,9 @@ std::string newTransactionId()
     return id;
 }
 
-std::string rowText(size_t row)
-{
-    return "row " + std::to_string(row + 1);
-}
-
-std::string tableText(const UploadTableDef& def)
-{
-    return "table \"" + def.table.name + "\"";
-}
-
 std::string deviceText(int accountId, int deviceId)
 {
     return "Device " + std::to_string(deviceId) + " of account " + std::to_string(accountId);
-}
-
-Value cellValue(const json& cell, const ColumnDef& column, size_t row)
-{
-    if (cell.is_null())
-        return platform::Null{};
-    std::string why = "which is no value of its type";
-    switch (column.kind) {
-    case ColumnKind::Integer:
-        if (const auto v = platform::exactInteger(cell))
-            return *v;
-        if (cell.is_boolean())
-            return std::int64_t(cell.get<bool>() ? 1 : 0);
-        if (cell.is_number())
-            why = "which is no 64-bit integer";
-        break;
-    case ColumnKind::Real:
-        if (const auto v = platform::exactInteger(cell); v && cell.is_number_integer())
-            return *v;
-        if (cell.is_number())
-            return cell.get<double>();
-        break;
-    case ColumnKind::Text:
-        if (cell.is_string())
-            return cell.get<std::string>();
-        if (cell.is_number())
-            return cell.dump();
-        break;
-    }
-    badRequest("Column \"" + column.name + "\" of " + rowText(row) + " holds " + cell.dump() + ", " + why);
-}
-
-// What a staged row counts against the device's limit.
-size_t rowBytes(const std::vector<Value>& values)
-{
-    size_t bytes = 16;
-    for (const Value& v : values)
-        bytes += 8 + (std::holds_alternative<std::string>(v) ? std::get<std::string>(v).size() : 0);
-    return bytes;
 }
 
 // A staged row's values in a compact binary form (a tag byte, then eight bytes of number or length,
@@ -191,8 +142,8 @@ int stagedPosition(const TableDef& table, const std::vector<size_t>& columns, co
 
 bool rowExists(platform::Connection& con, const TableDef& table, int accountId, std::int64_t key)
 {
-    Query q(con, "select count(*) n from " + platform::quoteIdentifier(table.name) + " where " +
-                     platform::quoteIdentifier(table.key) + " = :k and account_id = :a");
+    Query& q = con.cachedQuery("select count(*) n from " + platform::quoteIdentifier(table.name) + " where " +
+                               platform::quoteIdentifier(table.key) + " = :k and account_id = :a");
     q.param("k", static_cast<long long>(key)).param("a", accountId);
     q.open();
     return q.field("n").asInteger() > 0;
@@ -206,9 +157,9 @@ void deleteDetailsOf(platform::Connection& con, int accountId, const std::string
         for (const Reference& ref : detail.references) {
             if (ref.masterTable != masterTable)
                 continue;
-            Query del(con, "delete from " + platform::quoteIdentifier(detail.table.name) +
-                               " where account_id = :account and " + platform::quoteIdentifier(ref.column) +
-                               " = :key");
+            Query& del = con.cachedQuery("delete from " + platform::quoteIdentifier(detail.table.name) +
+                                         " where account_id = :account and " +
+                                         platform::quoteIdentifier(ref.column) + " = :key");
             del.param("account", accountId).param("key", static_cast<long long>(key));
             del.execute();
         }
@@ -220,6 +171,8 @@ UploadTransactions::UploadTransactions(OfficeStore& store, Limits limits, Clock 
     : m_store(store), m_limits(limits), m_clock(std::move(clock))
 {
     m_store.connection().execute(kStagingSql);
+    // Staged rows are temporary copies: what is deleted of them need not be overwritten with zeros.
+    m_store.connection().execute("PRAGMA temp.secure_delete = OFF");
 }
 
 void UploadTransactions::discard(const std::string& transactionId)
@@ -228,7 +181,8 @@ void UploadTransactions::discard(const std::string& transactionId)
     // its staged rows cannot be cleared away (they are temporary and go with the process).
     m_open.erase(transactionId);
     for (const char* table : {"staged_rows", "staged_keys"}) {
-        Query q(m_store.connection(), std::string("delete from ") + table + " where transaction_id = :t");
+        Query& q = m_store.connection().cachedQuery(std::string("delete from ") + table +
+                                                    " where transaction_id = :t");
         q.param("t", transactionId);
         q.execute();
     }
@@ -358,115 +312,27 @@ json UploadTransactions::stage(int accountId, int deviceId, const json& upload, 
 
 json UploadTransactions::stageChecked(int accountId, int deviceId, const json& upload, size_t bodyBytes)
 {
-    if (!upload.is_array() || upload.size() < 5 || !upload[0].is_string() || !upload[1].is_string() ||
-        !upload[2].is_array() || !upload[3].is_array())
-        badRequest("The upload is not an array of table name, key column, columns, rows and row states");
-    const UploadTableDef* def = findUploadTable(upload[0].get<std::string>());
-    if (!def)
-        badRequest("Table " + quotedText(upload[0].get<std::string>()) + " is not accepted");
+    ParsedUpload parsed = parseUpload(upload);
+    const UploadTableDef* def = parsed.def;
     const TableDef& table = def->table;
-    if (!sameName(upload[1].get<std::string>(), table.key))
-        badRequest("The key column of " + tableText(*def) + " is \"" + table.key + "\"");
+    const std::string& transactionId = parsed.transactionId;
+    Open& open = find(accountId, deviceId, transactionId);
 
-    // Columns.
+    // A changed row must be stored for the account.
+    for (const UploadRow& row : parsed.rows)
+        if (row.state == 2 && !rowExists(m_store.connection(), table, accountId, row.localKey))
+            badRequest("Row " + std::to_string(row.localKey) + " of " + tableText(*def) + " does not exist");
+
     Upload staged;
     staged.def = def;
-    int keyPosition = -1;
-    for (const json& header : upload[2]) {
-        if (!header.is_array() || header.size() < 2 || !header[0].is_string() ||
-            !header[1].is_number_integer())
-            badRequest("A column of " + tableText(*def) + " is not [name, type code, type name]");
-        const std::string name = header[0].get<std::string>();
-        const int index = table.columnIndex(name);
-        if (index < 0)
-            badRequest("Column " + quotedText(name) + " is not accepted in " + tableText(*def));
-        for (size_t c : staged.columns)
-            if (c == static_cast<size_t>(index))
-                badRequest("Column " + quotedText(name) + " occurs twice");
-        if (table.columns[static_cast<size_t>(index)].name == table.key)
-            keyPosition = static_cast<int>(staged.columns.size());
-        staged.columns.push_back(static_cast<size_t>(index));
-    }
-    if (keyPosition < 0)
-        badRequest("The key column \"" + table.key + "\" is missing");
+    staged.columns = std::move(parsed.columns);
+    staged.deleteDetails = parsed.deleteDetails;
+    staged.rowCount = parsed.rows.size();
+    staged.fingerprint = parsed.fingerprint;
+    staged.bytes = parsed.bytes;
+    std::vector<UploadRow>& rows = parsed.rows;
 
-    // Row states.
-    const json& states = upload[4];
-    if (!states.is_array() || states.size() != 2 || states[0] != "recstate" || !states[1].is_array())
-        badRequest("The fifth element is not [\"recstate\", codes]");
-    const json& rows = upload[3];
-    if (states[1].size() != rows.size())
-        badRequest(std::to_string(states[1].size()) + " row states for " + std::to_string(rows.size()) +
-                   " rows");
-
-    // Name/value pairs.
-    std::map<std::string, std::string> pairs;
-    for (size_t i = 5; i < upload.size(); ++i) {
-        const json& pair = upload[i];
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-            badRequest("Element " + std::to_string(i + 1) + " of the upload is not a [name, value] pair");
-        pairs[pair[0].get<std::string>()] = pair[1].get<std::string>();
-    }
-    if (!pairs.count("transaction"))
-        badRequest("The upload names no transaction");
-    const std::string transactionId = pairs["transaction"];
-    Open& open = find(accountId, deviceId, transactionId);
-    for (const char* name : {"primary", "ack"})
-        if (pairs.count(name) && !sameName(pairs[name], table.key))
-            badRequest("\"" + std::string(name) + "\" of " + tableText(*def) + " must be \"" + table.key +
-                       "\"");
-    if (pairs.count("autoid") && !sameName(pairs["autoid"], def->generator))
-        badRequest("\"autoid\" of " + tableText(*def) + " must be \"" + def->generator + "\"");
-    if (pairs.count("foreignkey") || pairs.count("master")) {
-        bool known = false;
-        for (const Reference& ref : def->references) {
-            const bool masterFits = !pairs.count("master") || sameName(pairs["master"], ref.masterTable);
-            const bool keyFits =
-                !pairs.count("foreignkey") || sameName(pairs["foreignkey"], ref.column + "=" + ref.masterKey);
-            known = known || (masterFits && keyFits);
-        }
-        if (!known)
-            badRequest("Unknown master or foreign key for " + tableText(*def));
-    }
-    staged.deleteDetails = pairs.count("delfkey") && pairs["delfkey"] == "true";
-
-    // Rows.
-    std::set<std::int64_t> seen;
-    std::vector<Row> parsed;
-    size_t inserts = 0;
-    std::string keysAndStates;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const json& row = rows[r];
-        if (!row.is_array() || row.size() != staged.columns.size())
-            badRequest(rowText(r) + " of " + tableText(*def) + " has " +
-                       std::to_string(row.is_array() ? row.size() : 0) + " values for " +
-                       std::to_string(staged.columns.size()) + " columns");
-        const json& stateCode = states[1][r];
-        const auto state = platform::exactInteger(stateCode);
-        if (!stateCode.is_number_integer() || !state || *state < 1 || *state > 3)
-            badRequest("Row state " + stateCode.dump() + " of " + rowText(r) + " is not 1, 2 or 3");
-        Row staging;
-        staging.state = static_cast<int>(*state);
-        for (size_t c = 0; c < staged.columns.size(); ++c)
-            staging.values.push_back(cellValue(row[c], table.columns[staged.columns[c]], r));
-        const auto* key = std::get_if<std::int64_t>(&staging.values[static_cast<size_t>(keyPosition)]);
-        if (!key)
-            badRequest("The key of " + rowText(r) + " is no integer");
-        if (!seen.insert(*key).second)
-            badRequest("Key " + std::to_string(*key) + " occurs twice in " + tableText(*def));
-        staging.localKey = staging.key = *key;
-        if (staging.state == 1)
-            ++inserts;
-        else if (staging.state == 2 && !rowExists(m_store.connection(), table, accountId, *key))
-            badRequest("Row " + std::to_string(*key) + " of " + tableText(*def) + " does not exist");
-        staged.bytes += rowBytes(staging.values);
-        keysAndStates += std::to_string(*key) + ":" + std::to_string(staging.state) + ",";
-        parsed.push_back(std::move(staging));
-    }
-    staged.rowCount = parsed.size();
-    staged.fingerprint = std::hash<std::string>{}(keysAndStates);
-
-    Upload* earlier = repeated(transactionId, open, staged, parsed);
+    Upload* earlier = repeated(transactionId, open, staged, rows);
 
     const size_t deviceBytes =
         stagedBytes(accountId, deviceId) + staged.bytes - (earlier ? earlier->bytes : 0);
@@ -480,8 +346,8 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
         const UploadTableDef& master = *findUploadTable(ref.masterTable);
         // Rows of one upload mostly name the same few master rows.
         std::map<std::int64_t, std::optional<std::int64_t>> resolved;
-        for (size_t r = 0; r < parsed.size(); ++r) {
-            Row& row = parsed[r];
+        for (size_t r = 0; r < rows.size(); ++r) {
+            UploadRow& row = rows[r];
             if (row.state == 3)
                 continue;
             if (c < 0) {
@@ -514,29 +380,30 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
     platform::Transaction tx(con);
     const int uploadId = earlier ? earlier->id : static_cast<int>(open.uploads.size());
     if (earlier) {
-        Query del(con, "delete from staged_rows where transaction_id = :t and upload_id = :u");
+        Query& del = con.cachedQuery("delete from staged_rows where transaction_id = :t and upload_id = :u");
         del.param("t", transactionId).param("u", uploadId);
         del.execute();
     }
     const std::vector<std::int64_t> newKeys =
         earlier ? std::vector<std::int64_t>{}
-                : m_store.takeKeys(def->generator, table.name, table.key, inserts);
+                : m_store.takeKeys(def->generator, table.name, table.key, parsed.inserts);
     json ins = json::array({"ins"}), insorig = json::array({"insorig"}), ack = json::array({"ack"});
     size_t next = 0;
-    Query addKey(con, "insert into staged_keys (transaction_id, table_name, local_key, server_key, state)"
-                      " values (:t, :n, :local, :key, :state)");
-    Query addRow(con,
-                 "insert into staged_rows (transaction_id, upload_id, position, state, local_key, row_key,"
-                 " row_values) values (:t, :u, :p, :state, :local, :key, :values)");
-    for (size_t r = 0; r < parsed.size(); ++r) {
-        Row& row = parsed[r];
+    Query& addKey = con.cachedQuery("insert into staged_keys (transaction_id, table_name, local_key,"
+                                    " server_key, state) values (:t, :n, :local, :key, :state)");
+    Query& addRow =
+        con.cachedQuery("insert into staged_rows (transaction_id, upload_id, position, state,"
+                        " local_key, row_key, row_values) values (:t, :u, :p, :state, :local, :key,"
+                        " :values)");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        UploadRow& row = rows[r];
         ack.push_back(row.localKey);
         if (row.state == 1) {
             // A repeat keeps the server keys that the first copy was given.
             row.key = earlier ? *stagedKey(transactionId, table.name, row.localKey) : newKeys[next++];
             ins.push_back(row.key);
             insorig.push_back(row.localKey);
-            row.values[static_cast<size_t>(keyPosition)] = row.key;
+            row.values[parsed.keyPosition] = row.key;
         }
         if (!earlier) {
             addKey.param("t", transactionId).param("n", table.name).param("state", row.state);
@@ -546,7 +413,7 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
         }
         addRow.param("t", transactionId).param("u", uploadId).param("p", static_cast<long long>(r));
         addRow.param("state", row.state).param("local", static_cast<long long>(row.localKey));
-        addRow.param("key", static_cast<long long>(row.key)).param("values", encodeValues(row.values));
+        addRow.param("key", static_cast<long long>(row.key)).param("values", Value(encodeValues(row.values)));
         addRow.execute();
     }
     // The device renames its new rows to the server keys before it deletes what was acknowledged,
@@ -573,14 +440,16 @@ json UploadTransactions::stageChecked(int accountId, int deviceId, const json& u
 }
 
 UploadTransactions::Upload* UploadTransactions::repeated(const std::string& transactionId, Open& open,
-                                                         const Upload& upload, const std::vector<Row>& rows)
+                                                         const Upload& upload,
+                                                         const std::vector<UploadRow>& rows)
 {
     for (Upload& earlier : open.uploads) {
         if (earlier.def != upload.def || earlier.rowCount != upload.rowCount ||
             earlier.fingerprint != upload.fingerprint)
             continue;
-        Query q(m_store.connection(), "select local_key, state from staged_rows where transaction_id = :t"
-                                      " and upload_id = :u order by position");
+        Query& q =
+            m_store.connection().cachedQuery("select local_key, state from staged_rows where"
+                                             " transaction_id = :t and upload_id = :u order by position");
         q.param("t", transactionId).param("u", earlier.id);
         q.open();
         bool same = q.recordCount() == rows.size();
@@ -590,7 +459,7 @@ UploadTransactions::Upload* UploadTransactions::repeated(const std::string& tran
         if (same)
             return &earlier;
     }
-    for (const Row& row : rows)
+    for (const UploadRow& row : rows)
         if (stagedKey(transactionId, upload.def->table.name, row.localKey))
             badRequest("Key " + std::to_string(row.localKey) + " of " + tableText(*upload.def) +
                        " is staged already in this transaction");
@@ -600,8 +469,8 @@ UploadTransactions::Upload* UploadTransactions::repeated(const std::string& tran
 std::optional<std::int64_t> UploadTransactions::stagedKey(const std::string& transactionId,
                                                           const std::string& table, std::int64_t localKey)
 {
-    Query q(m_store.connection(), "select server_key from staged_keys where transaction_id = :t"
-                                  " and table_name = :n and local_key = :k");
+    Query& q = m_store.connection().cachedQuery("select server_key from staged_keys where transaction_id = :t"
+                                                " and table_name = :n and local_key = :k");
     q.param("t", transactionId).param("n", table).param("k", static_cast<long long>(localKey));
     q.open();
     if (q.isEmpty())
@@ -614,9 +483,9 @@ std::optional<std::int64_t> UploadTransactions::resolveReference(const std::stri
                                                                  std::int64_t value)
 {
     // A local key goes before a server key; a row staged for deletion is not there to be named.
-    Query q(m_store.connection(), "select server_key, state from staged_keys where transaction_id = :t"
-                                  " and table_name = :n and (local_key = :v or server_key = :v)"
-                                  " order by local_key = :v desc limit 1");
+    Query& q = m_store.connection().cachedQuery(
+        "select server_key, state from staged_keys where transaction_id = :t and table_name = :n"
+        " and (local_key = :v or server_key = :v) order by local_key = :v desc limit 1");
     q.param("t", transactionId).param("n", master.table.name).param("v", static_cast<long long>(value));
     q.open();
     if (!q.isEmpty()) {
@@ -667,8 +536,9 @@ void UploadTransactions::rollback(int accountId, int deviceId, const std::string
 
 bool UploadTransactions::wasCommitted(int accountId, int deviceId, const std::string& transactionId)
 {
-    Query q(m_store.connection(), "select count(*) n from committed_transactions where transaction_id = :t"
-                                  " and account_id = :a and device_id = :d");
+    Query& q =
+        m_store.connection().cachedQuery("select count(*) n from committed_transactions where"
+                                         " transaction_id = :t and account_id = :a and device_id = :d");
     q.param("t", transactionId).param("a", accountId).param("d", deviceId);
     q.open();
     return q.field("n").asInteger() > 0;
@@ -698,29 +568,33 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
         const std::string deleteSql =
             "delete from " + name + " where " + key + " = :key and account_id = :account";
 
-        // Each statement is compiled once per upload; each master row is checked once.
-        Query insertRow(con, insertSql), updateRow(con, updateSql), deleteRow(con, deleteSql);
+        // Each master row is checked once.
+        Query& insertRow = con.cachedQuery(insertSql);
+        Query& updateRow = con.cachedQuery(updateSql);
+        Query& deleteRow = con.cachedQuery(deleteSql);
         std::set<std::pair<std::string, std::int64_t>> present;
         for (size_t from = 0; from < upload.rowCount; from += kPageRows) {
-            Query page(con, "select state, row_key, row_values from staged_rows where transaction_id = :t"
-                            " and upload_id = :u and position >= :from and position < :to order by position");
+            Query& page = con.cachedQuery("select state, row_key, row_values from staged_rows where"
+                                          " transaction_id = :t and upload_id = :u and position >= :from"
+                                          " and position < :to order by position");
             page.param("t", transactionId).param("u", upload.id);
             page.param("from", static_cast<long long>(from))
                 .param("to", static_cast<long long>(from + kPageRows));
             for (page.open(); !page.eof(); page.next()) {
                 const int state = static_cast<int>(page.field("state").asInteger());
                 const std::int64_t rowKey = page.field("row_key").asInteger();
-                const std::vector<Value> rowValues = decodeValues(page.field("row_values").asString());
+                const auto* stored = std::get_if<std::string>(&page.field("row_values").value());
+                std::vector<Value> rowValues = decodeValues(stored ? *stored : std::string());
                 if (state == 3 || (state == 2 && upload.deleteDetails))
                     deleteDetailsOf(con, open.accountId, table.name, rowKey);
                 Query& q = state == 1 ? insertRow : state == 2 ? updateRow : deleteRow;
-                if (!q.prepared())
-                    q.prepare();
                 q.param("account", open.accountId).param("key", static_cast<long long>(rowKey));
                 if (state != 3) {
                     q.param("device", open.deviceId).param("received", receivedAt);
+                    // Moved, not copied: what is read of them below are the integers of the references,
+                    // which a move leaves in place.
                     for (size_t c = 0; c < rowValues.size(); ++c)
-                        q.param("p" + std::to_string(c), rowValues[c]);
+                        q.param("p" + std::to_string(c), std::move(rowValues[c]));
                 }
                 if (q.execute() == 0 && state == 2)
                     badRequest("Row " + std::to_string(rowKey) + " of table \"" + table.name +
@@ -742,14 +616,15 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
                                    ref.masterTable + "\", which no longer exists");
                 }
             }
+            page.close(); // the kept statement keeps no copy of the rows
         }
     }
-    Query purge(
-        con,
+    Query& purge = con.cachedQuery(
         "delete from committed_transactions where committed_at < datetime('now', 'localtime', '-7 days')");
     purge.execute();
-    Query record(con, "insert or replace into committed_transactions (transaction_id, account_id, device_id,"
-                      " committed_at) values (:t, :a, :d, :at)");
+    Query& record =
+        con.cachedQuery("insert or replace into committed_transactions (transaction_id, account_id,"
+                        " device_id, committed_at) values (:t, :a, :d, :at)");
     record.param("t", transactionId)
         .param("a", open.accountId)
         .param("d", open.deviceId)

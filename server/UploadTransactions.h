@@ -19,6 +19,7 @@
 //   that a device whose commit reply was lost can ask.
 #include "OfficeSchema.h"
 #include "OfficeStore.h"
+#include "UploadParser.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,13 +78,6 @@ private:
         size_t bytes = 0;
         std::string refusal; // why an upload of it was refused
     };
-    struct Row {
-        int state = 1;                       // 1 insert, 2 update, 3 delete
-        std::int64_t localKey = 0;           // the key on the device
-        std::int64_t key = 0;                // the server key
-        std::vector<platform::Value> values; // per staged column
-    };
-
     void expire();
     Open* findOpen(int accountId, int deviceId, const std::string& transactionId);
     Open& find(int accountId, int deviceId, const std::string& transactionId);
@@ -92,7 +86,7 @@ private:
     [[noreturn]] void refuseStaging(int accountId, int deviceId) const;
     // The earlier upload of which this one is a repeat, if any; refuses one that overlaps.
     Upload* repeated(const std::string& transactionId, Open& open, const Upload& upload,
-                     const std::vector<Row>& rows);
+                     const std::vector<UploadRow>& rows);
     std::optional<std::int64_t> stagedKey(const std::string& transactionId, const std::string& table,
                                           std::int64_t localKey);
     // The server key that a reference names, or nothing when it names no row that the transaction

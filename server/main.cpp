@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,11 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // Requests bring bodies of some hundred kilobytes, which pass through several buffers each: those
+    // are taken from the heap and given back to it, instead of being mapped, faulted in page by page
+    // and unmapped again for every request. A heap keeps at most a few megabytes unused.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     int port = 8096;
     std::string dataDir = "office-data";
     bool demo = false;

@@ -107,6 +107,49 @@ TEST_F(OfficeHttp, TheSinkReadsABodyWithinTheLimitAndAnswersZero)
     EXPECT_EQ(large->status, 413);
 }
 
+TEST_F(OfficeHttp, TheFloorParsesEachBodyAndWritesWhatItKeptAtEachCommit)
+{
+    httplib::Client client("127.0.0.1", port);
+    const auto post = [&](const char* path, const std::string& body) {
+        const auto reply = client.Post(path, body, "text/plain");
+        EXPECT_TRUE(reply);
+        return reply ? std::make_pair(reply->status, reply->body) : std::make_pair(0, std::string());
+    };
+    const auto stored = [&] {
+        platform::Connection floor(dir.path() + "/floor.sqlite3");
+        platform::Query q(floor, "select group_concat(bytes, '|') from uploads");
+        q.open();
+        return q.value(0, 0);
+    };
+    const std::pair<int, std::string> zero{200, R"({"result":[0]})"};
+    const char* take = office::OfficeServer::kFloorPath;
+    const char* commit = office::OfficeServer::kFloorCommitPath;
+
+    EXPECT_EQ(post(take, R"(["a", [1, 2.5]])"), zero);
+    EXPECT_EQ(post(take, ""), zero) << "a request without a body";
+    EXPECT_EQ(post(take, "[1,").first, 400);
+    EXPECT_EQ(post(take, R"({"b": null})"), zero);
+    EXPECT_EQ(post(commit, ""), zero);
+    EXPECT_EQ(stored(), platform::Value(std::string(R"(["a", [1, 2.5]]{"b": null})")));
+    {
+        platform::Connection floor(dir.path() + "/floor.sqlite3");
+        platform::Query mode(floor, "PRAGMA journal_mode");
+        mode.open();
+        EXPECT_EQ(mode.value(0, 0), platform::Value(std::string("wal")));
+    }
+    // Only the last commit stays.
+    EXPECT_EQ(post(take, "[3]"), zero);
+    EXPECT_EQ(post(commit, ""), zero);
+    EXPECT_EQ(stored(), platform::Value(std::string("[3]")));
+    // What a report brings is limited as one body is.
+    const std::string part = "[\"" + std::string(3000, 'x') + "\"]";
+    EXPECT_EQ(post(take, part), zero);
+    EXPECT_EQ(post(take, part).first, 413);
+    EXPECT_EQ(post(take, "[4]"), zero);
+    EXPECT_EQ(post(commit, ""), zero);
+    EXPECT_EQ(stored(), platform::Value(std::string("[4]")));
+}
+
 TEST_F(OfficeHttp, BodiesAreRefusedUnreadWhenTheyCouldHurt)
 {
     struct Case {
@@ -163,6 +206,26 @@ TEST_F(OfficeHttp, VerbsThatAPathDoesNotTakeGet405)
         EXPECT_NE(reply.head.find("Allow: " + allowed + "\r\n"), std::string::npos) << reply.head;
         EXPECT_NE(reply.body.find("is not called with " + verb), std::string::npos) << reply.body;
     }
+}
+
+TEST_F(OfficeHttp, EachRequestOfAConnectionIsAdmittedOnItsOwn)
+{
+    // One worker serves every request: what it knew of one request must not let the next one pass.
+    office::ServerLimits one = limits();
+    one.workers = 1;
+    serve(one);
+    RawConnection raw(port);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        raw.send(requestHead("GET", kPath + "StartTransaction/1/1//"));
+        EXPECT_EQ(raw.reply().status, 200);
+        raw.send(requestHead("GET", kPath + "StartTransaction/1/9//"));
+        const RawConnection::Reply refused = raw.reply();
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_NE(refused.body.find("Device 9 of account 1 is not registered"), std::string::npos)
+            << refused.body;
+    }
+    EXPECT_EQ(service.openTransactions(), 3u);
 }
 
 TEST_F(OfficeHttp, RequestsOnOneConnectionAreAnsweredInTurn)
