@@ -583,8 +583,7 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
             for (page.open(); !page.eof(); page.next()) {
                 const int state = static_cast<int>(page.field("state").asInteger());
                 const std::int64_t rowKey = page.field("row_key").asInteger();
-                const auto* stored = std::get_if<std::string>(&page.field("row_values").value());
-                std::vector<Value> rowValues = decodeValues(stored ? *stored : std::string());
+                std::vector<Value> rowValues = decodeValues(page.field("row_values").asString());
                 if (state == 3 || (state == 2 && upload.deleteDetails))
                     deleteDetailsOf(con, open.accountId, table.name, rowKey);
                 Query& q = state == 1 ? insertRow : state == 2 ? updateRow : deleteRow;

@@ -152,7 +152,9 @@ public:
     std::string asString() &&;
     // Reads a stored date text; null or empty text gives day 0.
     DateTime asDateTime() const;
-    const Value& value() const { return m_value; }
+    const Value& value() const& { return m_value; }
+    // A field made for one expression hands its value over instead of a reference into itself.
+    Value value() && { return std::move(m_value); }
 
 private:
     Value m_value;
