@@ -375,10 +375,26 @@ TEST_F(Reminders, AnOpenedReminderMakesItsProfileCurrentOnlyWhenTheMainScreenIsU
         int shown;
     };
     const Case cases[] = {
-        {"main screen not up yet", false, "Noord2017.sqlite3", "Test", 0},
-        {"the current profile's own reminder", true, "Test2021.sqlite3", "Test", 0},
-        {"a database no profile has", true, "Zuid2017.sqlite3", "Test", 0},
-        {"another profile's reminder", true, "Noord2017.sqlite3", "Noord", 1},
+        {.what = "main screen not up yet",
+         .mainShown = false,
+         .name = "Noord2017.sqlite3",
+         .current = "Test",
+         .shown = 0},
+        {.what = "the current profile's own reminder",
+         .mainShown = true,
+         .name = "Test2021.sqlite3",
+         .current = "Test",
+         .shown = 0},
+        {.what = "a database no profile has",
+         .mainShown = true,
+         .name = "Zuid2017.sqlite3",
+         .current = "Test",
+         .shown = 0},
+        {.what = "another profile's reminder",
+         .mainShown = true,
+         .name = "Noord2017.sqlite3",
+         .current = "Noord",
+         .shown = 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include "core/screens/DialogRules.h"
 #include "core/screens/SignatureRules.h"
 #include "support/FakeServices.h"
+#include "support/GlobalScope.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 
 using testing_support::FakeServices;
+using testing_support::LanguageScope;
 
 namespace {
 
@@ -96,21 +98,15 @@ TEST(DialogRules, OkIsRefusedWithTheDialogsMessageOnlyWithoutAChoice)
          "Selecteer een waarde om op te sorteren!"},
     };
     for (const bool french : {false, true}) {
-        resettranslationstrings();
         std::unique_ptr<TdmLanguage> language;
-        dmLanguage = nullptr;
-        if (french) {
+        if (french)
             language = std::make_unique<TdmLanguage>("fr", table);
-            dmLanguage = language.get();
-            settranslationstrings();
-        }
+        const LanguageScope active(language.get());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.dutch) + (french ? " in French" : " in Dutch"));
             EXPECT_EQ(OkRefusal(c.dialog, true), std::nullopt);
             EXPECT_EQ(OkRefusal(c.dialog, false), std::optional<std::string>(french ? c.french : c.dutch));
         }
-        dmLanguage = nullptr;
-        resettranslationstrings();
     }
 }
 

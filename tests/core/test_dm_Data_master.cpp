@@ -32,17 +32,22 @@ TEST_F(MasterReads, ValidityWindowsCompareTheStoredTextWithTodaysDate)
     };
     // Today is 5 March 2020.
     const Window windows[] = {
-        {"2020-01-01", std::nullopt, true, true},
-        {"2020-01-01", "2020-12-31", true, true},
-        {"2020-01-01", "2020-03-04", false, false},
-        {"2020-01-01", "2020-03-05", false, false},         // the bare date of today is not after today
-        {"2020-01-01", "2020-03-05 00:00:00", true, false}, // with a time it sorts after today's bare date
-        {"2020-03-05", std::nullopt, true, true},           // a bare start date opens today
-        {"2020-03-05 00:00:00", std::nullopt, false, true}, // with a time it opens only the next day
-        {"2020-03-04 23:59:59", std::nullopt, true, true},
-        {"2020-03-06", std::nullopt, false, true},
-        {std::nullopt, std::nullopt, false, false}, // no start date: never valid
-        {std::nullopt, "2099-01-01", false, false},
+        {.start = "2020-01-01", .end = std::nullopt, .on5March = true, .on6March = true},
+        {.start = "2020-01-01", .end = "2020-12-31", .on5March = true, .on6March = true},
+        {.start = "2020-01-01", .end = "2020-03-04", .on5March = false, .on6March = false},
+        // the bare date of today is not after today
+        {.start = "2020-01-01", .end = "2020-03-05", .on5March = false, .on6March = false},
+        // with a time it sorts after today's bare date
+        {.start = "2020-01-01", .end = "2020-03-05 00:00:00", .on5March = true, .on6March = false},
+        // a bare start date opens today
+        {.start = "2020-03-05", .end = std::nullopt, .on5March = true, .on6March = true},
+        // with a time it opens only the next day
+        {.start = "2020-03-05 00:00:00", .end = std::nullopt, .on5March = false, .on6March = true},
+        {.start = "2020-03-04 23:59:59", .end = std::nullopt, .on5March = true, .on6March = true},
+        {.start = "2020-03-06", .end = std::nullopt, .on5March = false, .on6March = true},
+        // no start date: never valid
+        {.start = std::nullopt, .end = std::nullopt, .on5March = false, .on6March = false},
+        {.start = std::nullopt, .end = "2099-01-01", .on5March = false, .on6March = false},
     };
     int id = 1;
     for (const Window& w : windows) {
@@ -118,23 +123,26 @@ TEST_F(MasterReads, ThePickerOffersTheRelationsOfAKindThatHaveNotExpired)
         bool offered;
     };
     const Rel rels[] = {
-        {11, 1, std::nullopt, {}, true},
-        {11, 2, "2020-03-04", {}, false},
-        {11, 3, "2020-03-05", {}, false}, // expires today
-        {11, 4, "2020-03-05 00:00:00", {}, true},
-        {11, 5, "2020-03-06", {}, true},
-        {13, 6, "2020-03-05", {}, true}, // out of service today: still offered
-        {13, 7, "2020-03-04", {}, false},
-        {13, 8, "2020-03-04 23:59:59", {}, false},
-        {13, 9, std::nullopt, {}, true},
-        {23, 10, std::nullopt, {}, true},
-        {23, 11, "2020-03-05", {}, false},
-        {23, 12, "2021-01-01", {}, true},
-        {1, 13, std::nullopt, 7, true},
-        {1, 14, "2020-04-01", 7, true},
-        {1, 15, "2020-03-01", 7, false},
-        {1, 16, std::nullopt, 8, false}, // another region
-        {1, 17, std::nullopt, std::nullopt, false},
+        {.kind = 11, .id = 1, .date = std::nullopt, .region = {}, .offered = true},
+        {.kind = 11, .id = 2, .date = "2020-03-04", .region = {}, .offered = false},
+        // expires today
+        {.kind = 11, .id = 3, .date = "2020-03-05", .region = {}, .offered = false},
+        {.kind = 11, .id = 4, .date = "2020-03-05 00:00:00", .region = {}, .offered = true},
+        {.kind = 11, .id = 5, .date = "2020-03-06", .region = {}, .offered = true},
+        // out of service today: still offered
+        {.kind = 13, .id = 6, .date = "2020-03-05", .region = {}, .offered = true},
+        {.kind = 13, .id = 7, .date = "2020-03-04", .region = {}, .offered = false},
+        {.kind = 13, .id = 8, .date = "2020-03-04 23:59:59", .region = {}, .offered = false},
+        {.kind = 13, .id = 9, .date = std::nullopt, .region = {}, .offered = true},
+        {.kind = 23, .id = 10, .date = std::nullopt, .region = {}, .offered = true},
+        {.kind = 23, .id = 11, .date = "2020-03-05", .region = {}, .offered = false},
+        {.kind = 23, .id = 12, .date = "2021-01-01", .region = {}, .offered = true},
+        {.kind = 1, .id = 13, .date = std::nullopt, .region = 7, .offered = true},
+        {.kind = 1, .id = 14, .date = "2020-04-01", .region = 7, .offered = true},
+        {.kind = 1, .id = 15, .date = "2020-03-01", .region = 7, .offered = false},
+        // another region
+        {.kind = 1, .id = 16, .date = std::nullopt, .region = 8, .offered = false},
+        {.kind = 1, .id = 17, .date = std::nullopt, .region = std::nullopt, .offered = false},
     };
     for (const Rel& r : rels)
         master.relation(r.kind, r.id, "N" + std::to_string(100 - r.id), "Naam", r.date, r.region);

@@ -418,8 +418,11 @@ TEST_F(Deletes, AChangeOfDocumentKindDeletesTheGroupsAndStoresTheRowTogether)
         std::int64_t kind; // the report row's document kind afterwards
     };
     const Case cases[] = {
-        {"stored", false, {{-2, -1}, {-3}, {-5}, {-3, -2, -1}}, 9},
-        {"store fails", true, {{-2, -1}, {-3, -2, -1}, {-5, -4, -3, -2, -1}, {-3, -2, -1}}, 0},
+        {.name = "stored", .storeFails = false, .left = {{-2, -1}, {-3}, {-5}, {-3, -2, -1}}, .kind = 9},
+        {.name = "store fails",
+         .storeFails = true,
+         .left = {{-2, -1}, {-3, -2, -1}, {-5, -4, -3, -2, -1}, {-3, -2, -1}},
+         .kind = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "core/language/SecondStart.h"
 #include "core/language/dm_Language.h"
 #include "support/FakeServices.h"
+#include "support/GlobalScope.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <strings.h>
 
 using testing_support::FakeServices;
+using testing_support::GlobalScope;
 
 namespace {
 
@@ -166,6 +168,7 @@ const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
 struct LanguageModule : ::testing::Test {
     FakeServices services;
     std::unique_ptr<TdmLanguage> module;
+    GlobalScope<TdmLanguage> languageScope{dmLanguage};
 
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
@@ -173,14 +176,14 @@ struct LanguageModule : ::testing::Test {
     void reset()
     {
         resettranslationstrings();
-        dmLanguage = nullptr;
+        languageScope.set(nullptr);
     }
     // A start-up on a system with the given language code.
     void startWith(const std::string& code)
     {
         reset();
         module = std::make_unique<TdmLanguage>(code);
-        dmLanguage = module.get();
+        languageScope.set(module.get());
         settranslationstrings();
     }
 };
@@ -271,7 +274,7 @@ TEST_F(LanguageModule, ReturnsTheInputUntilTheListIsFilled)
     EXPECT_EQ(translatestr("App afsluiten?"), "App afsluiten?");
 
     module = std::make_unique<TdmLanguage>("en");
-    dmLanguage = module.get();
+    languageScope.set(module.get());
     EXPECT_EQ(translatestr("App afsluiten?"), "App afsluiten?");
     settranslationstrings();
     EXPECT_EQ(translatestr("App afsluiten?"), "Close application?");

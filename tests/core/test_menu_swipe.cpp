@@ -128,20 +128,32 @@ TEST_F(MenuSwipe, FlicksAndSlowDragsOpenOrCloseTheMenuAtTheirThresholds)
         bool expected;
     };
     const Case cases[] = {
-        {"flick right 51", false, 51, 100, true},
-        {"flick right 50", false, 50, 100, false},
-        {"flick right 51 at 299 ms", false, 51, 299, true},
-        {"drag right 51 at 300 ms", false, 51, 300, false},
-        {"flick left 50", true, -50, 100, false},
-        {"flick left 49", true, -49, 100, true},
-        {"flick left 300", true, -300, 100, false},
-        {"slow drag leaving half the menu visible", false, 140, 300, true},
-        {"slow drag leaving one px less than half", false, 139, 300, false},
-        {"slow drag over the whole width", false, 400, 1000, true},
-        {"slow drag closing to half visible", true, -140, 300, true},
-        {"slow drag closing to one px less than half", true, -141, 300, false},
-        {"flick right on an open menu", true, 80, 100, true},
-        {"flick left on a closed menu", false, -80, 100, false},
+        {.name = "flick right 51", .open = false, .dx = 51, .ms = 100, .expected = true},
+        {.name = "flick right 50", .open = false, .dx = 50, .ms = 100, .expected = false},
+        {.name = "flick right 51 at 299 ms", .open = false, .dx = 51, .ms = 299, .expected = true},
+        {.name = "drag right 51 at 300 ms", .open = false, .dx = 51, .ms = 300, .expected = false},
+        {.name = "flick left 50", .open = true, .dx = -50, .ms = 100, .expected = false},
+        {.name = "flick left 49", .open = true, .dx = -49, .ms = 100, .expected = true},
+        {.name = "flick left 300", .open = true, .dx = -300, .ms = 100, .expected = false},
+        {.name = "slow drag leaving half the menu visible",
+         .open = false,
+         .dx = 140,
+         .ms = 300,
+         .expected = true},
+        {.name = "slow drag leaving one px less than half",
+         .open = false,
+         .dx = 139,
+         .ms = 300,
+         .expected = false},
+        {.name = "slow drag over the whole width", .open = false, .dx = 400, .ms = 1000, .expected = true},
+        {.name = "slow drag closing to half visible", .open = true, .dx = -140, .ms = 300, .expected = true},
+        {.name = "slow drag closing to one px less than half",
+         .open = true,
+         .dx = -141,
+         .ms = 300,
+         .expected = false},
+        {.name = "flick right on an open menu", .open = true, .dx = 80, .ms = 100, .expected = true},
+        {.name = "flick left on a closed menu", .open = false, .dx = -80, .ms = 100, .expected = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,13 +239,13 @@ TEST_F(MenuSwipe, WhileDraggingTheMenuFollowsTheFingerWithinItsRange)
     };
     const float w = 280;
     const Case cases[] = {
-        {"closed, right 100", false, 100, 100 - w},
-        {"closed, right past the width", false, 400, 0},
-        {"closed, right exactly the width", false, w, 0},
-        {"closed, left", false, -100, -w},
-        {"open, left 100", true, -100, -100},
-        {"open, left past the width", true, -400, -w},
-        {"open, right", true, 100, 0},
+        {.name = "closed, right 100", .open = false, .dx = 100, .expectedX = 100 - w},
+        {.name = "closed, right past the width", .open = false, .dx = 400, .expectedX = 0},
+        {.name = "closed, right exactly the width", .open = false, .dx = w, .expectedX = 0},
+        {.name = "closed, left", .open = false, .dx = -100, .expectedX = -w},
+        {.name = "open, left 100", .open = true, .dx = -100, .expectedX = -100},
+        {.name = "open, left past the width", .open = true, .dx = -400, .expectedX = -w},
+        {.name = "open, right", .open = true, .dx = 100, .expectedX = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

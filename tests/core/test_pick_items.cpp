@@ -4,6 +4,7 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/screens/PickItems.h"
+#include "support/GlobalScope.h"
 #include "support/ReportDataFixture.h"
 
 #include <gmock/gmock.h>
@@ -13,18 +14,16 @@
 using testing::HasSubstr;
 using testing::StartsWith;
 using testing_support::DateText;
+using testing_support::LanguageScope;
 using testing_support::ReportDataTest;
 using Items = std::vector<TPickItem>;
 
 namespace {
 
 struct PickItems : ReportDataTest {
-    void SetUp() override
-    {
-        resettranslationstrings();
-        dmLanguage = nullptr;
-        setNow(2021, 6, 15, 10, 30);
-    }
+    LanguageScope noLanguage{nullptr};
+
+    void SetUp() override { setNow(2021, 6, 15, 10, 30); }
 
     void employee(int id, const std::string& number, DateText first, DateText prefix, DateText last,
                   DateText outOfService = std::nullopt)

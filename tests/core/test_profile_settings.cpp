@@ -92,9 +92,12 @@ TEST_F(ProfileSettings, DocumentSettingsAreTrueOnlyForTheExactText)
 
 TEST_F(ProfileSettings, DocumentSettingsAreStoredAsTrueOrFalseAndThePhotoSizeAsTyped)
 {
-    for (const TDocumentSettings& s :
-         {TDocumentSettings{"50", true, false}, TDocumentSettings{"", false, true},
-          TDocumentSettings{"over 100", false, false}}) {
+    const TDocumentSettings cases[] = {
+        {.photoSize = "50", .signController = true, .photoByFile = false},
+        {.photoSize = "", .signController = false, .photoByFile = true},
+        {.photoSize = "over 100", .signController = false, .photoByFile = false},
+    };
+    for (const TDocumentSettings& s : cases) {
         SCOPED_TRACE(s.photoSize);
         storeDocumentSettings(s);
         EXPECT_EQ(GetConfigOption("ResizePercent"), s.photoSize);

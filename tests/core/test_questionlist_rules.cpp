@@ -69,14 +69,22 @@ TEST(QuestionlistRules, ACaptionWiderThanItsShareOverOnePointThreeFiveGivesAComb
         bool combo;
     };
     const Case cases[] = {
-        {676, 709, 3, 159, true},   // 642 / 3 = 214 < 214.65
-        {676, 709, 3, 158, false},  // 214 >= 213.3
-        {709, 676, 3, 159, true},   // the smaller size counts, whichever it is
-        {1034, 709, 3, 158, false}, // a wider screen changes nothing
-        {134, 500, 1, 100, true},   // 100 < 135: a single answer
-        {169, 500, 1, 100, false},  // 135 equals 100 x 1.35: buttons
-        {676, 709, 0, 0, true},     // no answers: an empty combo box, no division by zero
-        {0, 0, 2, 10, true},        // no room at all
+        // 642 / 3 = 214 < 214.65
+        {.width = 676, .height = 709, .answers = 3, .widest = 159, .combo = true},
+        // 214 >= 213.3
+        {.width = 676, .height = 709, .answers = 3, .widest = 158, .combo = false},
+        // the smaller size counts, whichever it is
+        {.width = 709, .height = 676, .answers = 3, .widest = 159, .combo = true},
+        // a wider screen changes nothing
+        {.width = 1034, .height = 709, .answers = 3, .widest = 158, .combo = false},
+        // 100 < 135: a single answer
+        {.width = 134, .height = 500, .answers = 1, .widest = 100, .combo = true},
+        // 135 equals 100 x 1.35: buttons
+        {.width = 169, .height = 500, .answers = 1, .widest = 100, .combo = false},
+        // no answers: an empty combo box, no division by zero
+        {.width = 676, .height = 709, .answers = 0, .widest = 0, .combo = true},
+        // no room at all
+        {.width = 0, .height = 0, .answers = 2, .widest = 10, .combo = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.answers << " " << c.widest);
@@ -169,15 +177,15 @@ TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBack)
         const char* text;
     };
     const Case cases[] = {
-        {2.5, true, 1, "2.5"},
-        {2, true, 1, "2.0"},
-        {0.1, true, 2, "0.10"},
-        {-0.04, true, 1, "-0.0"},
-        {2.5, false, 1, "2"},
-        {3.5, false, 0, "4"},
-        {-0.2, false, 0, "0"},
-        {1234567, false, 0, "1234567"},
-        {1e11, true, 1, "100000000000.0"},
+        {.value = 2.5, .decimal = true, .decimals = 1, .text = "2.5"},
+        {.value = 2, .decimal = true, .decimals = 1, .text = "2.0"},
+        {.value = 0.1, .decimal = true, .decimals = 2, .text = "0.10"},
+        {.value = -0.04, .decimal = true, .decimals = 1, .text = "-0.0"},
+        {.value = 2.5, .decimal = false, .decimals = 1, .text = "2"},
+        {.value = 3.5, .decimal = false, .decimals = 0, .text = "4"},
+        {.value = -0.2, .decimal = false, .decimals = 0, .text = "0"},
+        {.value = 1234567, .decimal = false, .decimals = 0, .text = "1234567"},
+        {.value = 1e11, .decimal = true, .decimals = 1, .text = "100000000000.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -4,6 +4,7 @@
 #include "core/platform/DateTime.h"
 #include "core/platform/Errors.h"
 #include "core/reports/VisitReportRows.h"
+#include "support/GlobalScope.h"
 #include "support/ReportDataFixture.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ using platform::Null;
 using platform::Value;
 using testing::HasSubstr;
 using testing::StartsWith;
+using testing_support::GlobalScope;
+using testing_support::LanguageScope;
 using testing_support::ReportDataTest;
 using E = TVisitReportElement;
 using Ids = std::vector<std::int64_t>;
@@ -39,16 +42,14 @@ struct Report {
 };
 
 struct ReportRows : ReportDataTest {
+    LanguageScope noLanguage{nullptr}; // no language list: the texts stay Dutch
+    GlobalScope<TdmData> dataScope{dmData, &data};
     std::string previousDateFormat;
 
     void SetUp() override
     {
-        // No language list: the texts stay Dutch.
-        resettranslationstrings();
-        dmLanguage = nullptr;
         previousDateFormat = platform::formatSettings().shortDateFormat;
         platform::formatSettings().shortDateFormat = "dd/mm/yyyy";
-        dmData = &data;
 
         master.relationKind(1, "Project");
         master.relationKind(11, "Debiteur");
@@ -59,11 +60,7 @@ struct ReportRows : ReportDataTest {
         master.relation(1, 100, "P-100", "Bouwproject");
     }
 
-    void TearDown() override
-    {
-        dmData = nullptr;
-        platform::formatSettings().shortDateFormat = previousDateFormat;
-    }
+    void TearDown() override { platform::formatSettings().shortDateFormat = previousDateFormat; }
 
     static Value text(const std::optional<std::string>& s) { return s ? Value(*s) : Value(Null{}); }
 
@@ -136,16 +133,10 @@ struct ReportRows : ReportDataTest {
     }
 };
 
-THomeScreenSwitches switches(bool relation, bool week, bool finishdate, bool document, bool relationnumber)
-{
-    THomeScreenSwitches s;
-    s.relation = relation;
-    s.week = week;
-    s.finishdate = finishdate;
-    s.document = document;
-    s.relationnumber = relationnumber;
-    return s;
-}
+const THomeScreenSwitches kAllOn{
+    .relation = true, .week = true, .finishdate = true, .document = true, .relationnumber = true};
+const THomeScreenSwitches kAllOff{
+    .relation = false, .week = false, .finishdate = false, .document = false, .relationnumber = false};
 
 } // namespace
 
@@ -160,72 +151,108 @@ TEST_F(ReportRows, LinesHeightAndHiddenElementsFollowLayoutAndHomeScreenSwitches
         int height;
         std::set<E> hidden;
     };
-    const THomeScreenSwitches allOn = switches(true, true, true, true, true);
-    const THomeScreenSwitches allOff = switches(false, false, false, false, false);
     const Case cases[] = {
-        {"phone all on", true, allOn, 7, 192, {}},
-        {"phone all off",
-         true,
-         allOff,
-         1,
-         48,
-         {E::finishdate, E::document, E::relation, E::relationnumber, E::week}},
-        {"phone relation",
-         true,
-         switches(true, false, false, false, false),
-         3,
-         96,
-         {E::finishdate, E::document, E::relationnumber, E::week}},
-        {"phone finishdate",
-         true,
-         switches(false, false, true, false, false),
-         2,
-         72,
-         {E::document, E::relation, E::relationnumber, E::week}},
-        {"phone document and week",
-         true,
-         switches(false, true, false, true, false),
-         3,
-         96,
-         {E::finishdate, E::relation, E::relationnumber}},
-        {"phone relationnumber",
-         true,
-         switches(false, false, false, false, true),
-         2,
-         72,
-         {E::finishdate, E::document, E::relation, E::week}},
-        {"tablet all on", false, allOn, 3, 96, {}},
-        {"tablet all off", false, allOff, 0, 48, {E::laydocfinishdate, E::relation, E::layrelnumbweek}},
-        {"tablet finishdate",
-         false,
-         switches(false, false, true, false, false),
-         1,
-         48,
-         {E::document, E::relation, E::layrelnumbweek}},
-        {"tablet document",
-         false,
-         switches(false, false, false, true, false),
-         1,
-         48,
-         {E::finishdate, E::relation, E::layrelnumbweek}},
-        {"tablet week",
-         false,
-         switches(false, true, false, false, false),
-         1,
-         48,
-         {E::laydocfinishdate, E::relation, E::relationnumber}},
-        {"tablet relation and relationnumber",
-         false,
-         switches(true, false, false, false, true),
-         2,
-         72,
-         {E::laydocfinishdate, E::week}},
-        {"tablet finishdate, document and relation",
-         false,
-         switches(true, false, true, true, false),
-         2,
-         72,
-         {E::layrelnumbweek}},
+        {.name = "phone all on", .phone = true, .sw = kAllOn, .lines = 7, .height = 192, .hidden = {}},
+        {.name = "phone all off",
+         .phone = true,
+         .sw = kAllOff,
+         .lines = 1,
+         .height = 48,
+         .hidden = {E::finishdate, E::document, E::relation, E::relationnumber, E::week}},
+        {.name = "phone relation",
+         .phone = true,
+         .sw = {.relation = true,
+                .week = false,
+                .finishdate = false,
+                .document = false,
+                .relationnumber = false},
+         .lines = 3,
+         .height = 96,
+         .hidden = {E::finishdate, E::document, E::relationnumber, E::week}},
+        {.name = "phone finishdate",
+         .phone = true,
+         .sw = {.relation = false,
+                .week = false,
+                .finishdate = true,
+                .document = false,
+                .relationnumber = false},
+         .lines = 2,
+         .height = 72,
+         .hidden = {E::document, E::relation, E::relationnumber, E::week}},
+        {.name = "phone document and week",
+         .phone = true,
+         .sw = {.relation = false,
+                .week = true,
+                .finishdate = false,
+                .document = true,
+                .relationnumber = false},
+         .lines = 3,
+         .height = 96,
+         .hidden = {E::finishdate, E::relation, E::relationnumber}},
+        {.name = "phone relationnumber",
+         .phone = true,
+         .sw = {.relation = false,
+                .week = false,
+                .finishdate = false,
+                .document = false,
+                .relationnumber = true},
+         .lines = 2,
+         .height = 72,
+         .hidden = {E::finishdate, E::document, E::relation, E::week}},
+        {.name = "tablet all on", .phone = false, .sw = kAllOn, .lines = 3, .height = 96, .hidden = {}},
+        {.name = "tablet all off",
+         .phone = false,
+         .sw = kAllOff,
+         .lines = 0,
+         .height = 48,
+         .hidden = {E::laydocfinishdate, E::relation, E::layrelnumbweek}},
+        {.name = "tablet finishdate",
+         .phone = false,
+         .sw = {.relation = false,
+                .week = false,
+                .finishdate = true,
+                .document = false,
+                .relationnumber = false},
+         .lines = 1,
+         .height = 48,
+         .hidden = {E::document, E::relation, E::layrelnumbweek}},
+        {.name = "tablet document",
+         .phone = false,
+         .sw = {.relation = false,
+                .week = false,
+                .finishdate = false,
+                .document = true,
+                .relationnumber = false},
+         .lines = 1,
+         .height = 48,
+         .hidden = {E::finishdate, E::relation, E::layrelnumbweek}},
+        {.name = "tablet week",
+         .phone = false,
+         .sw = {.relation = false,
+                .week = true,
+                .finishdate = false,
+                .document = false,
+                .relationnumber = false},
+         .lines = 1,
+         .height = 48,
+         .hidden = {E::laydocfinishdate, E::relation, E::relationnumber}},
+        {.name = "tablet relation and relationnumber",
+         .phone = false,
+         .sw = {.relation = true,
+                .week = false,
+                .finishdate = false,
+                .document = false,
+                .relationnumber = true},
+         .lines = 2,
+         .height = 72,
+         .hidden = {E::laydocfinishdate, E::week}},
+        {.name = "tablet finishdate, document and relation",
+         .phone = false,
+         .sw =
+             {.relation = true, .week = false, .finishdate = true, .document = true, .relationnumber = false},
+         .lines = 2,
+         .height = 72,
+         .hidden = {E::layrelnumbweek}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +296,7 @@ TEST_F(ReportRows, LinesHeightAndHiddenElementsFollowLayoutAndHomeScreenSwitches
 TEST_F(ReportRows, TabletRowsShowBareDatesAndTheWeek)
 {
     add({.id = 1});
-    const auto built = build(false, switches(true, true, true, true, true));
+    const auto built = build(false, kAllOn);
     ASSERT_EQ(built.size(), 1u);
     EXPECT_EQ(built[0].Text(E::startdate), "14/06/2021");
     EXPECT_EQ(built[0].Text(E::finishdate), "20/06/2021");
@@ -527,7 +554,7 @@ TEST_F(ReportRows, ARelationIdInSeveralTablesIsTakenFromTheFirstOfProjectsDebtor
 TEST_F(ReportRows, AMissingDocumentKindGivesAnEmptyDocumentText)
 {
     add({.id = 1, .documentKind = 55});
-    TVisitReportRows rows(data, true, switches(true, true, true, true, true));
+    TVisitReportRows rows(data, true, kAllOn);
     std::vector<TVisitReportView> out;
     EXPECT_EQ(buildError(rows, out), "");
     ASSERT_EQ(out.size(), 1u);
@@ -572,12 +599,14 @@ TEST_F(ReportRows, UpdateItemRewritesTheChangingPartsOfARowFromTheDatabase)
          "where vrs_id=-3",
          "Bouwproject", "Project: P-100", 0xFFFFFFFF, "", "", "P-100 Bouwproject  3 202124 Project"},
     };
+    // Week and relation number off, so that hidden elements can be seen to stay hidden.
+    const THomeScreenSwitches weekAndNumberOff{
+        .relation = true, .week = false, .finishdate = true, .document = true, .relationnumber = false};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fx.exec("delete from tbl_visitreport_sendque where vrs_id=-3");
         add({.id = -3, .state = 1, .workorder = "WO-3"});
-        // Week and relation number off, so that hidden elements can be seen to stay hidden.
-        TVisitReportRows rows(data, c.phone, switches(true, false, true, true, false));
+        TVisitReportRows rows(data, c.phone, weekAndNumberOff);
         auto built = build(rows);
         ASSERT_EQ(built.size(), 2u);
         TVisitReportView& row = built[0];

@@ -104,13 +104,16 @@ struct Download : ::testing::Test {
 
 RemoteSetRow relationKindsSet(int callorder = 10)
 {
-    return {"RelationKinds", "tbl_relation_kinds", callorder, 1, "true", "changedsince", "false", "", 1,
-            "rtk_id"};
+    return {.setname = "RelationKinds",
+            .localsetname = "tbl_relation_kinds",
+            .callorder = callorder,
+            .updateid = "rtk_id"};
 }
 
 RemoteSetRow debtorsSet(int callorder = 20)
 {
-    return {"Debtors", "tbl_debtors", callorder, 1, "true", "changedsince", "false", "", 1, "rel_id"};
+    return {
+        .setname = "Debtors", .localsetname = "tbl_debtors", .callorder = callorder, .updateid = "rel_id"};
 }
 
 } // namespace
@@ -177,11 +180,12 @@ TEST_F(Download, SetsWithSkipOneInCallorder)
     other.setname = "Employees";
     other.localsetname = "tbl_projects";
     other.skip = 2;
-    data.remoteSets({debtorsSet(30),
-                     relationKindsSet(20),
-                     skipped,
-                     other,
-                     {"Answers", "tbl_answers", 5, 1, "true", "changedsince", "false", "", 1, "ans_id"}});
+    data.remoteSets(
+        {debtorsSet(30),
+         relationKindsSet(20),
+         skipped,
+         other,
+         {.setname = "Answers", .localsetname = "tbl_answers", .callorder = 5, .updateid = "ans_id"}});
     sync.DownloadFDD101();
     EXPECT_EQ(fetched(), (std::vector<std::string>{"Answers", "RelationKinds", "Debtors"}));
     EXPECT_EQ(transport->requests[0].url,
@@ -223,10 +227,18 @@ TEST_F(Download, ReplyWithoutColumnsStoresNothingAndEmptySetStoresItsTime)
     RemoteSetRow acknowledged = relationKindsSet();
     acknowledged.acknowledge = "true";
     acknowledged.ackcolumn = "rtk_id";
-    RemoteSetRow answers = {"Answers",      "tbl_answers", 30,       1, "true",
-                            "changedsince", "true",        "ans_id", 1, "ans_id"};
+    RemoteSetRow answers = {.setname = "Answers",
+                            .localsetname = "tbl_answers",
+                            .callorder = 30,
+                            .acknowledge = "true",
+                            .ackcolumn = "ans_id",
+                            .updateid = "ans_id"};
     data.remoteSets({acknowledged,
-                     {"Debtors", "tbl_debtors", 20, 1, "true", "changedsince", "true", "rel_id", 1, ""},
+                     {.setname = "Debtors",
+                      .localsetname = "tbl_debtors",
+                      .callorder = 20,
+                      .acknowledge = "true",
+                      .ackcolumn = "rel_id"},
                      answers});
     office.sets["RelationKinds"] = table({}, {});
     office.sets["Answers"] = table({{"ans_id", dbx::Int32}}, {});
@@ -246,7 +258,7 @@ TEST_F(Download, InsertSetStoresEveryKindOfValueAndUpdatesKeysAlreadyPresent)
               " flag integer, picture blob, note text, local text default 'lokaal');"
               "insert into syncevents (id, dataset) values (99, 'tbl_kinds');"
               "insert into tbl_kinds (id, note, local) values (2, 'oud', 'bewaard')");
-    data.remoteSets({{"Kinds", "tbl_kinds", 10, 1, "true", "changedsince", "false", "", 1, "id"}});
+    data.remoteSets({{.setname = "Kinds", .localsetname = "tbl_kinds", .updateid = "id"}});
     office.sets["Kinds"] = table({{"ID", dbx::Int32},
                                   {"big", dbx::Int64},
                                   {"amount", dbx::Double},
@@ -360,8 +372,7 @@ TEST_F(Download, SetThatRollsBackItsTransactionStoresNothing)
 {
     data.exec("create table tbl_strict (id integer primary key, name text not null on conflict rollback);"
               "insert into syncevents (id, dataset) values (99, 'tbl_strict')");
-    data.remoteSets(
-        {{"Strict", "tbl_strict", 10, 1, "true", "changedsince", "false", "", 1, "id"}, debtorsSet()});
+    data.remoteSets({{.setname = "Strict", .localsetname = "tbl_strict", .updateid = "id"}, debtorsSet()});
     office.sets["Strict"] =
         table({{"id", dbx::Int32}, {"name", dbx::Text}}, {{1, "a"}, {2, nullptr}, {3, "c"}});
     office.sets["Debtors"] = table(kDebtor, {{2001, "D-1", "a"}});
@@ -383,8 +394,8 @@ TEST_F(Download, NamesThatDoNotFitTheLocalTableChangeNothing)
         json reply;
         std::string message;
     };
-    const RemoteSetRow update = {"Debtors",      "tbl_debtors", 10, 1, "true",
-                                 "changedsince", "false",       "", 2, "rel_id"};
+    const RemoteSetRow update = {
+        .setname = "Debtors", .localsetname = "tbl_debtors", .crud = 2, .updateid = "rel_id"};
     RemoteSetRow otherTable = update;
     otherTable.localsetname = "tbl_debtors; drop table tbl_answers";
     RemoteSetRow deleteSet = update;
@@ -434,8 +445,12 @@ TEST_F(Download, UpdateAndDeleteSetsByTheirKey)
     RemoteSetRow update = debtorsSet();
     update.crud = 2;
     update.updateid = "REL_ID";
-    RemoteSetRow remove = {"DebtorsDeleted", "tbl_debtors", 30, 1, "true",
-                           "deletedsince",   "false",       "", 3, "rel_id"};
+    RemoteSetRow remove = {.setname = "DebtorsDeleted",
+                           .localsetname = "tbl_debtors",
+                           .callorder = 30,
+                           .syncpname = "deletedsince",
+                           .crud = 3,
+                           .updateid = "rel_id"};
     data.remoteSets({update, remove});
     office.sets["Debtors"] =
         table({{"rel_id", dbx::Int32}, {"cn_lastname", dbx::Text}}, {{2001, "A"}, {2009, "X"}});
@@ -454,9 +469,10 @@ TEST_F(Download, UnknownOperationIsSkippedAndTheNextSetsFetched)
 {
     RemoteSetRow unknown = debtorsSet(15);
     unknown.crud = 4;
-    data.remoteSets({relationKindsSet(10),
-                     unknown,
-                     {"Answers", "tbl_answers", 20, 1, "true", "changedsince", "false", "", 1, "ans_id"}});
+    data.remoteSets(
+        {relationKindsSet(10),
+         unknown,
+         {.setname = "Answers", .localsetname = "tbl_answers", .callorder = 20, .updateid = "ans_id"}});
     sync.DownloadFDD101();
     EXPECT_EQ(fetched(), (std::vector<std::string>{"RelationKinds", "Answers"}));
     EXPECT_TRUE(messaged("Onbekende crud : Debtors-tbl_debtors : 4"));
@@ -464,9 +480,10 @@ TEST_F(Download, UnknownOperationIsSkippedAndTheNextSetsFetched)
 
 TEST_F(Download, FailedFetchEndsTheDownloadAndTheRestComesNextTime)
 {
-    data.remoteSets({relationKindsSet(10),
-                     debtorsSet(20),
-                     {"Answers", "tbl_answers", 30, 1, "true", "changedsince", "false", "", 1, "ans_id"}});
+    data.remoteSets(
+        {relationKindsSet(10),
+         debtorsSet(20),
+         {.setname = "Answers", .localsetname = "tbl_answers", .callorder = 30, .updateid = "ans_id"}});
     office.sets["RelationKinds"] = table(kRelationKind, {{1, "Project"}});
     office.sets["Debtors"] = table(kDebtor, {{2001, "D-1", "Jansen"}});
     office.failures["Debtors"] = 500;
@@ -575,7 +592,13 @@ TEST_F(Download, AcknowledgementReachesTheMethodOfItsColumnAndModule)
         table({{"TS_ID", dbx::Int64}, {"hours", dbx::Double}}, {{5000000001LL, 1.5}, {-7, 2}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        data.remoteSets({{"Hours", "tbl_hours", 10, 1, "false", "", "true", c.ackcolumn, 1, "ts_id"}});
+        data.remoteSets({{.setname = "Hours",
+                          .localsetname = "tbl_hours",
+                          .lastsyncevent = "false",
+                          .syncpname = "",
+                          .acknowledge = "true",
+                          .ackcolumn = c.ackcolumn,
+                          .updateid = "ts_id"}});
         transport->requests.clear();
         std::unique_ptr<TdmSynchroniserD10> module =
             c.visitReports ? std::make_unique<VisitReportAcknowledger>(transport)

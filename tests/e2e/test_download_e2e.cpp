@@ -149,9 +149,17 @@ TEST_F(DownloadE2E, FailingMiddleRowIsWrittenOutAndTheSetNotAcknowledged)
 {
     data->exec("create trigger refuse before insert on tbl_debtors when new.rel_id = 2002"
                " begin select raise(abort, 'geweigerd'); end;");
-    data->remoteSets(
-        {{"Debtors", "tbl_debtors", 10, 1, "true", "changedsince", "true", "rel_id", 1, "rel_id"},
-         {"Projects", "tbl_projects", 20, 1, "true", "changedsince", "true", "rel_id", 1, "rel_id"}});
+    data->remoteSets({{.setname = "Debtors",
+                       .localsetname = "tbl_debtors",
+                       .acknowledge = "true",
+                       .ackcolumn = "rel_id",
+                       .updateid = "rel_id"},
+                      {.setname = "Projects",
+                       .localsetname = "tbl_projects",
+                       .callorder = 20,
+                       .acknowledge = "true",
+                       .ackcolumn = "rel_id",
+                       .updateid = "rel_id"}});
     download();
     EXPECT_EQ(debtors(), (std::vector<std::string>{"2001 Bouwbedrijf Jansen", "2003 Opgeheven bv"}));
     EXPECT_EQ(testing_support::readFile(data->services.tempDir.file("tbl_debtors.err")), "geweigerd\n");
@@ -166,7 +174,13 @@ TEST_F(DownloadE2E, FailingMiddleRowIsWrittenOutAndTheSetNotAcknowledged)
 
 TEST_F(DownloadE2E, AcknowledgementOfAVisitReportRun)
 {
-    data->remoteSets({{"Prospects", "tbl_prospects", 10, 1, "false", "", "true", "rel_id", 1, "rel_id"}});
+    data->remoteSets({{.setname = "Prospects",
+                       .localsetname = "tbl_prospects",
+                       .lastsyncevent = "false",
+                       .syncpname = "",
+                       .acknowledge = "true",
+                       .ackcolumn = "rel_id",
+                       .updateid = "rel_id"}});
     VisitReportSynchroniser sync(transport);
     download(sync);
     EXPECT_EQ(
@@ -177,9 +191,9 @@ TEST_F(DownloadE2E, AcknowledgementOfAVisitReportRun)
 TEST_F(DownloadE2E, ServerErrorOnTheSecondOfThreeSetsKeepsTheFirstAndRetriesTheRest)
 {
     data->remoteSets(
-        {{"Projects", "tbl_projects", 10, 1, "true", "changedsince", "false", "", 1, "rel_id"},
-         {"Debtors", "tbl_debtors", 20, 1, "true", "changedsince", "false", "", 1, "rel_id"},
-         {"Employees", "tbl_employees", 30, 1, "true", "changedsince", "false", "", 1, "rel_id"}});
+        {{.setname = "Projects", .localsetname = "tbl_projects", .updateid = "rel_id"},
+         {.setname = "Debtors", .localsetname = "tbl_debtors", .callorder = 20, .updateid = "rel_id"},
+         {.setname = "Employees", .localsetname = "tbl_employees", .callorder = 30, .updateid = "rel_id"}});
     transport->failOnce = {"Debtors"};
     download();
     EXPECT_EQ(data->messages.back(), "Probleem bij ophalen data : Debtors database locked");

@@ -8,6 +8,7 @@
 #include "gui/report/Questionlist.h"
 #include "gui/report/frm_Group.h"
 #include "support/Fixtures.h"
+#include "support/GlobalScope.h"
 #include "support/QuestionlistData.h"
 
 #include <QApplication>
@@ -27,12 +28,12 @@ struct GroupEditorTest : ::testing::Test {
     TdmData data;
     qtplatform::ScreenStack stack;
     TfrmGroup* editor = nullptr;
+    GlobalScope<TdmData> dataScope{dmData, &data}; // last, so dmData is put back before the rest goes
 
     GroupEditorTest()
     {
         resettranslationstrings();
         fx.exec(questionlistSql());
-        dmData = &data;
         stack.resize(kTabletSize);
     }
     ~GroupEditorTest() override
@@ -40,7 +41,6 @@ struct GroupEditorTest : ::testing::Test {
         while (stack.count() > 0)
             stack.pop(stack.top());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        dmData = nullptr;
     }
 
     platform::Connection& db() { return fx.connection->DbCon; }

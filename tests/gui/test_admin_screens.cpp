@@ -19,7 +19,9 @@
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
+#include "support/GlobalScope.h"
 #include "support/LoopbackPort.h"
+#include "support/gui_CreateProfile.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -177,9 +179,11 @@ TEST_F(AdminScreens, YearConversionIsOfferedOnlyWithASecondBackOfficeYear)
     EXPECT_FALSE(open<TfrmProfileScreen>()->findChild<QPushButton*>("btnYearConversion")->isHidden());
     TdmDatabaseConnection one;
     one.AddHXVersion(2017, 1, 1, 1);
-    dmDatabaseConnection = &one;
-    auto* screen = new TfrmProfileScreen();
-    dmDatabaseConnection = &con;
+    TfrmProfileScreen* screen = nullptr;
+    {
+        const GlobalScope onlyOne(dmDatabaseConnection, &one);
+        screen = new TfrmProfileScreen();
+    }
     EXPECT_TRUE(child<QPushButton>(screen, "btnYearConversion")->isHidden());
     delete screen;
 }
@@ -208,15 +212,9 @@ TEST_F(AdminScreens, ANewProfileIsShownAtOnce)
 {
     storeConnection("1234", "17", "office.local", "8096", "http");
     auto* screen = open<TfrmProfileScreen>();
-    modal.scripts.push_back([](platform::ModalForm& form) {
-        QWidget* dlg = dialogOf(form);
-        setText(dlg, "edtProfileName", "Noord");
-        auto* year = child<QComboBox>(dlg, "cbProfileYear");
-        year->setCurrentIndex(year->findText("2017"));
-        child<QToolButton>(dlg, "sbBlue")->click();
-        setText(dlg, "edtAccount", "77");
-        return click(form, "mbOk");
-    });
+    // The connection is left as the dialog offers it.
+    modal.scripts.push_back(createProfileScript(
+        {.colourButton = "sbBlue", .account = "77", .device = nullptr, .host = nullptr, .port = nullptr}));
     child<QPushButton>(screen, "btnNewProfile")->click();
     EXPECT_EQ(textOf(screen, "edtProfileName"), "Noord");
     EXPECT_EQ(textOf(screen, "edtProfileYear"), "2017");
@@ -294,13 +292,8 @@ TEST(AdminScreensWithoutProfile, TheProfileScreenShowsEmptyFieldsAndStillOffersA
     EXPECT_FALSE(child<QPushButton>(&screen, "btnYearConversion")->isEnabled());
     EXPECT_FALSE(child<QToolButton>(&screen, "sbGreen")->isEnabled());
 
-    fx.services.modal.scripts.push_back([](platform::ModalForm& form) {
-        QWidget* dlg = dialogOf(form);
-        setText(dlg, "edtProfileName", "Noord");
-        for (const char* f : {"edtAccount", "edtDevice", "edtHost", "edtPort"})
-            setText(dlg, f, "1");
-        return click(form, "mbOk");
-    });
+    fx.services.modal.scripts.push_back(createProfileScript(
+        {.year = nullptr, .colourButton = nullptr, .account = "1", .device = "1", .host = "1", .port = "1"}));
     child<QPushButton>(&screen, "btnNewProfile")->click();
     EXPECT_EQ(textOf(&screen, "edtProfileName"), "Noord");
     EXPECT_TRUE(child<QPushButton>(&screen, "btnYearConversion")->isEnabled());
@@ -475,9 +468,21 @@ TEST_F(AdminScreens, TheSettingsScreenShowsTheStoredSettingsAndSwitches)
         bool signChecked, fileChecked;
     };
     const Case cases[] = {
-        {"50", "true", "false", true, false},
-        {"", "True", "true", false, true},
-        {"abc", "", "TRUE", false, false},
+        {.photoSize = "50",
+         .signController = "true",
+         .photoFile = "false",
+         .signChecked = true,
+         .fileChecked = false},
+        {.photoSize = "",
+         .signController = "True",
+         .photoFile = "true",
+         .signChecked = false,
+         .fileChecked = true},
+        {.photoSize = "abc",
+         .signController = "",
+         .photoFile = "TRUE",
+         .signChecked = false,
+         .fileChecked = false},
     };
     fx.exec("update tbl_homescreen_settings set enabled=0 where id=4");
     for (const Case& c : cases) {
@@ -568,8 +573,7 @@ TEST_F(AdminScreens, ThePhotoSizeTakesOnlyAWholeNumber)
 TEST_F(AdminScreens, SwitchDescriptionsAreTranslatedButOrderedAsStored)
 {
     TdmLanguage english("en");
-    dmLanguage = &english;
-    settranslationstrings();
+    const LanguageScope language(&english);
     auto* screen = open<TfrmSettings>();
     QStringList texts;
     for (int i = 0; i < screen->lstHomeScreenSettings()->count(); ++i)
@@ -577,8 +581,6 @@ TEST_F(AdminScreens, SwitchDescriptionsAreTranslatedButOrderedAsStored)
     EXPECT_EQ(texts, QStringList({"Date ready", "Documenttype", "Relation name", "Relation kind and number",
                                   "Week number"}));
     stack.pop(screen);
-    resettranslationstrings();
-    dmLanguage = nullptr;
 }
 
 TEST_F(AdminScreens, NoSwitchRowsShowAnEmptyList)

@@ -4,6 +4,7 @@
 #include "GroupEditorFixture.h"
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/VirtualKeyboard.h"
+#include "support/GlobalScope.h"
 #include "support/gui_Widgets.h"
 
 #include <QAbstractItemView>
@@ -87,15 +88,11 @@ TEST_F(GroupEditor, TheTitleShowsTheGroupIdWithoutItsSignInTheActiveLanguage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         TdmLanguage language(c.language);
-        resettranslationstrings();
-        dmLanguage = &language;
-        settranslationstrings();
+        const LanguageScope active(&language);
         TfrmGroup form;
         form.SetGroupId(c.id);
         EXPECT_EQ(form.findChild<QLabel*>("lbGroupId")->text(), c.title);
         EXPECT_EQ(form.GroupId(), c.id);
-        dmLanguage = nullptr;
-        resettranslationstrings();
     }
 }
 

@@ -14,10 +14,10 @@
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
+#include "support/gui_CreateProfile.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -26,7 +26,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,28 +41,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using E = TVisitReportElement;
-
-namespace {
-
-void setText(QWidget* form, const char* name, const QString& text)
-{
-    child<QLineEdit>(form, name)->setText(text);
-}
-
-// Fills the create-profile dialog completely: "Noord", 2017, green.
-void fillCreateProfile(QWidget* dlg)
-{
-    setText(dlg, "edtProfileName", "Noord");
-    auto* year = child<QComboBox>(dlg, "cbProfileYear");
-    year->setCurrentIndex(year->findText("2017"));
-    child<QToolButton>(dlg, "sbGreen")->click();
-    setText(dlg, "edtAccount", "1234");
-    setText(dlg, "edtDevice", "17");
-    setText(dlg, "edtHost", "office.local");
-    setText(dlg, "edtPort", "8096");
-}
-
-} // namespace
 
 // ---- Start-up ----
 
@@ -106,10 +83,7 @@ TEST_F(MainScreen, WithoutProfilesTheFirstActivationCreatesOneAndListsItsReports
 {
     // The new profile is copied from the template: what the template holds is listed.
     exec("default.sqlite3", kMasterData + reportSql(1, 100, 7, 1));
-    services.modal.scripts.push_back([](platform::ModalForm& dlg) {
-        fillCreateProfile(dialogOf(dlg));
-        return click(dlg, "mbOk");
-    });
+    services.modal.scripts.push_back(createProfileScript());
     TFrmVisitReportList& f = start();
 
     EXPECT_EQ(services.modal.shown, 1);
@@ -374,10 +348,7 @@ TEST_F(MainScreen, AReportWithAMissingRelationIsLeftOutAndReportedOnce)
 TEST_F(MainScreen, AReportWithAMissingRelationInANewProfileKeepsTheProfilesConnectionValues)
 {
     exec("default.sqlite3", kMasterData + reportSql(1, 100, 7, 1) + reportSql(5, 999, 7, 1));
-    services.modal.scripts.push_back([](platform::ModalForm& dlg) {
-        fillCreateProfile(dialogOf(dlg));
-        return click(dlg, "mbOk");
-    });
+    services.modal.scripts.push_back(createProfileScript());
     start();
     ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
     EXPECT_EQ(dmDatabaseConnection->Profile()->DatabaseName(), "Noord2017.sqlite3");
@@ -524,11 +495,23 @@ TEST_F(MainScreen, ANewReportOrChangedSettingsRebuildTheListAtTheNextActivation)
         std::string settingAfter;
     };
     const Case cases[] = {
-        {"new document", [&] { f.setNewDocument(true); }, true, ""},
-        {"settings changed", [] { StoreConfigOption("true", "SettingsChanged"); }, true, "false"},
-        {"settings changed in capitals", [] { StoreConfigOption("TRUE", "SettingsChanged"); }, false, "TRUE"},
-        {"settings not changed", [] { StoreConfigOption("false", "SettingsChanged"); }, false, "false"},
-        {"nothing", [] {}, false, ""},
+        {.name = "new document",
+         .prepare = [&] { f.setNewDocument(true); },
+         .rebuilt = true,
+         .settingAfter = ""},
+        {.name = "settings changed",
+         .prepare = [] { StoreConfigOption("true", "SettingsChanged"); },
+         .rebuilt = true,
+         .settingAfter = "false"},
+        {.name = "settings changed in capitals",
+         .prepare = [] { StoreConfigOption("TRUE", "SettingsChanged"); },
+         .rebuilt = false,
+         .settingAfter = "TRUE"},
+        {.name = "settings not changed",
+         .prepare = [] { StoreConfigOption("false", "SettingsChanged"); },
+         .rebuilt = false,
+         .settingAfter = "false"},
+        {.name = "nothing", .prepare = [] {}, .rebuilt = false, .settingAfter = ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -184,8 +184,13 @@ TEST(PopUpDialog, BackKeyEndsTheProgramOnlyAtStartUpWithoutVisibleKeyboard)
         bool startUp, keyboardPresent, keyboardVisible;
         int terminations;
     };
-    for (const Case& c : {Case{true, false, false, 1}, Case{true, true, false, 1}, Case{true, true, true, 0},
-                          Case{false, false, false, 0}}) {
+    const Case cases[] = {
+        {.startUp = true, .keyboardPresent = false, .keyboardVisible = false, .terminations = 1},
+        {.startUp = true, .keyboardPresent = true, .keyboardVisible = false, .terminations = 1},
+        {.startUp = true, .keyboardPresent = true, .keyboardVisible = true, .terminations = 0},
+        {.startUp = false, .keyboardPresent = false, .keyboardVisible = false, .terminations = 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.startUp << c.keyboardPresent << c.keyboardVisible);
         FakeServices services;
         services.device.kbPresent = c.keyboardPresent;

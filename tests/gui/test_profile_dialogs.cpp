@@ -9,6 +9,7 @@
 #include "gui/profiles/frm_YearConversion.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackPort.h"
+#include "support/gui_CreateProfile.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -61,12 +62,6 @@ void enter(QLineEdit* field, const std::string& text)
     }
 }
 
-void chooseYear(QWidget* form, const char* combo, const QString& year)
-{
-    auto* cb = child<QComboBox>(form, combo);
-    cb->setCurrentIndex(cb->findText(year));
-}
-
 struct ProfileDialogs : ::testing::Test {
     ProfileFixture fx;
     TdmDatabaseConnection& con = *fx.connection;
@@ -90,17 +85,6 @@ struct ProfileDialogs : ::testing::Test {
         for (const char* key : {"mobiledeviceid", "host", "port", "transport", "accountid"})
             values.push_back(GetConfigOption(key));
         return values;
-    }
-    // A script that fills the create-profile dialog completely.
-    static void fillCreateProfile(QWidget* dlg)
-    {
-        setText(dlg, "edtProfileName", "Noord");
-        chooseYear(dlg, "cbProfileYear", "2017");
-        child<QToolButton>(dlg, "sbGreen")->click();
-        setText(dlg, "edtAccount", "1234");
-        setText(dlg, "edtDevice", "17");
-        setText(dlg, "edtHost", "office.local");
-        setText(dlg, "edtPort", "8096");
     }
 };
 
@@ -185,10 +169,7 @@ TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgram)
 TEST_F(ProfileDialogs, AnExistingDatabaseFileAtStartUpReopensTheDialogWithWhatWasTyped)
 {
     makeProfileDatabase(fx.dataPath("Noord2017.sqlite3"));
-    modal.scripts.push_back([&](platform::ModalForm& form) {
-        fillCreateProfile(dialogOf(form));
-        return click(form, "mbOk");
-    });
+    modal.scripts.push_back(createProfileScript());
     modal.scripts.push_back([&](platform::ModalForm& form) {
         QWidget* dlg = dialogOf(form);
         EXPECT_EQ(child<QLineEdit>(dlg, "edtProfileName")->text(), "Noord");
@@ -214,11 +195,11 @@ TEST_F(ProfileDialogs, ANameThatCannotBeAFileKeepsTheDialogOpenWithWhatWasTyped)
         bool startUp;
         bool escape;
     };
-    const Case cases[] = {{"../Noord", true, false},
-                          {"Noord/Zuid", false, false},
-                          {std::string(299, 'a'), true, true},
-                          {std::string(299, 'a'), false, false},
-                          {"tab\there", false, true}};
+    const Case cases[] = {{.typed = "../Noord", .startUp = true, .escape = false},
+                          {.typed = "Noord/Zuid", .startUp = false, .escape = false},
+                          {.typed = std::string(299, 'a'), .startUp = true, .escape = true},
+                          {.typed = std::string(299, 'a'), .startUp = false, .escape = false},
+                          {.typed = "tab\there", .startUp = false, .escape = true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.substr(0, 20) + (c.startUp ? " at start-up" : " later on"));
         fx.services.prompts.messages.clear();

@@ -104,8 +104,20 @@ TEST_F(Questionlist, PhoneAndTabletDifferInRowHeightsTextHeightAndTheChoiceOfCom
     // The longest colour caption needs about 165 pixels: 4 of them fit the tablet's 1166 but not the
     // phone's 366.
     const Case cases[] = {
-        {"phone", kPhoneSize, true, 120, 60, 72, true},
-        {"tablet", kTabletSize, false, 96, 48, 48, false},
+        {.name = "phone",
+         .size = kPhoneSize,
+         .phone = true,
+         .row = 120,
+         .half = 60,
+         .text = 72,
+         .colourCombo = true},
+        {.name = "tablet",
+         .size = kTabletSize,
+         .phone = false,
+         .row = 96,
+         .half = 48,
+         .text = 48,
+         .colourCombo = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

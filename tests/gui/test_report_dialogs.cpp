@@ -11,6 +11,7 @@
 #include "gui/report/frm_SelectDocumentType.h"
 #include "gui/report/frm_Signature.h"
 #include "gui/report/frm_Sort.h"
+#include "support/GlobalScope.h"
 #include "support/ReportDataFixture.h"
 #include "support/gui_Widgets.h"
 
@@ -105,13 +106,9 @@ void showAt(qtplatform::PopUpDialog& dlg, int width, int height)
 
 struct ReportDialogs : ReportDataTest {
     FakeServices& services = fx.services;
+    LanguageScope noLanguage{nullptr};
 
-    void SetUp() override
-    {
-        resettranslationstrings();
-        dmLanguage = nullptr;
-        setNow(2021, 6, 15, 10, 30);
-    }
+    void SetUp() override { setNow(2021, 6, 15, 10, 30); }
 
     // Queues a script for the next dialog of type F.
     template <typename F> void script(std::function<int(F&)> run)

@@ -20,6 +20,7 @@
 #include "gui/report/frm_Signature.h"
 #include "gui/report/frm_Sort.h"
 #include "gui/report/frm_VisitReport.h"
+#include "support/GlobalScope.h"
 #include "support/MasterData.h"
 #include "support/gui_Widgets.h"
 
@@ -77,11 +78,11 @@ struct ReportEditor : ::testing::Test {
     QPointer<TFrmVisitReport> form;
 
     std::vector<std::int64_t> relationPickerKinds; // the document kind each relation picker was given
+    GlobalScope<TdmData> dataScope{dmData, &data}; // last, so dmData is put back before the rest goes
 
     ReportEditor()
     {
         resettranslationstrings();
-        dmData = &data;
         setNow(2021, 6, 15, 10, 30);
         master.relationKind(1, "Project");
         master.relationKind(11, "Debiteur");
@@ -108,7 +109,6 @@ struct ReportEditor : ::testing::Test {
     {
         delete form.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        dmData = nullptr;
     }
 
     void setNow(int y, int m, int d, int h = 0, int n = 0, int s = 0)
@@ -314,13 +314,10 @@ TEST_F(ReportEditor, OnAnEnglishSystemTheRelationLabelStaysDutch)
 {
     fx.exec("update tbl_visitreport_sendque set vrs_relation=999 where vrs_id=-1");
     TdmLanguage english("en");
-    dmLanguage = &english;
-    settranslationstrings();
+    const LanguageScope language(&english);
     open(-1);
     EXPECT_EQ(textOf("lbRelation"), "Relatie:");
     EXPECT_TRUE(close());
-    resettranslationstrings();
-    dmLanguage = nullptr;
 }
 
 TEST_F(ReportEditor, AReportThatCannotBeReadIsNotOpened)
@@ -368,12 +365,22 @@ TEST_F(ReportEditor, StatusButtonsFollowTheTransitionTableAndAreWrittenOnClose)
         bool coordinatesKept;
     };
     const Case cases[] = {
-        {0, "sb_concept", 1, stored, false}, {0, "sb_gereed", 2, now, false},
-        {0, "sb_notPossible", 3, now, true}, {1, "sb_concept", 0, stored, false},
-        {1, "sb_gereed", 2, now, false},     {1, "sb_notPossible", 3, now, true},
-        {2, "sb_concept", 1, stored, false}, {2, "sb_gereed", 0, stored, false},
-        {2, "sb_notPossible", 3, now, true}, {3, "sb_concept", 1, stored, false},
-        {3, "sb_gereed", 2, now, false},     {3, "sb_notPossible", 0, stored, false},
+        {.state = 0, .button = "sb_concept", .expected = 1, .readyDate = stored, .coordinatesKept = false},
+        {.state = 0, .button = "sb_gereed", .expected = 2, .readyDate = now, .coordinatesKept = false},
+        {.state = 0, .button = "sb_notPossible", .expected = 3, .readyDate = now, .coordinatesKept = true},
+        {.state = 1, .button = "sb_concept", .expected = 0, .readyDate = stored, .coordinatesKept = false},
+        {.state = 1, .button = "sb_gereed", .expected = 2, .readyDate = now, .coordinatesKept = false},
+        {.state = 1, .button = "sb_notPossible", .expected = 3, .readyDate = now, .coordinatesKept = true},
+        {.state = 2, .button = "sb_concept", .expected = 1, .readyDate = stored, .coordinatesKept = false},
+        {.state = 2, .button = "sb_gereed", .expected = 0, .readyDate = stored, .coordinatesKept = false},
+        {.state = 2, .button = "sb_notPossible", .expected = 3, .readyDate = now, .coordinatesKept = true},
+        {.state = 3, .button = "sb_concept", .expected = 1, .readyDate = stored, .coordinatesKept = false},
+        {.state = 3, .button = "sb_gereed", .expected = 2, .readyDate = now, .coordinatesKept = false},
+        {.state = 3,
+         .button = "sb_notPossible",
+         .expected = 0,
+         .readyDate = stored,
+         .coordinatesKept = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " " + c.button);
@@ -731,11 +738,41 @@ TEST_F(ReportEditor, ALongTapAfterAPressOnARowDeletesTheGroupWithItsAnswers)
     };
     const int pan = qtplatform::LongTapRecognizer::kPan, tap = qtplatform::LongTapRecognizer::kLongTap;
     const Case cases[] = {
-        {"long tap without a press", false, true, {tap}, {}, 0, {-2, -1}},
-        {"pan", true, true, {pan, tap}, {}, 0, {-2, -1}},
-        {"nothing selected", true, false, {tap}, {}, 0, {-2, -1}},
-        {"answered no", true, true, {tap, tap, tap}, {platform::mrNo}, 1, {-2, -1}},
-        {"answered yes", true, true, {tap, tap}, {platform::mrYes}, 1, {-2}},
+        {.name = "long tap without a press",
+         .press = false,
+         .selected = true,
+         .gestures = {tap},
+         .answers = {},
+         .questions = 0,
+         .groups = {-2, -1}},
+        {.name = "pan",
+         .press = true,
+         .selected = true,
+         .gestures = {pan, tap},
+         .answers = {},
+         .questions = 0,
+         .groups = {-2, -1}},
+        {.name = "nothing selected",
+         .press = true,
+         .selected = false,
+         .gestures = {tap},
+         .answers = {},
+         .questions = 0,
+         .groups = {-2, -1}},
+        {.name = "answered no",
+         .press = true,
+         .selected = true,
+         .gestures = {tap, tap, tap},
+         .answers = {platform::mrNo},
+         .questions = 1,
+         .groups = {-2, -1}},
+        {.name = "answered yes",
+         .press = true,
+         .selected = true,
+         .gestures = {tap, tap},
+         .answers = {platform::mrYes},
+         .questions = 1,
+         .groups = {-2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1016,10 +1053,26 @@ TEST_F(ReportEditor, TheSignatureRowsFollowTheLayoutPlan)
         QSize size;
     };
     const Case cases[] = {
-        {"phone portrait with controller", true, true, true, kPhone},
-        {"phone landscape with controller", true, true, false, QSize(700, 400)},
-        {"tablet portrait with controller", false, true, true, kTablet},
-        {"tablet landscape without controller", false, false, false, kTablet},
+        {.name = "phone portrait with controller",
+         .phone = true,
+         .controller = true,
+         .portrait = true,
+         .size = kPhone},
+        {.name = "phone landscape with controller",
+         .phone = true,
+         .controller = true,
+         .portrait = false,
+         .size = QSize(700, 400)},
+        {.name = "tablet portrait with controller",
+         .phone = false,
+         .controller = true,
+         .portrait = true,
+         .size = kTablet},
+        {.name = "tablet landscape without controller",
+         .phone = false,
+         .controller = false,
+         .portrait = false,
+         .size = kTablet},
     };
     stack.show();
     for (const Case& c : cases) {

@@ -184,11 +184,31 @@ TEST_F(SideMenu, DraggingOverTheListMovesTheMenuWithTheMouse)
         bool open;
     };
     const Case cases[] = {
-        {"flick to the right", {5, 300}, {200, 300}, 0, 195 - 280, true},
-        {"short flick", {5, 300}, {35, 300}, 0, 30 - 280, false},
-        {"slow drag past half the menu", {5, 300}, {200, 300}, 400, 195 - 280, true},
-        {"slow drag short of half the menu", {5, 300}, {105, 300}, 400, 100 - 280, false},
-        {"drag down", {100, 200}, {110, 400}, 0, -280, false},
+        {.name = "flick to the right",
+         .from = {5, 300},
+         .to = {200, 300},
+         .heldMs = 0,
+         .midX = 195 - 280,
+         .open = true},
+        {.name = "short flick",
+         .from = {5, 300},
+         .to = {35, 300},
+         .heldMs = 0,
+         .midX = 30 - 280,
+         .open = false},
+        {.name = "slow drag past half the menu",
+         .from = {5, 300},
+         .to = {200, 300},
+         .heldMs = 400,
+         .midX = 195 - 280,
+         .open = true},
+        {.name = "slow drag short of half the menu",
+         .from = {5, 300},
+         .to = {105, 300},
+         .heldMs = 400,
+         .midX = 100 - 280,
+         .open = false},
+        {.name = "drag down", .from = {100, 200}, .to = {110, 400}, .heldMs = 0, .midX = -280, .open = false},
     };
     TFrmVisitReportList& f = show(QSize(400, 700));
     QWidget* viewport = f.lstVisitReports()->viewport();

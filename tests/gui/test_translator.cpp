@@ -2,6 +2,7 @@
 #include "gui/platform/QtServices.h"
 #include "gui/start/LangTranslator.h"
 #include "support/FakeServices.h"
+#include "support/GlobalScope.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -18,25 +18,18 @@ namespace {
 // application; both are removed again at the end of the scope.
 class InstalledLanguage {
 public:
-    explicit InstalledLanguage(const std::string& code) : fModule(std::make_unique<TdmLanguage>(code))
+    explicit InstalledLanguage(const std::string& code) : m_module(code), m_active(&m_module)
     {
-        resettranslationstrings();
-        dmLanguage = fModule.get();
-        settranslationstrings();
-        QCoreApplication::installTranslator(&fTranslator);
+        QCoreApplication::installTranslator(&m_translator);
     }
-    ~InstalledLanguage()
-    {
-        QCoreApplication::removeTranslator(&fTranslator);
-        resettranslationstrings();
-        dmLanguage = nullptr;
-    }
+    ~InstalledLanguage() { QCoreApplication::removeTranslator(&m_translator); }
     InstalledLanguage(const InstalledLanguage&) = delete;
     InstalledLanguage& operator=(const InstalledLanguage&) = delete;
 
 private:
-    std::unique_ptr<TdmLanguage> fModule;
-    TLangTranslator fTranslator;
+    TdmLanguage m_module;
+    testing_support::LanguageScope m_active;
+    TLangTranslator m_translator;
 };
 
 } // namespace

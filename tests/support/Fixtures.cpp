@@ -58,17 +58,7 @@ void writeGarbage(const std::string& path)
     }
 }
 
-ConnectionFixture::ConnectionFixture()
-{
-    connection = std::make_unique<TdmDatabaseConnection>();
-    dmDatabaseConnection = connection.get();
-}
-
-ConnectionFixture::~ConnectionFixture()
-{
-    connection.reset();
-    dmDatabaseConnection = nullptr;
-}
+ConnectionFixture::ConnectionFixture() : connection(std::make_unique<TdmDatabaseConnection>()) {}
 
 std::string ConnectionFixture::dataPath(const std::string& name) const
 {
@@ -94,19 +84,13 @@ ProfileFixture::ProfileFixture(bool withProfile)
 {
     installDatabases(services.dataDir.path());
     connection = std::make_unique<TdmDatabaseConnection>();
-    dmDatabaseConnection = connection.get();
+    connectionScope.set(connection.get());
     connection->OpenProfileDB();
     if (withProfile) {
         makeProfileDatabase(dataPath("Test2021.sqlite3"));
         const int id = connection->AddProfile("Test2021.sqlite3", "Test", 2021, "red");
         connection->SetProfile(connection->GetProfileById(id));
     }
-}
-
-ProfileFixture::~ProfileFixture()
-{
-    connection.reset();
-    dmDatabaseConnection = nullptr;
 }
 
 std::string ProfileFixture::dataPath(const std::string& name) const

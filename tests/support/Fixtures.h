@@ -3,6 +3,7 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "support/FakeServices.h"
 #include "support/Files.h"
+#include "support/GlobalScope.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,9 +31,9 @@ void writeGarbage(const std::string& path);
 class ConnectionFixture {
 public:
     ConnectionFixture();
-    ~ConnectionFixture();
     FakeServices services;
     std::unique_ptr<TdmDatabaseConnection> connection;
+    GlobalScope<TdmDatabaseConnection> connectionScope{dmDatabaseConnection, connection.get()};
     std::string dataPath(const std::string& name) const;
     // Runs SQL on Data/profiles.sqlite3 (creating it) without the connection module.
     void writeProfilesDatabase(const std::string& sql);
@@ -53,9 +54,9 @@ public:
 class ProfileFixture {
 public:
     explicit ProfileFixture(bool withProfile = true);
-    ~ProfileFixture();
     FakeServices services;
     std::unique_ptr<TdmDatabaseConnection> connection;
+    GlobalScope<TdmDatabaseConnection> connectionScope{dmDatabaseConnection};
     std::string dataPath(const std::string& name) const;
     // Runs SQL on the current profile database.
     void exec(const std::string& sql);

@@ -10,14 +10,15 @@
 
 namespace testing_support {
 
-// One row of remotesets.
+// One row of remotesets. The defaults make an insert set that is fetched since its last time and not
+// acknowledged; tests name the fields that differ.
 struct RemoteSetRow {
     std::string setname, localsetname;
     int callorder = 10;
     int skip = 1;
-    std::string lastsyncevent = "true", syncpname = "changedsince", acknowledge = "false", ackcolumn;
+    std::string lastsyncevent = "true", syncpname = "changedsince", acknowledge = "false", ackcolumn = "";
     int crud = 1;
-    std::string updateid;
+    std::string updateid = "";
 };
 
 class SyncDatabase {
