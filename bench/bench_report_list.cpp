@@ -1,6 +1,6 @@
 // The build of the main screen's report list (TVisitReportRows::BuildAll) against one joined select that
-// reads the same columns, for 1,000 and 10,000 reports. The reports point at relations of all four kinds.
-// After the runs the program prints "ratio <reports>: <build time / baseline time>" per size.
+// reads the same columns, for 1,000, 10,000 and 100,000 reports. The reports point at relations of all four
+// kinds. After the runs the program prints "ratio <reports>: <build time / baseline time>" per size.
 #include "BenchSupport.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Database.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kSizes[] = {1000, 10000};
+constexpr int kSizes[] = {1000, 10000, 100000};
 
 // Relation ids per kind lie in separate ranges, so that every id is found in one table only.
 struct RelationKind {

@@ -5,7 +5,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libsqlitecpp-dev
   libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth clang-format git)
+  libbenchmark-dev libsimdjson-dev xvfb xauth clang-format git)
 
 install_missing() {
   local missing=()
