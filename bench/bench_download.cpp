@@ -11,8 +11,8 @@
 #include "DemoData.h"
 #include "OfficeStore.h"
 #include "core/platform/Database.h"
+#include "core/platform/TableReader.h"
 #include "core/sync/dm_SynchroniserD10.h"
-#include "core/sync/un_TableReader.h"
 #include "support/OfficeServerProcess.h"
 #include "support/SyncDatabase.h"
 

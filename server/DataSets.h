@@ -3,7 +3,7 @@
 // the account; with a last download time the set holds only the rows changed (or, for a deletion
 // set, the keys deleted) since then.
 #include "OfficeStore.h"
-#include "core/sync/un_TableReader.h"
+#include "core/platform/TableReader.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -17,8 +17,8 @@ namespace office {
 TableReader readDataSet(OfficeStore& store, int accountId, const std::string& setName,
                         const nlohmann::json& parameters, std::int64_t marginSeconds);
 
-// The same set as the JSON text of its table (un_TableReader.h), written straight from the rows: what
-// GetDataset answers. Equal, once parsed, to readDataSet(...).toJson().
+// The same set as the JSON text of its table (core/platform/TableReader.h), written straight from the rows:
+// what GetDataset answers. Equal, once parsed, to readDataSet(...).toJson().
 std::string readDataSetText(OfficeStore& store, int accountId, const std::string& setName,
                             const nlohmann::json& parameters, std::int64_t marginSeconds);
 

@@ -1,13 +1,16 @@
-// The program's entry: application object, language module, translation list, splash, event loop.
+// The program's entry: application object, language module, translation list, the hold on the Data
+// folder, splash, event loop.
 #include "core/language/dm_Language.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "gui/main/frm_VisitReportList.h"
 #include "gui/platform/BusyRunner.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/DataFolderLock.h"
 #include "gui/platform/QtServices.h"
 #include "gui/platform/ScreenStack.h"
+#include "gui/platform/TerminationSignals.h"
+#include "gui/start/LangTranslator.h"
 #include "gui/start/frm_Splash.h"
-#include "gui/start/qt_Translator.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -17,11 +20,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bezoekverslagen"));
     qtplatform::QtServices services;
+    qtplatform::TerminationSignals terminationSignals;
 
     dmLanguage = new TdmLanguage(qtplatform::systemLanguageCode());
     settranslationstrings();
+    // Qt's own texts (Yes, No, Cancel) in the language of the controls; the program's translator,
+    // installed last, is asked first.
+    QTranslator qtTexts;
+    if (loadQtTranslations(qtTexts, dmLanguage->controlLanguage()))
+        QApplication::installTranslator(&qtTexts);
     TLangTranslator translator;
     QApplication::installTranslator(&translator);
+
+    // One program per Data folder: a second start says so and ends before any database is opened.
+    const std::string dataDir = services.paths.dataDir();
+    qtplatform::DataFolderLock dataFolder(dataDir);
+    if (!qtplatform::claimDataFolder(dataFolder, dataDir, dmLanguage->languageCode()))
+        return 1;
 
     // Until a profile is current, screens and dialogs take the red style.
     qtplatform::applyColourStyle(qtplatform::ColourStyle::Red);

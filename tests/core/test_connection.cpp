@@ -1,10 +1,12 @@
 // The connection module: the profile list, making a profile current, and the profiles database.
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -316,4 +318,129 @@ TEST(ConnectionModule, DeleteAllDatabasesRemovesTheProfilesWhoseFileExists)
     EXPECT_FALSE(con.DbCon.connected());
     EXPECT_FALSE(std::filesystem::exists(f.dataPath("Test2021.sqlite3")));
     EXPECT_EQ(profileNames(con), (std::vector<std::string>{"Geen"}));
+}
+
+// ---- Reminders ----
+
+namespace {
+
+struct Reminders : ::testing::Test {
+    ProfileFixture fx;
+    TdmDatabaseConnection& con = *fx.connection;
+    FakeNotifications& centre = fx.services.notifications;
+    bool mainShown = true;
+    int shownMain = 0;
+
+    Reminders()
+    {
+        makeProfileDatabase(fx.dataPath("Noord2017.sqlite3"));
+        con.AddProfile("Noord2017.sqlite3", "Noord", 2017, "blue");
+        con.MainFormShown = [this] { return mainShown; };
+        con.ShowMainForm = [this] { ++shownMain; };
+    }
+};
+
+} // namespace
+
+TEST_F(Reminders, AReminderOfTheCurrentProfileIsDueInHalfAnHourAndReplacesItsEarlierOne)
+{
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    con.SetNotification("rapport versturen");
+    con.SetNotification("synchroniseren");
+    ASSERT_EQ(centre.scheduled.size(), 1u);
+    const auto& [name, reminder] = *centre.scheduled.begin();
+    EXPECT_EQ(name, "Test2021.sqlite3");
+    EXPECT_EQ(reminder.text, "Test: synchroniseren");
+    EXPECT_EQ(reminder.due.toDbText(), "2021-06-15 11:00:00");
+    EXPECT_EQ(centre.log, (std::vector<std::string>{"cancel Test2021.sqlite3", "schedule Test2021.sqlite3",
+                                                    "cancel Test2021.sqlite3", "schedule Test2021.sqlite3"}));
+    con.ResetNotification();
+    EXPECT_TRUE(centre.scheduled.empty());
+
+    // Without a current profile there is nothing to remind of.
+    ProfileFixture none(false);
+    centre.log.clear();
+    none.connection->SetNotification("x");
+    none.connection->ResetNotification();
+    EXPECT_TRUE(none.services.notifications.log.empty());
+}
+
+TEST_F(Reminders, AnOpenedReminderMakesItsProfileCurrentOnlyWhenTheMainScreenIsUp)
+{
+    struct Case {
+        const char* what;
+        bool mainShown;
+        const char* name;
+        const char* current;
+        int shown;
+    };
+    const Case cases[] = {
+        {"main screen not up yet", false, "Noord2017.sqlite3", "Test", 0},
+        {"the current profile's own reminder", true, "Test2021.sqlite3", "Test", 0},
+        {"a database no profile has", true, "Zuid2017.sqlite3", "Test", 0},
+        {"another profile's reminder", true, "Noord2017.sqlite3", "Noord", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        con.SetProfile(con.GetProfileByDatabase("Test2021.sqlite3"));
+        shownMain = 0;
+        mainShown = c.mainShown;
+        centre.deliver(c.name);
+        EXPECT_EQ(con.Profile()->Name(), c.current);
+        EXPECT_EQ(shownMain, c.shown);
+    }
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+}
+
+TEST_F(Reminders, AProfileThatCannotBeOpenedIsReportedAndTheMainScreenStaysWhereItIs)
+{
+    std::filesystem::remove(fx.dataPath("Noord2017.sqlite3"));
+    std::filesystem::create_directories(fx.dataPath("Noord2017.sqlite3"));
+    centre.deliver("Noord2017.sqlite3");
+    ASSERT_EQ(fx.services.prompts.messages.size(), 1u);
+    EXPECT_TRUE(startsWith(fx.services.prompts.messages[0], "Error selecting profile "));
+    EXPECT_EQ(shownMain, 0);
+}
+
+TEST(ReminderReceiver, AConnectionModuleThatIsGoneReceivesNothing)
+{
+    FakeServices services;
+    installDatabases(services.dataDir.path());
+    {
+        TdmDatabaseConnection con;
+        EXPECT_TRUE(services.notifications.receiver);
+    }
+    EXPECT_FALSE(services.notifications.receiver);
+    services.notifications.deliver("Test2021.sqlite3"); // nothing left to call
+}
+
+// ---- Wait cursor ----
+
+TEST(WaitCursor, EveryStatementHoldsTheWaitCursorWhileItRuns)
+{
+    ProfileFixture fx;
+    FakeWaitCursor& cursor = fx.services.waitCursor;
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"a query", [&] { fx.connection->CreateQry("select * from Configurations", true); }},
+        {"a write", [&] { fx.exec("update Configurations set conf_value = conf_value"); }},
+        {"a backup",
+         [&] { platform::backupDatabase(fx.dataPath("Test2021.sqlite3"), fx.dataPath("copy.sqlite3")); }},
+        {"a failing statement",
+         [&] {
+             EXPECT_THROW(fx.connection->CreateQry("select * from no_such_table", true), platform::Error);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cursor.begins = 0;
+        cursor.ends = 0;
+        c.work();
+        EXPECT_GE(cursor.begins.load(), 1);
+        EXPECT_EQ(cursor.ends.load(), cursor.begins.load());
+        EXPECT_EQ(cursor.depth.load(), 0);
+    }
 }

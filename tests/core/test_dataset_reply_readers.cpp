@@ -3,9 +3,9 @@
 // general reader finds; anything it cannot read that way it declines, and the general reader then
 // reads it (its errors and their texts: test_remote_dataset.cpp).
 #include "core/platform/Errors.h"
+#include "core/platform/TableReader.h"
 #include "core/sync/DatasetReply.h"
 #include "core/sync/RemoteDataset.h"
-#include "core/sync/un_TableReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // refuse OK, the signature text and the mapping of pointer positions onto the signature bitmap.
 #include "core/language/dm_Language.h"
 #include "core/platform/Base64.h"
-#include "core/reports/SignatureRules.h"
 #include "core/screens/DialogRules.h"
+#include "core/screens/SignatureRules.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +150,41 @@ TEST(SignatureRules, TheTextIsOneLineOfStandardBase64)
     EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::string::npos);
     EXPECT_EQ(platform::base64Decode(text), bytes);
+}
+
+TEST(SignatureRules, APictureShownWithItsAspectRatioFillsOneSideAndIsCentred)
+{
+    struct Case {
+        const char* what;
+        double controlWidth, controlHeight;
+        int bitmapWidth, bitmapHeight;
+        TPictureRect expected;
+    };
+    const Case cases[] = {
+        {"tall picture in a wide control",
+         600,
+         300,
+         360,
+         560,
+         {203.57142857142858, 0, 192.85714285714286, 300}},
+        {"wide picture in a tall control", 200, 400, 400, 100, {0, 175, 200, 50}},
+        {"same shape", 380, 346, 760, 692, {0, 0, 380, 346}},
+        {"a control without area", 0, 0, 380, 346, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPictureRect r = FittedPicture(c.controlWidth, c.controlHeight, c.bitmapWidth, c.bitmapHeight);
+        EXPECT_DOUBLE_EQ(r.X, c.expected.X);
+        EXPECT_DOUBLE_EQ(r.Y, c.expected.Y);
+        EXPECT_DOUBLE_EQ(r.Width, c.expected.Width);
+        EXPECT_DOUBLE_EQ(r.Height, c.expected.Height);
+    }
+    // Through that place the pointer reaches the pixel under it; beside the picture, none of its pixels.
+    const TPictureRect shown = FittedPicture(600, 300, 360, 560);
+    EXPECT_EQ(PointerToBitmap(300, 150, shown, 360, 560), (TBitmapPoint{180, 280}));
+    EXPECT_EQ(PointerToBitmap(shown.X, 0, shown, 360, 560), (TBitmapPoint{0, 0}));
+    EXPECT_LT(PointerToBitmap(100, 150, shown, 360, 560).X, 0);
+    EXPECT_GE(PointerToBitmap(500, 150, shown, 360, 560).X, 360);
 }
 
 TEST(SignatureRules, PointerPositionsAreScaledOntoTheBitmap)

@@ -1,3 +1,4 @@
+#include "core/language/SecondStart.h"
 #include "core/language/dm_Language.h"
 #include "support/FakeServices.h"
 
@@ -139,6 +140,7 @@ const char* const kProgramKeys[] = {"Elementen",
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
+                                          "Relatie:",
                                           "Bezoekverslagen",
                                           "Upload",
                                           "Fout bij synchronisatie",
@@ -354,5 +356,27 @@ TEST(TranslationTable, HasOneRowPerKeyInEveryList)
             const std::string key = line.substr(0, line.find('='));
             EXPECT_TRUE(keys.insert(key).second) << "\"" << code << "\" repeats \"" << key << "\"";
         }
+    }
+}
+
+// The second-start message has its own three wordings, chosen by the system's language code: Dutch when
+// the system names no language, English for a code without a list. The folder stands on a line of its own.
+TEST(SecondStartMessage, SpeaksTheSystemsLanguageAndNamesTheFolder)
+{
+    struct Case {
+        const char* code;
+        const char* opening;
+    };
+    const Case cases[] = {
+        {"", "Bezoekverslagen is al geopend met de gegevens in:"},
+        {"nl", "Bezoekverslagen is al geopend met de gegevens in:"},
+        {"fr", "Bezoekverslagen est déjà ouvert avec les données de :"},
+        {"en", "Bezoekverslagen is already open with the data in:"},
+        {"de", "Bezoekverslagen is already open with the data in:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("language \"") + c.code + "\"");
+        const std::string message = secondStartMessage(c.code, "/srv/app/Data");
+        EXPECT_EQ(message.rfind(std::string(c.opening) + "\n/srv/app/Data\n\n", 0), 0u) << message;
     }
 }

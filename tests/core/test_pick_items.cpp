@@ -3,7 +3,7 @@
 // reading them are reported.
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
-#include "core/reports/PickItems.h"
+#include "core/screens/PickItems.h"
 #include "support/ReportDataFixture.h"
 
 #include <gmock/gmock.h>

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -55,6 +56,23 @@ TEST_F(DatabaseLayer, TextThatIsNoNumberRaisesConversionError)
     EXPECT_THROW(q.field("name").asInteger(), ConversionError);
     EXPECT_THROW(q.field("name").asFloat(), ConversionError);
     EXPECT_THROW(q.field("nosuchcolumn"), DatabaseError);
+}
+
+// A field is kept in a variable and read later: after the query that gave it has closed, and when it
+// was made from a value that was a temporary.
+TEST_F(DatabaseLayer, AFieldOutlivesItsQueryAndTheTemporaryItWasMadeFrom)
+{
+    std::optional<Field> kept;
+    {
+        Query q(con, "select name || ' and a text longer than a short one' as n from t where id = 1");
+        q.open();
+        kept.emplace(q.field("n"));
+        q.close();
+    }
+    EXPECT_EQ(kept->asString(), "een and a text longer than a short one");
+
+    const Field fromTemporary(Value(std::string("  -17")));
+    EXPECT_EQ(fromTemporary.asInteger(), -17);
 }
 
 TEST_F(DatabaseLayer, DoubleQuotedTextLiteralsAreAccepted)

@@ -1,7 +1,8 @@
 // Making, converting and deleting profiles against real files in a temporary Data folder.
+#include "core/admin/BackupFiles.h"
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
-#include "core/data/un_Profiles.h"
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
@@ -121,6 +122,38 @@ TEST_F(Profiles, NameThatIsNoFileNameOfTheDataFolderIsRefusedAndNothingIsMade)
         expectNothingMade(before);
     }
     EXPECT_FALSE(fs::exists(fx.services.dataDir.path() + "/../Noord2017.sqlite3"));
+}
+
+TEST_F(Profiles, NameTooLongForTheDataFolderIsRefusedAndEveryAcceptedNameCanBeBackedUp)
+{
+    const auto before = dataFiles();
+    std::string e150;
+    for (int i = 0; i < 150; ++i)
+        e150 += "\xC3\xA9"; // 150 times "é": 300 bytes
+    for (const std::string& name : {std::string(299, 'a'), e150}) {
+        SCOPED_TRACE(name.size());
+        fx.services.prompts.messages.clear();
+        EXPECT_FALSE(IsValidProfileName(name, 2017));
+        EXPECT_FALSE(MakeProfile(name, 2017, "red", connectionValues()));
+        EXPECT_THAT(fx.services.prompts.messages, ::testing::ElementsAre("Ongeldige profielnaam!"));
+        expectNothingMade(before);
+    }
+
+    // The longest accepted name makes a profile whose database opens and can be backed up; a byte more
+    // is refused.
+    size_t longest = 0;
+    while (IsValidProfileName(std::string(longest + 1, 'n'), 2017))
+        ++longest;
+    ASSERT_GE(longest, 150u);
+    const std::string name(longest, 'n');
+    ASSERT_TRUE(MakeProfile(name, 2017, "red", connectionValues()));
+    EXPECT_EQ(GetConfigOption("host"), "office.local");
+    const TBackupFile backup = CreateBackup(fx.services.dataDir.path(), con.Profile()->DatabaseName(),
+                                            platform::DateTime::fromParts({2020, 3, 3, 14, 5, 9, 0}));
+    EXPECT_TRUE(fs::exists(backup.path()));
+    fx.services.prompts.messages.clear();
+    EXPECT_FALSE(MakeProfile(name + "n", 2017, "red", connectionValues()));
+    EXPECT_THAT(fx.services.prompts.messages, ::testing::ElementsAre("Ongeldige profielnaam!"));
 }
 
 TEST_F(Profiles, ExistingDatabaseFileIsRefusedAndKept)

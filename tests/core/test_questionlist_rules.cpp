@@ -2,7 +2,7 @@
 // segment looks, rounding, the open answer's limit, numeric settings and the texts of numbers, dates
 // and times.
 #include "core/platform/Errors.h"
-#include "core/reports/QuestionlistRules.h"
+#include "core/screens/QuestionlistRules.h"
 
 #include <gtest/gtest.h>
 #include <limits>

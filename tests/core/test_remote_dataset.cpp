@@ -2,8 +2,8 @@
 // what the office server writes reads back, error replies and malformed bodies are told apart from
 // results that are no table, and every value either fits its column or is refused.
 #include "core/platform/Errors.h"
+#include "core/platform/TableReader.h"
 #include "core/sync/RemoteDataset.h"
-#include "core/sync/un_TableReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The report editor's rules without widgets: the status buttons, the title, the relation field, the
 // appointment rows and the places of the signature rows per layout.
 #include "core/platform/Errors.h"
-#include "core/reports/ReportStatus.h"
+#include "core/screens/ReportStatus.h"
 #include "core/screens/VisitReportLayout.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // against a scripted office server: order and selection of the sets, sync times, storing rows of
 // each operation, failing rows, hostile names, acknowledgements and the end of a download.
 #include "core/platform/Errors.h"
+#include "core/platform/TableReader.h"
 #include "core/sync/dm_SynchroniserD10.h"
-#include "core/sync/un_TableReader.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackPort.h"

@@ -1,7 +1,7 @@
 // The table reader format: what the office server writes is what the program reads back, and each
 // column type gives the value the database layer binds.
 #include "core/platform/Errors.h"
-#include "core/sync/un_TableReader.h"
+#include "core/platform/TableReader.h"
 
 #include <gtest/gtest.h>
 

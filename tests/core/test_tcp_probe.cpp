@@ -1,5 +1,5 @@
 // The connection test of the office server against sockets on the loopback interface.
-#include "core/data/un_Profiles.h"
+#include "core/data/Profiles.h"
 #include "core/platform/Errors.h"
 #include "core/platform/TcpProbe.h"
 #include "support/LoopbackPort.h"

@@ -4,9 +4,9 @@
 #include "core/language/dm_Language.h"
 #include "core/reports/dm_Data.h"
 #include "gui/platform/ScreenStack.h"
+#include "gui/report/AnswerControls.h"
 #include "gui/report/Questionlist.h"
 #include "gui/report/frm_Group.h"
-#include "gui/report/qt_AnswerControls.h"
 #include "support/Fixtures.h"
 #include "support/QuestionlistData.h"
 

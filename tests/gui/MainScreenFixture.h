@@ -4,8 +4,8 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
+#include "gui/main/VisitReportListModel.h"
 #include "gui/main/frm_VisitReportList.h"
-#include "gui/main/qt_VisitReportModel.h"
 #include "gui/platform/ColourStyles.h"
 #include "support/Fixtures.h"
 

@@ -1,9 +1,9 @@
 // The screens that the side menu opens: the profile, connection, settings and info screens, loaded from
 // and stored into a real profile database, and the menu items that open them.
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/data/un_GeneralMethods.h"
-#include "core/data/un_Profiles.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
 #include "gui/admin/frm_ConnectionSettings.h"
@@ -24,7 +24,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -528,14 +530,39 @@ TEST_F(AdminScreens, ASwitchIsStoredWithSettingsChangedTheMomentItChanges)
 TEST_F(AdminScreens, TheSettingsScreenStoresTypedSettingsWhenItCloses)
 {
     auto* screen = open<TfrmSettings>();
-    setText(screen, "edtPhotoSize", "over 100");
+    QTest::keyClicks(child<QLineEdit>(screen, "edtPhotoSize"), "150");
     child<QCheckBox>(screen, "checkSignController")->setChecked(true);
     child<QCheckBox>(screen, "chkPhotoByFile")->setChecked(true);
     EXPECT_EQ(GetConfigOption("ResizePercent"), "");
     back(screen);
-    EXPECT_EQ(GetConfigOption("ResizePercent"), "over 100");
+    EXPECT_EQ(GetConfigOption("ResizePercent"), "150");
     EXPECT_EQ(GetConfigOption("signController"), "true");
     EXPECT_EQ(GetConfigOption("photofile"), "true");
+}
+
+TEST_F(AdminScreens, ThePhotoSizeTakesOnlyAWholeNumber)
+{
+    struct Case {
+        const char* typed;
+        const char* pasted;
+        const char* shown;
+    };
+    const Case cases[] = {{"75", "", "75"},  {"12a,5-x", "", "125"}, {"", "33", "33"},
+                          {"1", "2.5", "1"}, {"", "abc", ""},        {"-5 %", "", "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " / " + c.pasted);
+        StoreConfigOption("", "ResizePercent");
+        auto* screen = open<TfrmSettings>();
+        auto* field = child<QLineEdit>(screen, "edtPhotoSize");
+        QTest::keyClicks(field, c.typed);
+        if (*c.pasted) {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(field->text(), c.shown);
+        back(screen);
+        EXPECT_EQ(GetConfigOption("ResizePercent"), c.shown);
+    }
 }
 
 TEST_F(AdminScreens, SwitchDescriptionsAreTranslatedButOrderedAsStored)

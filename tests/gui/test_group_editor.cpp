@@ -4,14 +4,19 @@
 #include "GroupEditorFixture.h"
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/VirtualKeyboard.h"
+#include "support/gui_Widgets.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
+#include <functional>
 #include <gmock/gmock.h>
 #include <memory>
 
@@ -22,6 +27,16 @@ namespace {
 
 struct GroupEditor : GroupEditorTest {
     QComboBox* kinds() { return child<QComboBox>("cbGroupKinds"); }
+    // Chooses the kind of that item as the user does: a click on it in the combo's list.
+    void chooseKind(int index)
+    {
+        QComboBox* combo = kinds();
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(combo->model()->index(index, 0)).center());
+        ASSERT_FALSE(view->isVisible());
+    }
     template <class W = QWidget> W* child(const char* name)
     {
         W* w = editor->findChild<W*>(QString::fromLatin1(name));
@@ -116,7 +131,7 @@ TEST_F(GroupEditor, ChoosingAnotherKindDeletesTheGroupsAnswersAtOnceWithoutAQues
 {
     storeSomeAnswers();
     open();
-    kinds()->setCurrentIndex(1);
+    chooseKind(1);
     EXPECT_TRUE(fx.services.prompts.questions.empty());
     EXPECT_EQ(groupAnswers(), 0);
     EXPECT_EQ(answerRows(), 1); // the other group's answer
@@ -124,11 +139,62 @@ TEST_F(GroupEditor, ChoosingAnotherKindDeletesTheGroupsAnswersAtOnceWithoutAQues
     EXPECT_THAT(questions(), ElementsAre(201));
     EXPECT_THAT(control<TButtonAnswerLayout>(ql::kSafety)->buttons().size(), 2u);
 
-    // Back to the first kind: its questions again, unanswered.
-    kinds()->setCurrentIndex(0);
+    // The same kind again changes nothing; back to the first kind: its questions again, unanswered.
+    store(-1, ql::kSafety, ", ves_answer_id", ", 41");
+    chooseKind(1);
+    EXPECT_EQ(groupAnswers(), 1);
+    chooseKind(0);
     EXPECT_THAT(questions(), ElementsAre(101, 102, 103, 104, 105, 106, 107, 108));
     EXPECT_EQ(control<TAnswerMemo>(ql::kOpen)->text(), "");
     EXPECT_EQ(groupAnswers(), 0);
+}
+
+TEST_F(GroupEditor, TheWheelScrollsTheQuestionsAndChangesOnlyTheControlThatHasTheFocus)
+{
+    const int up = 120, down = -120;
+    struct Case {
+        const char* name;
+        std::function<QWidget*(GroupEditor&)> control;
+        int notch;                 // a notch that changes the focused control: the next item, a step up
+        std::int64_t answersAfter; // the group's answers after that notch
+    };
+    const Case cases[] = {
+        {"answer combo box", [](GroupEditor& t) { return t.control<TAnswerComboBox>(ql::kCombo); }, down, 3},
+        {"number box", [](GroupEditor& t) { return t.control<TAnswerSpinBox>(ql::kWhole); }, up, 3},
+        {"amount box", [](GroupEditor& t) { return t.control<TAmountBox>(ql::kAmount); }, up, 3},
+        {"date", [](GroupEditor& t) { return t.control<TAnswerDate>(ql::kDate); }, up, 3},
+        {"time", [](GroupEditor& t) { return t.control<TAnswerTime>(ql::kTime); }, up, 3},
+        // Last: a kind chosen by the wheel replaces the questions and deletes the group's answers.
+        {"kind combo box", [](GroupEditor& t) { return t.kinds(); }, down, 0},
+    };
+    showActive();
+    open(kPhoneSize, true);
+    auto* scroll = child<QScrollArea>("vertScrollQuestionlist");
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeSomeAnswers();
+        QWidget* control = c.control(*this);
+        const std::int64_t kind = editor->GroupKind();
+
+        // Without the focus the notch scrolls the list and changes nothing.
+        scroll->ensureWidgetVisible(control);
+        const int position = bar->value();
+        wheelOver(control, position > 0 ? up : down);
+        EXPECT_NE(bar->value(), position);
+        EXPECT_EQ(groupAnswers(), 2);
+        EXPECT_EQ(editor->GroupKind(), kind);
+        EXPECT_FALSE(control->hasFocus());
+
+        // With the focus it changes the control, which writes the change.
+        control->setFocus();
+        scroll->ensureWidgetVisible(control);
+        wheelOver(control, c.notch);
+        EXPECT_EQ(groupAnswers(), c.answersAfter);
+        db().execute("delete from tbl_visitreport_elements");
+    }
+    EXPECT_EQ(editor->GroupKind(), ql::kKindSafety);
 }
 
 TEST_F(GroupEditor, FillingOrClearingTheKindComboNeverChangesTheKind)
@@ -154,7 +220,7 @@ TEST_F(GroupEditor, AGroupOfAKindNoLongerValidShowsNoKindUntilTheUserChoosesOne)
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(groupAnswers(), 2);
 
-    kinds()->setCurrentIndex(0);
+    chooseKind(0);
     EXPECT_EQ(groupAnswers(), 0);
     EXPECT_EQ(list().count(), 8);
 }
@@ -179,7 +245,7 @@ TEST_F(GroupEditor, ClosingWritesNameKindRemarkAndTheReadyStateOfTheWayItClosed)
         QSignalSpy closed(editor, &TfrmGroup::groupClosed);
         child<QLineEdit>("edtGroupName")->setText(QString("Naam ") + c.name);
         child<QPlainTextEdit>("memRemarks")->setPlainText("Opmerking");
-        kinds()->setCurrentIndex(1);
+        chooseKind(1);
         c.close(*this);
         EXPECT_EQ(groupRow(),
                   std::string("71|") + std::to_string(c.state) + "|Naam " + c.name + "|Opmerking");

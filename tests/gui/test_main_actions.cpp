@@ -171,6 +171,52 @@ TEST_F(MainActions, OnlyAReleaseWithin250MsIsATap)
     EXPECT_THAT(services.prompts.messages, IsEmpty());
 }
 
+TEST_F(MainActions, TheAddButtonActsOnAReleaseOverItAndHoldsTheSwipeGuardUntilTheReleaseIsHandled)
+{
+    TFrmVisitReportList& f = startInWindow();
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    QToolButton* add = f.Selection1();
+    const QPoint over = add->rect().center();
+    const QPoint beside(-40, over.y());
+    struct Case {
+        const char* name;
+        std::vector<QPoint> moves; // where the held pointer goes, 10 ms after the press
+        QPoint release;
+        long long releaseMs; // after the press
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"released over it", {}, over, 10, 1},
+        {"slid off and released beside it", {beside}, beside, 20, 0},
+        {"slid off and back on", {beside, over}, over, 20, 1},
+        {"slid off and back on too late", {beside, over}, over, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.modal.shown = 0;
+        std::optional<bool> guardDuringPicker;
+        services.modal.scripts.push_back([&](platform::ModalForm&) {
+            guardDuringPicker = f.ButtonPressed();
+            return int(platform::mrCancel);
+        });
+        QTest::mousePress(add, Qt::LeftButton, {}, over);
+        services.clock.advanceMs(10);
+        for (const QPoint& p : c.moves) {
+            QTest::mouseMove(add, p);
+            EXPECT_EQ(services.modal.shown, 0);
+            EXPECT_TRUE(f.ButtonPressed());
+        }
+        services.clock.advanceMs(c.releaseMs - 10);
+        QTest::mouseRelease(add, Qt::LeftButton, {}, c.release);
+        EXPECT_EQ(services.modal.shown, c.dialogs);
+        EXPECT_EQ(guardDuringPicker, c.dialogs ? std::optional<bool>(true) : std::nullopt);
+        EXPECT_FALSE(f.ButtonPressed());
+        services.modal.scripts.clear();
+    }
+    EXPECT_EQ(ids(), Tags({-2, 1, 2, 3}));
+}
+
 TEST_F(MainActions, WithoutDocumentKindsATapSaysSoAndTheMenuStillSwipesOpen)
 {
     TFrmVisitReportList& f = startInWindow();
@@ -442,6 +488,33 @@ TEST_F(MainActions, AHeldPressOnARowIsALongTapAndOneBesideTheRowsIsNot)
     EXPECT_THAT(services.prompts.questions, ElementsAre("Bezoekverslag verwijderen?"));
     EXPECT_TRUE(ids().empty());
     EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(MainActions, ALongPressOnARowsOpenButtonAsksAboutThatRow)
+{
+    TFrmVisitReportList& f = startInWindow();
+    exec(kTestDb, "delete from tbl_visitreport_sendque where vrs_id > 0;" + reportSql(-3, 200, 7, 0));
+    f.CreateMainList();
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    QListView* view = f.lstVisitReports();
+    view->findChild<qtplatform::LongTapRecognizer*>()->setDelayMs(50);
+    const QRect first = view->visualRect(f.Filter()->index(0, 0));
+    const QRect second = view->visualRect(f.Filter()->index(1, 0));
+    const std::int64_t secondTag = f.Filter()->index(1, 0).data(TVisitReportListModel::TagRole).toLongLong();
+
+    // The first row is selected by a tap; then a long press on the second row's open button.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_EQ(f.lstVisitReports()->currentIndex().row(), 0);
+    services.prompts.answers = {platform::mrYes};
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {},
+                      TVisitReportDelegate::openButtonRect(second).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.prompts.questions.empty(); }, 2000));
+    const QPoint besideRows(first.center().x(), second.bottom() + 60);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, besideRows);
+    EXPECT_THAT(services.prompts.questions, ElementsAre("Bezoekverslag verwijderen?"));
+    EXPECT_EQ(ids(), Tags({secondTag == -2 ? -3 : -2}));
+    EXPECT_EQ(stack->top(), &f);
 }
 
 TEST_F(MainActions, TheUnboundDeleteHandlerAsksForTheSelectedReport)

@@ -8,9 +8,9 @@
 #include "core/platform/Database.h"
 #include "core/reports/dm_Data.h"
 #include "gui/MainScreenFixture.h"
+#include "gui/main/VisitReportListModel.h"
 #include "gui/main/frame_Menu.h"
 #include "gui/main/frm_VisitReportList.h"
-#include "gui/main/qt_VisitReportModel.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -76,6 +77,29 @@ TEST_F(MainScreen, TheTestSizesGiveThePhoneAndTheTabletLayout)
     }
     EXPECT_TRUE(open(kPhone).Phone()) << "orientation " << int(screen->orientation());
     EXPECT_FALSE(open(kTablet).Phone());
+}
+
+TEST_F(MainScreen, TheTitleIsCentredOverTheWholeToolBar)
+{
+    addTestProfile();
+    for (const QSize size : {kTablet, QSize(600, 800), QSize(480, 800)}) {
+        SCOPED_TRACE(size.width());
+        start(size).show();
+        auto* bar = child(form.get(), "ToolBar2");
+        auto* title = child<QLabel>(form.get(), "ToolBarLabel");
+        ASSERT_EQ(bar->width(), size.width());
+        EXPECT_EQ(title->text(), "Bezoekverslagen");
+        const QRect shown(title->mapTo(bar, QPoint(0, 0)), title->size());
+        EXPECT_NEAR(shown.x() + shown.width() / 2.0, bar->width() / 2.0, 1);
+        EXPECT_GE(shown.width(), title->sizeHint().width()) << "the title is cut";
+    }
+    // Where the bar is too narrow to centre it, the title stays whole and clear of the buttons.
+    start(kPhone).show();
+    auto* title = child<QLabel>(form.get(), "ToolBarLabel");
+    const QRect shown(title->mapTo(child(form.get(), "ToolBar2"), QPoint(0, 0)), title->size());
+    EXPECT_GE(shown.width(), title->sizeHint().width()) << "the title is cut";
+    EXPECT_GE(shown.left(), child(form.get(), "btnMenu")->geometry().right());
+    EXPECT_LE(shown.right(), child(form.get(), "btnSync")->geometry().left());
 }
 
 TEST_F(MainScreen, WithoutProfilesTheFirstActivationCreatesOneAndListsItsReports)
@@ -427,6 +451,31 @@ TEST_F(MainScreen, TheSearchBoxFiltersOnTheSearchTextIgnoringCase)
     EXPECT_EQ(visibleTags(), Tags({2, 10}));
 }
 
+TEST_F(MainScreen, ASearchThatHidesTheSelectedRowUnselectsIt)
+{
+    addTestProfile();
+    TFrmVisitReportList& f = start();
+    auto* box = child<QLineEdit>(&f, "SearchBox2");
+    QListView* view = f.lstVisitReports();
+    auto selected = [view] {
+        Tags out;
+        for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
+            out.push_back(i.data(TVisitReportListModel::TagRole).toLongLong());
+        return out;
+    };
+    view->show();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(f.Filter()->index(0, 0)).center());
+    ASSERT_EQ(selected(), Tags({-2}));
+    QTest::keyClicks(box, "jansen"); // -2 stays
+    EXPECT_EQ(selected(), Tags({-2}));
+    box->clear();
+    QTest::keyClicks(box, "controle"); // -2 goes
+    EXPECT_EQ(selected(), Tags({}));
+    box->clear();
+    EXPECT_EQ(selected(), Tags({}));
+}
+
 // ---- Refresh on later activations ----
 
 TEST_F(MainScreen, TheOpenedReportsRowAloneIsRefreshed)
@@ -590,4 +639,44 @@ TEST_F(MainScreen, ReturningFromAnotherScreenRefreshesTheList)
     EXPECT_EQ(dmData, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(services.prompts.messages.empty());
+}
+
+TEST_F(MainScreen, AnOpenedReminderOfAnotherProfileBringsTheMainScreenBackWithIt)
+{
+    addTestProfile();
+    addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
+    exec("Noord2017.sqlite3", kMasterData + reportSql(7, 100, 7, 1));
+    qtplatform::ScreenStack stack;
+    stack.resize(kPhone);
+    auto* main = new TFrmVisitReportList(nullptr, kPhone);
+    stack.push(main);
+
+    // Before the window shows (the splash's time) a reminder does nothing.
+    services.notifications.deliver("Noord2017.sqlite3");
+    EXPECT_EQ(dmDatabaseConnection->Profile(), nullptr);
+
+    // Two profiles: the picker at start-up takes the first.
+    services.modal.scripts.push_back([](platform::ModalForm& picker) { return click(picker, "mbOk"); });
+    stack.show();
+    ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    ASSERT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
+    dmDatabaseConnection->SetProfile(dmDatabaseConnection->GetProfileByDatabase(kTestDb));
+    ASSERT_EQ(main->Model()->rowCount(), 4);
+    QPointer<CountingScreen> report = new CountingScreen;
+    stack.push(report);
+    ASSERT_TRUE(waitFor([&] { return report->activations == 1; }));
+
+    // The current profile's own reminder changes nothing; another profile's comes to the front with it.
+    services.notifications.deliver(kTestDb);
+    EXPECT_EQ(stack.top(), report.data());
+    services.notifications.deliver("Noord2017.sqlite3");
+    EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
+    EXPECT_EQ(stack.top(), main);
+    EXPECT_EQ(report->closings, 1);
+    ASSERT_EQ(main->Model()->rowCount(), 1);
+    EXPECT_EQ(main->Model()->row(0).Tag, 7);
+    EXPECT_EQ(qtplatform::currentColourStyle(), qtplatform::ColourStyle::Blue);
+    EXPECT_TRUE(services.prompts.messages.empty());
+    stack.close();
 }

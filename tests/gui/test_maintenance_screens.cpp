@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -164,6 +165,38 @@ TEST_F(MaintenanceScreens, ThePanelGrowsWithTheSyncTablesBetweenItsBounds)
     }
 }
 
+TEST_F(MaintenanceScreens, RowsTabsAndTheGeneratorsColumnsHaveTheirMeasures)
+{
+    auto screen = maintenance();
+    screen->setSlideDuration(0);
+    screen->show();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->TabControl1()->tabBar()->height(), 49);
+
+    // A sync row's check box keeps 12 on its left and 96 on its right.
+    QListWidget* list = screen->lstSyncEvents();
+    ASSERT_GT(list->count(), 0);
+    QWidget* row = list->itemWidget(list->item(0));
+    const QRect box = screen->syncEventRow(0)->syncEventCheck->geometry();
+    EXPECT_EQ(box.left(), 12);
+    EXPECT_EQ(row->width() - (box.right() + 1), 96);
+
+    // The generator's labels and lists: table 100, column 100, value the rest.
+    screen->TabControl1()->setCurrentWidget(child(screen.get(), "tiQueryGenerator"));
+    QApplication::processEvents();
+    for (const char* name : {"lblTable", "lblColumn", "comboTable", "comboColumn"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(child(screen.get(), name)->width(), 100);
+    }
+    QWidget* tab = child(screen.get(), "tiQueryGenerator");
+    for (const char* name : {"lblValue", "comboValue"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = child(screen.get(), name);
+        EXPECT_EQ(w->mapTo(tab, QPoint(w->width(), 0)).x(), tab->width() - 12) << "not to the right edge";
+        EXPECT_GT(w->width(), 100);
+    }
+}
+
 TEST_F(MaintenanceScreens, AListThatCannotBeMadeIsReportedAsSuch)
 {
     fx.exec("drop table syncevents");
@@ -199,6 +232,27 @@ TEST_F(MaintenanceScreens, TheQueryGeneratorOffersColumnsAndValuesOfTheChosenTab
     EXPECT_EQ(col->currentIndex(), -1);
     EXPECT_EQ(value->count(), 0);
     EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(MaintenanceScreens, ValuesThatCannotBeReadLeaveTheValueListEmptyAndNothingToDelete)
+{
+    const Generator g = generatorOver("create table notes (id integer primary key, kind text, body text);"
+                                      "insert into notes (kind, body) values ('a', 'a'), ('b', 'x');");
+    choose(g.table, "notes");
+    choose(g.column, "kind");
+    choose(g.value, "a");
+    // The table goes behind the screen's back: the values of another column can no longer be read.
+    fx.exec("alter table notes rename to old_notes");
+    choose(g.column, "body");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], ::testing::HasSubstr("notes"));
+    EXPECT_EQ(g.value->count(), 0);
+
+    messages.clear();
+    child<QPushButton>(g.screen.get(), "btnDelete")->click();
+    EXPECT_THAT(messages, ElementsAre("Kies een waarde om te verwijderen!"));
+    EXPECT_THAT(fx.services.prompts.questions, IsEmpty());
+    EXPECT_EQ(column(db(), "select id from old_notes order by id"), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(MaintenanceScreens, DeleteRemovesTheRowsOfTheChosenValueAfterTheQuestion)

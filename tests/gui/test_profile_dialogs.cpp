@@ -1,8 +1,8 @@
 // The profile dialogs through their drivers: filled by object name, OK or Cancel pressed, the outcome
 // checked in the temporary Data folder.
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
-#include "core/data/un_Profiles.h"
 #include "core/platform/Errors.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "gui/profiles/frm_SelectProfile.h"
@@ -11,13 +11,22 @@
 #include "support/LoopbackPort.h"
 #include "support/gui_Widgets.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace testing_support;
 using ::testing::ElementsAre;
@@ -37,6 +46,19 @@ QStringList comboItems(QWidget* form, const char* name)
 void setText(QWidget* form, const char* name, const QString& text)
 {
     child<QLineEdit>(form, name)->setText(text);
+}
+
+// Types a text into a field; a text with a control character, which no key types, is pasted.
+void enter(QLineEdit* field, const std::string& text)
+{
+    const QString typed = QString::fromStdString(text);
+    if (std::any_of(typed.begin(), typed.end(),
+                    [](QChar ch) { return ch.category() == QChar::Other_Control; })) {
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(field, typed);
+    }
 }
 
 void chooseYear(QWidget* form, const char* combo, const QString& year)
@@ -160,62 +182,97 @@ TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgram)
     EXPECT_EQ(fx.services.terminator.calls, 1);
 }
 
-TEST_F(ProfileDialogs, ARefusedProfileAtStartUpReopensTheDialogWithWhatWasTyped)
+TEST_F(ProfileDialogs, AnExistingDatabaseFileAtStartUpReopensTheDialogWithWhatWasTyped)
 {
     makeProfileDatabase(fx.dataPath("Noord2017.sqlite3"));
+    modal.scripts.push_back([&](platform::ModalForm& form) {
+        fillCreateProfile(dialogOf(form));
+        return click(form, "mbOk");
+    });
+    modal.scripts.push_back([&](platform::ModalForm& form) {
+        QWidget* dlg = dialogOf(form);
+        EXPECT_EQ(child<QLineEdit>(dlg, "edtProfileName")->text(), "Noord");
+        EXPECT_EQ(child<QLineEdit>(dlg, "edtAccount")->text(), "1234");
+        EXPECT_EQ(child<QLineEdit>(dlg, "edtHost")->text(), "office.local");
+        EXPECT_TRUE(child<QToolButton>(dlg, "sbGreen")->isChecked());
+        return click(form, "mbCancel");
+    });
+    EXPECT_FALSE(CreateNewProfile(true));
+    EXPECT_THAT(fx.services.prompts.messages,
+                ElementsAre(::testing::StartsWith("Noord2017.sqlite3 bestaat al!")));
+    EXPECT_TRUE(modal.scripts.empty()) << "the dialog did not open again";
+    EXPECT_EQ(fx.services.terminator.calls, 1); // the Cancel of the reopened dialog
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+    EXPECT_EQ(con.Profiles().size(), 1u);
+}
+
+TEST_F(ProfileDialogs, ANameThatCannotBeAFileKeepsTheDialogOpenWithWhatWasTyped)
+{
+    // Typed as a user types, confirmed with a click on OK or with Escape (which presses OK).
     struct Case {
-        const char* name;
-        const char* message;
+        std::string typed;
+        bool startUp;
+        bool escape;
     };
-    for (const Case& c :
-         {Case{"Noord", "Noord2017.sqlite3 bestaat al!"}, Case{"../Noord", "Ongeldige profielnaam!"}}) {
-        SCOPED_TRACE(c.name);
+    const Case cases[] = {{"../Noord", true, false},
+                          {"Noord/Zuid", false, false},
+                          {std::string(299, 'a'), true, true},
+                          {std::string(299, 'a'), false, false},
+                          {"tab\there", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 20) + (c.startUp ? " at start-up" : " later on"));
         fx.services.prompts.messages.clear();
+        const std::string corrected = "Zuid" + std::to_string(&c - cases);
         modal.scripts.push_back([&](platform::ModalForm& form) {
-            fillCreateProfile(dialogOf(form));
-            setText(dialogOf(form), "edtProfileName", c.name);
-            return click(form, "mbOk");
-        });
-        modal.scripts.push_back([&](platform::ModalForm& form) {
-            QWidget* dlg = dialogOf(form);
-            EXPECT_EQ(child<QLineEdit>(dlg, "edtProfileName")->text(), c.name);
+            QDialog* dlg = dialogOf(form);
+            fillCreateProfile(dlg);
+            auto* name = child<QLineEdit>(dlg, "edtProfileName");
+            name->clear();
+            name->setMaxLength(1000);
+            dlg->show();
+            enter(name, c.typed);
+            if (c.escape)
+                QTest::keyClick(dlg, Qt::Key_Escape);
+            else
+                QTest::mouseClick(child<QPushButton>(dlg, "mbOk"), Qt::LeftButton);
+            EXPECT_EQ(dlg->result(), 0);
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Ongeldige profielnaam!"));
+            EXPECT_EQ(name->text().toStdString(), c.typed);
             EXPECT_EQ(child<QLineEdit>(dlg, "edtAccount")->text(), "1234");
             EXPECT_EQ(child<QLineEdit>(dlg, "edtHost")->text(), "office.local");
             EXPECT_TRUE(child<QToolButton>(dlg, "sbGreen")->isChecked());
-            return click(form, "mbCancel");
+
+            // Corrected, the same dialog makes the profile.
+            name->clear();
+            QTest::keyClicks(name, QString::fromStdString(corrected));
+            QTest::mouseClick(child<QPushButton>(dlg, "mbOk"), Qt::LeftButton);
+            return dlg->result();
         });
-        EXPECT_FALSE(CreateNewProfile(true));
-        EXPECT_THAT(fx.services.prompts.messages, ElementsAre(::testing::StartsWith(c.message)));
-        EXPECT_TRUE(modal.scripts.empty()) << "the dialog did not open again";
+        EXPECT_TRUE(CreateNewProfile(c.startUp));
+        EXPECT_EQ(con.Profile()->Name(), corrected);
+        EXPECT_EQ(modal.shown, static_cast<int>(&c - cases) + 1) << "the dialog opened more than once";
+        EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Ongeldige profielnaam!"));
+        EXPECT_EQ(GetConfigOption("accountid"), "1234");
     }
-    EXPECT_EQ(fx.services.terminator.calls, 2); // each Cancel of the reopened dialog
-    EXPECT_EQ(con.Profile()->Name(), "Test");
-    EXPECT_EQ(con.Profiles().size(), 1u);
-
-    // Corrected after the refusal: the profile is made.
-    modal.scripts.push_back([](platform::ModalForm& form) {
-        fillCreateProfile(dialogOf(form));
-        setText(dialogOf(form), "edtProfileName", "../Zuid");
-        return click(form, "mbOk");
-    });
-    modal.scripts.push_back([](platform::ModalForm& form) {
-        setText(dialogOf(form), "edtProfileName", "Zuid");
-        return click(form, "mbOk");
-    });
-    EXPECT_TRUE(CreateNewProfile(true));
-    EXPECT_EQ(con.Profile()->Name(), "Zuid");
-}
-
-TEST_F(ProfileDialogs, ARefusedProfileLaterOnClosesTheDialog)
-{
-    modal.scripts.push_back([](platform::ModalForm& form) {
-        fillCreateProfile(dialogOf(form));
-        setText(dialogOf(form), "edtProfileName", "../Noord");
-        return click(form, "mbOk");
-    });
-    EXPECT_FALSE(CreateNewProfile(false));
-    EXPECT_EQ(fx.services.prompts.messages.back(), "Ongeldige profielnaam!");
     EXPECT_EQ(fx.services.terminator.calls, 0);
+    EXPECT_EQ(con.Profiles().size(), 1u + std::size(cases));
+
+    // The year conversion keeps its dialog open the same way.
+    fx.services.prompts.messages.clear();
+    modal.scripts.push_back([](platform::ModalForm& form) {
+        QDialog* dlg = dialogOf(form);
+        auto* name = child<QLineEdit>(dlg, "edtProfileName");
+        dlg->show();
+        QTest::keyClicks(name, "/West");
+        QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+        EXPECT_EQ(dlg->result(), 0);
+        EXPECT_TRUE(dlg->isVisible());
+        return click(form, "btnCancel");
+    });
+    EXPECT_FALSE(YearConversion("8096", "17", "office.local", "http", 41));
+    EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Ongeldige profielnaam!"));
+    EXPECT_EQ(con.Profiles().size(), 1u + std::size(cases));
 }
 
 TEST_F(ProfileDialogs, ConnectionTestReportsWhetherTheHostAnswersAndStoresNothing)
@@ -241,6 +298,51 @@ TEST_F(ProfileDialogs, ConnectionTestReportsWhetherTheHostAnswersAndStoresNothin
     CreateNewProfile(false);
     EXPECT_EQ(fx.services.prompts.messages.size(), cases.size());
     EXPECT_EQ(GetConfigOption("host"), "");
+}
+
+TEST_F(ProfileDialogs, TheStyleButtonsShareTheGridLessTen)
+{
+    QWidget window;
+    window.resize(480, 800);
+    struct Case {
+        const char* dialog;
+        std::function<std::unique_ptr<qtplatform::PopUpDialog>()> make;
+        const char* grid;
+        std::array<const char*, 3> buttons;
+    };
+    const Case cases[] = {
+        {"create profile",
+         [&] { return std::make_unique<TfrmCreateProfile>(&window); },
+         "GridLayout1",
+         {"sbRed", "sbBlue", "sbGreen"}},
+        {"year conversion",
+         [&] { return std::make_unique<TfrmYearConversion>(&window); },
+         "grid1",
+         {"btnRed", "btnBlue", "btnGreen"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const auto dialog = c.make();
+        // While the dialog is made: (client width - 198) / 3.
+        ASSERT_EQ(dialog->width(), 480);
+        for (const char* button : c.buttons)
+            EXPECT_EQ(child(dialog.get(), button)->width(), (480 - 198) / 3) << button;
+        // Shown and resized: (grid width - 10) / 3 each, side by side from the grid's left edge.
+        dialog->setSlideDuration(0);
+        dialog->show();
+        for (const int width : {480, 700, 360}) {
+            SCOPED_TRACE(width);
+            dialog->resize(width, 800);
+            QApplication::processEvents();
+            QWidget* grid = child(dialog.get(), c.grid);
+            const int item = (grid->width() - 10) / 3;
+            for (int i = 0; i < 3; ++i) {
+                QWidget* button = child(dialog.get(), c.buttons[i]);
+                EXPECT_EQ(button->width(), item) << c.buttons[i];
+                EXPECT_EQ(button->x(), i * item) << c.buttons[i];
+            }
+        }
+    }
 }
 
 TEST_F(ProfileDialogs, YearConversionMakesTheNextYearsProfileWithTheNextAccount)

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
+#include <functional>
 #include <gmock/gmock.h>
 
 using namespace testing_support;
@@ -386,16 +388,64 @@ TEST_F(Questionlist, AnOpenTextWithoutAPositiveMaximumHasNoLimit)
     }
 }
 
-TEST_F(Questionlist, TypedTextIsWrittenWhenTheEditorClosesWithItsFocusStillInside)
+TEST_F(Questionlist, TypedTextAndNumbersAreWrittenWhenTheEditorClosesWithTheFocusStillInside)
+{
+    struct Case {
+        const char* name;
+        int question;
+        const char* typed;
+        const char* stored; // the start of the row
+    };
+    const Case cases[] = {
+        {"open text", ql::kOpen, "Nog open", "-1|0|0|Nog open|5|2"},
+        {"number", ql::kWhole, "42", "-1|42|42|42|3|2"},
+        {"amount", ql::kAmount, "7", "-1|-|-|-|-|-|7"},
+    };
+    using Close = std::function<void(Questionlist&)>;
+    const std::pair<const char*, Close> closings[] = {
+        {"ready button", [](Questionlist& t) { t.editor->findChild<QToolButton*>("btnReady")->click(); }},
+        {"window", [](Questionlist& t) { t.stack.close(); }},
+    };
+    for (const auto& [how, close] : closings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " closed by the " + how);
+            showActive();
+            open();
+            QWidget* field = c.question == ql::kOpen ? static_cast<QWidget*>(control<TAnswerMemo>(c.question))
+                                                     : control<TNumberBox>(c.question);
+            field->setFocus();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            ASSERT_EQ(answerRows(), 0);
+            close(*this);
+            EXPECT_EQ(stack.count(), 0);
+            EXPECT_EQ(row(c.question).substr(0, std::string(c.stored).size()), c.stored);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            db().execute("delete from tbl_visitreport_elements");
+        }
+    }
+    EXPECT_TRUE(prompts().messages.empty());
+}
+
+TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenUntilItIs)
 {
     showActive();
     open();
-    auto* memo = control<TAnswerMemo>(ql::kOpen);
-    memo->setFocus();
-    QTest::keyClicks(memo, "Nog open");
-    ASSERT_EQ(answerRows(), 0);
-    editor->btnNotReadyClick();
-    EXPECT_EQ(row(ql::kOpen).substr(0, 19), "-1|0|0|Nog open|5|2");
+    auto* box = control<TAnswerSpinBox>(ql::kWhole);
+    box->setFocus();
+    QTest::keyClicks(box, "42");
+    db().execute("create trigger no_answers before insert on tbl_visitreport_elements begin "
+                 "select raise(abort, 'schijf vol'); end");
+    auto* ready = editor->findChild<QToolButton*>("btnReady");
+    ready->click();
+    ASSERT_EQ(prompts().messages.size(), 1u);
+    EXPECT_NE(prompts().messages[0].find("schijf vol"), std::string::npos);
+    EXPECT_EQ(stack.top(), editor);
+    EXPECT_EQ(box->shownText(), "42");
+
+    db().execute("drop trigger no_answers");
+    ready->click();
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(row(ql::kWhole).substr(0, 15), "-1|42|42|42|3|2");
 }
 
 // ---- Combo boxes, dates and times ----

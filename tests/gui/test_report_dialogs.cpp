@@ -254,6 +254,60 @@ TEST_F(RelationPicker, TheSearchBoxHidesRelationsWhoseTextLacksTheTypedText)
     }
 }
 
+TEST_F(RelationPicker, OkNeverReturnsARowThatTheSearchHides)
+{
+    struct Case {
+        const char* name;
+        std::function<std::optional<std::int64_t>()> pick;
+        const char* list;
+        const char* chosen;  // the item the user taps
+        const char* hiding;  // a search that hides it
+        const char* keeping; // a search that keeps it
+        std::int64_t tag;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"relation picker", [this] { return PickRelation(data, 8); }, "lstRelations", "D-1: Jansen BV",
+         "bakker", "jans", 201, "Selecteer een relatie!"},
+        {"new-group dialog",
+         [] {
+             const auto group = PickNewGroup(kGroupKinds);
+             return group ? std::optional<std::int64_t>(group->GroupKind) : std::nullopt;
+         },
+         "lstGroupkinds", "Badkamer", "keuk", "bad", 52, "Selecteer een groepsoort"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompts.messages.clear();
+        int refused = -1;
+        bool selectedAfterSearch = true;
+        services.modal.scripts.push_back([&](platform::ModalForm& form) {
+            QDialog* dialog = dialogOf(form);
+            dialog->resize(400, 700);
+            dialog->show();
+            auto* list = child<QListWidget>(dialog, c.list);
+            auto* search = child<QLineEdit>(dialog, "SearchBox1");
+            auto tap = [list](const char* text) {
+                const auto found = list->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(found.front()).center());
+            };
+            tap(c.chosen);
+            QTest::keyClicks(search, QString::fromUtf8(c.hiding));
+            refused = click(form, "btnOk");
+            search->clear();
+            selectedAfterSearch = !list->selectedItems().isEmpty();
+            tap(c.chosen);
+            QTest::keyClicks(search, QString::fromUtf8(c.keeping));
+            return click(form, "btnOk");
+        });
+        EXPECT_EQ(c.pick(), std::optional<std::int64_t>(c.tag));
+        EXPECT_EQ(refused, 0);
+        EXPECT_FALSE(selectedAfterSearch);
+        EXPECT_EQ(services.prompts.messages, Texts{c.refusal});
+    }
+}
+
 TEST_F(RelationPicker, ErrorsWhileListingAreShownAndErrorsWhileReadingKindsShowNoPicker)
 {
     master.relation(11, 209, "D-9", "Onleesbaar", "morgen"); // a date that cannot be read
@@ -523,6 +577,34 @@ TEST_F(ReportDialogs, AnEmptyDateOrTimeFieldIsFilledByAPickAStepOrADigit)
         EXPECT_EQ(field.isEmpty(), c.emptyAfter);
         EXPECT_EQ(field.text().isEmpty(), c.emptyAfter);
         EXPECT_EQ(field.date(), QDate(2021, 6, 15));
+    }
+}
+
+TEST_F(ReportDialogs, DigitsTypedIntoAnEmptyFieldGiveThatDateOrTime)
+{
+    struct Case {
+        const char* typed;
+        DateTimeField::Kind kind;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"1430", DateTimeField::Kind::Time, "14:30"},
+        {"0745", DateTimeField::Kind::Time, "07:45"},
+        {"20062021", DateTimeField::Kind::Date, "20/06/2021"},
+        {"01122022", DateTimeField::Kind::Date, "01/12/2022"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TfrmAppointment dialog;
+        showAt(dialog, 400, 700);
+        dialog.SetDate(std::nullopt);
+        dialog.SetTime(std::nullopt);
+        auto* field =
+            child<DateTimeField>(&dialog, c.kind == DateTimeField::Kind::Time ? "edtTime" : "edtDate");
+        field->setFocus();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+        EXPECT_FALSE(field->isEmpty());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/GroupView.h"
+#include "gui/report/Image64.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
 #include "gui/report/frm_Group.h"
@@ -19,13 +20,13 @@
 #include "gui/report/frm_Signature.h"
 #include "gui/report/frm_Sort.h"
 #include "gui/report/frm_VisitReport.h"
-#include "gui/report/qt_Image64.h"
 #include "support/MasterData.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gmock/gmock.h>
@@ -306,6 +308,19 @@ TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationAnEmptyFie
         // The id itself is written back, also when no relation table holds it.
         EXPECT_EQ(column(-1, "vrs_relation"), std::to_string(c.relation));
     }
+}
+
+TEST_F(ReportEditor, OnAnEnglishSystemTheRelationLabelStaysDutch)
+{
+    fx.exec("update tbl_visitreport_sendque set vrs_relation=999 where vrs_id=-1");
+    TdmLanguage english("en");
+    dmLanguage = &english;
+    settranslationstrings();
+    open(-1);
+    EXPECT_EQ(textOf("lbRelation"), "Relatie:");
+    EXPECT_TRUE(close());
+    resettranslationstrings();
+    dmLanguage = nullptr;
 }
 
 TEST_F(ReportEditor, AReportThatCannotBeReadIsNotOpened)
@@ -743,6 +758,69 @@ TEST_F(ReportEditor, ALongTapAfterAPressOnARowDeletesTheGroupWithItsAnswers)
     EXPECT_EQ(groupRows(), Texts{"Dak|"});
 }
 
+TEST_F(ReportEditor, ALongPressOnAChildOfARowAsksAboutThatRow)
+{
+    fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
+            "(-1, -1, 71, 'Gevel'), (-2, -1, 72, 'Dak');"
+            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+            "values (-1, -1, -1, 1), (-2, -1, -2, 1);"
+            "insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person) "
+            "values (-1, -1, 'Bellen', 'Piet'), (-2, -1, 'Mailen', 'Anna')");
+    using Child = std::function<QWidget*(QWidget * row)>;
+    struct Case {
+        const char* name;
+        const char* tab;
+        const char* list;
+        Child child; // the part of the second row that takes the press
+        const char* question;
+        const char* remaining;
+    };
+    const Case cases[] = {
+        {"group's open button", "ti_groups", "lstQuestionlistGroups",
+         [](QWidget* row) { return qobject_cast<TGroupView*>(row)->btnOpenGroup; }, "Groep verwijderen?",
+         "select dgs_id from tbl_document_groups"},
+        {"appointment's date", "ti_appointments", "lstAppointments",
+         [](QWidget* row) { return qobject_cast<TAppointmentView*>(row)->lblDate; }, "Afspraak verwijderen?",
+         "select vas_id from tbl_visitreport_appointments"},
+    };
+    stack.show();
+    open(-1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget(c.tab));
+        auto* list = widget<QListWidget>(c.list);
+        list->findChild<qtplatform::LongTapRecognizer*>()->setDelayMs(50);
+        // The first row is the selected one: its group was opened and closed, its appointment tapped.
+        if (list == groupList()) {
+            ASSERT_NE(openGroupOfRow(0), nullptr);
+            closeGroupEditor("btnNotReady");
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
+        }
+        ASSERT_EQ(list->currentRow(), 0);
+        const std::int64_t second = list->item(1)->data(Qt::UserRole).toLongLong();
+        const Ids before = ids(std::string(c.remaining) + " order by 1");
+
+        QWidget* child = c.child(list->itemWidget(list->item(1)));
+        const QPoint at = child->rect().center();
+        const QPoint inViewport = child->mapTo(list->viewport(), at);
+        fx.services.prompts.questions.clear();
+        fx.services.prompts.answers = {platform::mrYes};
+        QTest::mousePress(child, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.services.prompts.questions.empty(); }, 2000));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, inViewport);
+        EXPECT_THAT(fx.services.prompts.questions, ElementsAre(c.question));
+        Ids expected;
+        for (std::int64_t id : before)
+            if (id != second)
+                expected.push_back(id);
+        EXPECT_EQ(ids(std::string(c.remaining) + " order by 1"), expected);
+    }
+    // The group that was opened keeps its answers.
+    EXPECT_EQ(ids("select ves_group_id from tbl_visitreport_elements"), Ids{-1});
+}
+
 TEST_F(ReportEditor, DeletingTheLastGroupBringsTheDefaultGroupsBack)
 {
     fx.exec("insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) values "
@@ -826,6 +904,76 @@ TEST_F(ReportEditor, AppointmentRowsShowPersonDateAndDescriptionInTheChosenOrder
         EXPECT_EQ(v->memDescription->toPlainText(), rows[i].description);
         EXPECT_EQ(appointmentList()->item(i)->sizeHint().height(), rows[i].height);
     }
+}
+
+TEST_F(ReportEditor, ALongPersonNameIsShownFromItsStart)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person) "
+            "values (-1, -1, 'Bellen', 'Pieter-Jan van den Hoogenband-Vermeulen')");
+    for (bool phone : {true, false}) {
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        stack.show();
+        open(-1, phone);
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_appointments"));
+        QApplication::processEvents();
+        auto* v = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(0)));
+        ASSERT_NE(v, nullptr);
+        QLineEdit* person = v->edtPerson;
+        ASSERT_LT(person->width(), person->fontMetrics().horizontalAdvance(person->text()));
+        // The field's left part looks as it does with only the name's first word in it.
+        const QRect left(0, 0, person->fontMetrics().horizontalAdvance("Pieter"), person->height());
+        const QImage whole = person->grab(left).toImage();
+        person->setText("Pieter");
+        EXPECT_EQ(person->grab(left).toImage(), whole) << "the name is cut on its left";
+        ASSERT_TRUE(close());
+    }
+}
+
+TEST_F(ReportEditor, AnAppointmentRowMayBeDraggedAndTheStoredOrderStays)
+{
+    // A drag needs a window system that carries it; the offscreen one drops every drag. The ctest
+    // "gui_drag_under_xvfb" runs this test on a virtual X display.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "dragging needs a window system (see the ctest gui_drag_under_xvfb)";
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person) "
+            "values (-1, -1, 'Bellen', 'Piet'), (-2, -1, 'Mailen', 'Anna'), (-3, -1, 'Langsgaan', 'Kees')");
+    stack.show();
+    open(-1);
+    widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_appointments"));
+    QApplication::processEvents();
+    QListWidget* list = appointmentList();
+    ASSERT_EQ(listTags(list), (Ids{-3, -2, -1}));
+
+    // The first row is pressed, dragged and dropped on the last row's lower half.
+    QWidget* viewport = list->viewport();
+    const QPoint from = list->visualItemRect(list->item(0)).center();
+    const QRect last = list->visualItemRect(list->item(2));
+    const QPoint to(last.center().x(), last.bottom() - 4);
+    QTimer::singleShot(100, viewport, [&] {
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(viewport, from + QPoint(0, i * 10));
+    for (int i = 0; i < 200 && listTags(list) != Ids{-2, -1, -3}; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(listTags(list), (Ids{-2, -1, -3}));
+
+    // Each row keeps its own view, and nothing was asked or stored.
+    for (int i = 0; i < list->count(); ++i) {
+        auto* v = qobject_cast<TAppointmentView*>(list->itemWidget(list->item(i)));
+        ASSERT_NE(v, nullptr) << "row " << i << " lost its view";
+        EXPECT_EQ(v->Tag(), list->item(i)->data(Qt::UserRole).toLongLong());
+    }
+    EXPECT_EQ(qobject_cast<TAppointmentView*>(list->itemWidget(list->item(2)))->edtPerson->text(), "Kees");
+    EXPECT_THAT(fx.services.prompts.questions, ::testing::IsEmpty());
+    EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-3, -2, -1}));
+
+    // The list built again shows the stored order.
+    fx.services.modal.scripts.push_back([](platform::ModalForm& dlg) { return click(dlg, "btnOk"); });
+    press("btnOrderAppointments");
+    EXPECT_EQ(listTags(list), (Ids{-3, -2, -1}));
 }
 
 TEST_F(ReportEditor, ChangingAnAppointmentNeedsASelection)
@@ -1074,6 +1222,53 @@ TEST_F(Signatures, AStoredSignatureIsShownAndWrittenBackUnchangedInPicture)
     EXPECT_EQ(column(-1, "vrs_signcontroller"), "");
 }
 
+TEST_F(Signatures, SideBySideEachSignatureKeepsItsShapeAndANewOneTakesTheImagesMeasures)
+{
+    // Drawn on the tablet's image while nothing is stored: the page is the image as the user sees it.
+    fx.exec("update tbl_visitreport_sendque set vrs_signcontroller='' where vrs_id=-1");
+    openStatus(false);
+    form->setPortraitOverride(false);
+    form->resize(form->size()); // lays the signatures out side by side
+    QApplication::processEvents();
+    TkzImage64* controller = image("signController");
+    const QSize seen = controller->size();
+    stroke(controller, {20, 20}, {seen.width() - 20, seen.height() - 20}, 30);
+    ASSERT_TRUE(close());
+    QImage saved;
+    ASSERT_TRUE(saved.loadFromData(
+        QByteArray::fromBase64(QByteArray::fromStdString(column(-1, "vrs_signcontroller"))), "PNG"));
+    EXPECT_EQ(saved.size(), seen);
+
+    // A signature drawn on a tall page (the phone's signature form) and the customer's wide one are shown
+    // side by side without being stretched: their strokes keep the proportions they were drawn with.
+    TkzImage64 tall;
+    tall.resize(360, 560);
+    tall.Clear();
+    tall.show();
+    stroke(&tall, {20, 30}, {340, 530}, 40);
+    fx.exec("update tbl_visitreport_sendque set vrs_signcontroller='" + tall.GetStringBase64() +
+            "' where vrs_id=-1");
+    openStatus(false);
+    form->setPortraitOverride(false);
+    form->resize(form->size());
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        double drawnRatio; // width to height of the stroke as it was drawn
+    };
+    for (const Case& c : {Case{"signController", 320.0 / 500.0}, Case{"signCustomer", 230.0 / 90.0}}) {
+        SCOPED_TRACE(c.name);
+        const QImage shown = image(c.name)->grab().toImage();
+        QRect box;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y).blue() - shown.pixelColor(x, y).red() > 60)
+                    box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(double(box.width()) / box.height(), c.drawnRatio, c.drawnRatio * 0.08);
+    }
+}
+
 // ---- Adding groups ----
 
 TEST_F(ReportEditor, AnAddedGroupIsOpenedAndListedOnceTheEditorIsActiveAgain)
@@ -1180,6 +1375,26 @@ TEST_F(ReportEditor, NewAppointmentsTakeTheNextLocalIdAndTheTimeOnlyWhenGiven)
 
     press("btnAddAppointment"); // cancelled
     EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-6, -5, -4}));
+}
+
+TEST_F(ReportEditor, ATypedDateAndTimeAreStoredAndListedAsTyped)
+{
+    setNow(2021, 6, 15, 10, 31, 25); // the empty fields keep this moment until the user types
+    open(-1);
+    script<TfrmAppointment>([](TfrmAppointment& f) {
+        for (const auto& [name, typed] : {std::pair{"edtDate", "20062021"}, std::pair{"edtTime", "1430"}}) {
+            QWidget* field = child(&f, name);
+            field->setFocus();
+            QTest::keyClicks(field, QString::fromLatin1(typed));
+        }
+        return click(f, "btnOk");
+    });
+    press("btnAddAppointment");
+    EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_date='2021-06-20 14:30:00'"),
+              Ids{1});
+    auto* row = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->lblDate->text().toStdString(), "20/06/2021 14:30:00");
 }
 
 TEST_F(ReportEditor, AChangedAppointmentShowsItsStoredValuesAndKeepsAStoredDayWithoutTime)

@@ -2,8 +2,8 @@
 // strokes drawn with synthetic mouse events landing under the pointer whatever the bitmap's size, and the
 // form's clear, OK, Cancel and rescaling.
 #include "core/platform/Base64.h"
+#include "gui/report/Image64.h"
 #include "gui/report/frm_Signature.h"
-#include "gui/report/qt_Image64.h"
 #include "support/FakeServices.h"
 #include "support/gui_Widgets.h"
 
@@ -81,7 +81,78 @@ bool looksBlue(const QColor& c)
     return c.blue() - c.red() > 60 && c.blue() - c.green() > 60;
 }
 
+// The bounding box of the blue pixels of an image.
+QRect blueBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (looksBlue(image.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 } // namespace
+
+TEST(SignatureImage, KeepingTheAspectRatioShowsAPictureUndistortedAndStrokesStillLandUnderThePointer)
+{
+    FakeServices services;
+    // A tall page with an X from corner to corner, 320 x 500 between its ends.
+    TkzImage64 tall;
+    tall.resize(360, 560);
+    tall.Clear();
+    tall.show();
+    stroke(&tall, {20, 30}, {340, 530}, 40);
+    stroke(&tall, {340, 30}, {20, 530}, 40);
+    const std::string text = tall.GetStringBase64();
+
+    struct Case {
+        const char* what;
+        QSize control;
+    };
+    for (const Case& c :
+         {Case{"wide", {900, 600}}, Case{"narrow", {400, 800}}, Case{"same shape", {720, 1120}}}) {
+        SCOPED_TRACE(c.what);
+        TkzImage64 image;
+        image.SetKeepAspectRatio(true);
+        image.resize(c.control);
+        image.Clear();
+        image.SetStringBase64(text);
+        image.show();
+        const QRect x = blueBox(image.grab().toImage());
+        ASSERT_FALSE(x.isEmpty());
+        EXPECT_NEAR(double(x.width()) / x.height(), 320.0 / 500.0, 0.05);
+        EXPECT_NEAR(x.center().x(), c.control.width() / 2.0, 3) << "the picture is centred";
+
+        // A stroke across the middle shows where it was drawn.
+        const int y = c.control.height() / 2 + 10;
+        stroke(&image, {c.control.width() / 2 - 20, y}, {c.control.width() / 2 + 20, y}, 10);
+        const QImage shown = image.grab().toImage();
+        for (const int dx : {-15, 0, 15})
+            EXPECT_TRUE(looksBlue(shown.pixelColor(c.control.width() / 2 + dx, y))) << "under the pointer";
+        EXPECT_EQ(image.Bitmap().size(), QSize(360, 560)) << "the picture keeps its own size";
+    }
+}
+
+TEST(SignatureImage, KeepingTheAspectRatioABlankPageFollowsTheControlUntilSomethingIsOnIt)
+{
+    FakeServices services;
+    TkzImage64 image;
+    image.SetKeepAspectRatio(true);
+    image.resize(42, 1); // cleared before it was laid out
+    image.Clear();
+    image.resize(500, 300);
+    image.show();
+    EXPECT_EQ(image.Bitmap().size(), QSize(500, 300));
+    EXPECT_FALSE(image.SignatureSet());
+
+    stroke(&image, {20, 20}, {480, 280}, 30);
+    const QRect drawn = blueBox(pictureOf(image.GetStringBase64()));
+    EXPECT_GT(drawn.width(), 400);
+    EXPECT_GT(drawn.height(), 220);
+    image.resize(300, 300);
+    EXPECT_EQ(image.Bitmap().size(), QSize(500, 300)) << "a drawn page keeps its size";
+}
 
 TEST(SignatureImage, AWhitePageMakesAOneLineTextThatLoadsBackPixelByPixel)
 {

@@ -46,6 +46,32 @@ TEST_F(Splash, LogoIsHalfTheWidthUprightAndAQuarterAcross)
     EXPECT_EQ(splash->Image1()->pixmap().size(), QSize(256, 256));
 }
 
+TEST_F(Splash, TheTitleCastsAShadowAndTheLogoAReflection)
+{
+    splash = new TfrmSplash([] {});
+    splash->show();
+    splash->resize(1024, 768);
+    QCoreApplication::processEvents();
+    const QImage shown = splash->grab().toImage();
+    const QColor background(0x7D, 0xAC, 0xC8);
+
+    // Dark pixels only where the title's black shadow falls on the blue.
+    const QRect title = splash->lblSplash()->geometry();
+    int dark = 0;
+    for (int y = title.top(); y <= title.bottom() + 3; ++y)
+        for (int x = title.left(); x <= title.right(); ++x)
+            dark += QColor(shown.pixel(x, y)).value() < 90;
+    EXPECT_GT(dark, 100);
+
+    // Under the logo its mirrored lower part shows lighter than the blue, fading out within half its height.
+    const QRect logo = splash->Image1()->geometry();
+    const int x = logo.center().x();
+    const QColor nearLogo(shown.pixel(x, logo.bottom() + logo.height() * 15 / 100));
+    EXPECT_GT(nearLogo.green(), background.green() + 10) << "no reflection under the logo";
+    EXPECT_EQ(QColor(shown.pixel(x, logo.bottom() + logo.height() * 55 / 100)), background);
+    EXPECT_EQ(QColor(shown.pixel(logo.left() - 20, logo.bottom() + 20)), background);
+}
+
 TEST_F(Splash, TimerCreatesTheMainFormOnceAndTheSplashGoes)
 {
     int created = 0;

@@ -185,13 +185,14 @@ TEST_F(SupportScreen, AShortScreenScrollsItsContentInOneScrollBox)
         int clientHeight;
         bool scrolls;
     };
-    // Client heights below the 48 of the tool bar; resized up and down several times.
+    // The screen's client heights, the tool bar's 48 included; resized up and down several times.
     const Case cases[] = {{480, true}, {481, false}, {300, true},  {700, false},
                           {400, true}, {479, true},  {900, false}, {480, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clientHeight);
-        window->resize(400, c.clientHeight + 48);
+        window->resize(400, c.clientHeight);
         QApplication::processEvents();
+        ASSERT_EQ(screen->height(), c.clientHeight);
         EXPECT_EQ(screen->vertMain() != nullptr, c.scrolls);
         EXPECT_LE(screen->findChildren<QScrollArea*>().size(), 1);
         auto* content = child<QWidget>(screen, "layMain");
@@ -199,7 +200,7 @@ TEST_F(SupportScreen, AShortScreenScrollsItsContentInOneScrollBox)
             EXPECT_EQ(content->height(), TfrmSupport::kContentHeight);
             EXPECT_EQ(screen->vertMain()->widget(), content);
         } else {
-            EXPECT_EQ(content->height(), c.clientHeight);
+            EXPECT_EQ(content->height(), c.clientHeight - 48);
         }
         // The lowest button is always within reach.
         EXPECT_TRUE(child<QPushButton>(screen, "btnBackupTaldix")->isVisible());

@@ -288,6 +288,8 @@ TEST_F(OfficeHttp, UploadThatCannotBeStagedIsRefusedBeforeItsBodyIsRead)
     const std::string tid = proxy.StartTransaction(1, 1, "");
     const std::string dataSetArray = kPath + "%22DatasetArray%22/1/1/";
     httplib::Client client("127.0.0.1", port);
+    // Staging 20 MB takes a while in an unoptimised, instrumented build.
+    client.set_read_timeout(120, 0);
     const auto held = client.Post(
         dataSetArray,
         reportUpload(tid, json::array({json::array({-1, 1, 1001, 2, 1, std::string(20u << 20, 'h')})}), {1})

@@ -3,8 +3,10 @@
 #include "core/platform/Services.h"
 #include "support/Files.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,53 @@ public:
     std::vector<std::string> lines;
 };
 
+// Counts the wait cursor's calls; database work on worker threads may call it too.
+class FakeWaitCursor : public platform::WaitCursor {
+public:
+    void begin() override
+    {
+        ++begins;
+        const int d = ++depth;
+        int seen = deepest.load();
+        while (d > seen && !deepest.compare_exchange_weak(seen, d)) {
+        }
+    }
+    void end() override
+    {
+        ++ends;
+        --depth;
+    }
+    std::atomic<int> begins{0}, ends{0}, depth{0}, deepest{0};
+};
+
+// Keeps the scheduled reminders; deliver plays the user opening one.
+class FakeNotifications : public platform::LocalNotifications {
+public:
+    struct Reminder {
+        std::string text;
+        platform::DateTime due;
+    };
+    void schedule(const std::string& name, const std::string& text, const platform::DateTime& due) override
+    {
+        scheduled[name] = Reminder{text, due};
+        log.push_back("schedule " + name);
+    }
+    void cancel(const std::string& name) override
+    {
+        scheduled.erase(name);
+        log.push_back("cancel " + name);
+    }
+    void setReceiver(Receiver onOpen) override { receiver = std::move(onOpen); }
+    void deliver(const std::string& name)
+    {
+        if (receiver)
+            receiver(name);
+    }
+    std::map<std::string, Reminder> scheduled;
+    std::vector<std::string> log;
+    Receiver receiver;
+};
+
 // Installs a full set of fakes (with a temporary Data and temp folder) and restores the previous services.
 class FakeServices {
 public:
@@ -117,6 +166,8 @@ public:
     FakeDevice device;
     FakeTerminator terminator;
     FakeDebugLog log;
+    FakeWaitCursor waitCursor;
+    FakeNotifications notifications;
     TempDir dataDir;
     TempDir tempDir;
 

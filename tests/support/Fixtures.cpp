@@ -35,7 +35,7 @@ std::vector<std::string> column(platform::Connection& con, const std::string& sq
     q.open();
     std::vector<std::string> out;
     for (; !q.eof(); q.next())
-        out.push_back(platform::Field(q.columns().at(0), q.value(q.recNo(), 0)).asString());
+        out.push_back(platform::Field(q.value(q.recNo(), 0)).asString());
     return out;
 }
 
@@ -45,7 +45,7 @@ std::int64_t scalar(platform::Connection& con, const std::string& sql)
     q.open();
     if (q.eof())
         throw platform::Error("no row: " + sql);
-    return platform::Field(q.columns().at(0), q.value(0, 0)).asInteger();
+    return platform::Field(q.value(0, 0)).asInteger();
 }
 
 void writeGarbage(const std::string& path)

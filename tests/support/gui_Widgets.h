@@ -3,7 +3,10 @@
 #include "core/platform/Services.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <stdexcept>
 #include <string>
@@ -34,6 +37,24 @@ inline int click(platform::ModalForm& form, const char* button)
     QDialog* dlg = dialogOf(form);
     child<QAbstractButton>(dlg, button)->click();
     return dlg->result();
+}
+
+// Turns the mouse wheel one notch (delta 120 up, -120 down) with the pointer over the middle of the widget:
+// the event goes to the widget under the pointer as one from the window system, so that it travels up
+// from there while no widget takes it. Returns the widget under the pointer.
+inline QWidget* wheelOver(QWidget* target, int delta)
+{
+    QWidget* window = target->window();
+    const QPoint inWindow = target->mapTo(window, target->rect().center());
+    QWidget* under = window->childAt(inWindow);
+    if (!under)
+        under = window;
+    const QPointF local = under->mapFrom(window, inWindow);
+    QWheelEvent event(local, under->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(under, &event); // as QTest delivers input: sendEvent would make it a synthetic event
+    return under;
 }
 
 } // namespace testing_support

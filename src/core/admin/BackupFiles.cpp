@@ -48,11 +48,25 @@ std::string backupFileName(const platform::DateTime& now, const std::string& dat
     return name + "_" + databaseName;
 }
 
+namespace {
+// The temporary name under which a backup is written until it is complete.
+std::string partialName(const std::string& path)
+{
+    return path + ".partial";
+}
+} // namespace
+
+std::string longestBackupFileName(const std::string& databaseName)
+{
+    const platform::DateTime any = platform::DateTime::fromParts({2000, 1, 1, 0, 0, 0, 0});
+    return partialName(backupFileName(any, databaseName, kMaxSequence)) + "-journal";
+}
+
 TBackupFile CreateBackup(const std::string& dataDir, const std::string& databaseName,
                          const platform::DateTime& now, int busyTimeoutMs)
 {
     TBackupFile file{dataDir, backupFileName(now, databaseName)};
-    const fs::path partial = fs::path(file.path() + ".partial");
+    const fs::path partial = fs::path(partialName(file.path()));
     try {
         fs::remove(partial);
         platform::backupDatabase(platform::joinPath(dataDir, databaseName), partial.string(), busyTimeoutMs);

@@ -17,6 +17,10 @@ struct TBackupFile {
 // the time after a "-": the name of a second backup made within the same second.
 std::string backupFileName(const platform::DateTime& now, const std::string& databaseName, int sequence = 1);
 
+// The longest file name that making a backup of databaseName writes: the temporary copy of a backup with
+// the highest sequence, with the journal that the database engine keeps beside it.
+std::string longestBackupFileName(const std::string& databaseName);
+
 // Copies the database file databaseName of dataDir into a new backup file in dataDir, named after now.
 // The copy is written under a temporary name and takes its name only when complete and sound, and never
 // replaces another file: a name in use gives the next sequence. A database that another connection

@@ -24,7 +24,7 @@ bool contains(const std::vector<std::string>& list, const std::string& name)
 
 std::string TStoredValue::text() const
 {
-    return platform::Field("value", value).asString();
+    return platform::Field(value).asString();
 }
 
 std::vector<std::string> TQueryGenerator::tables()

@@ -1,7 +1,7 @@
 #include "core/data/dm_DatabaseConnection.h"
 
+#include "core/data/TableIds.h"
 #include "core/data/dm_DatabaseVersionCheck.h"
-#include "core/data/un_TableIds.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 
@@ -40,10 +40,14 @@ TdmDatabaseConnection::TdmDatabaseConnection()
     fdmDatabaseVersionCheck = std::make_unique<TdmDatabaseVersionCheck>(DbCon, ProfileCon);
     DbCon.setAfterConnect([this](platform::Connection&) { dbConAfterConnect(); });
     ProfileCon.setAfterConnect([this](platform::Connection&) { profileConAfterConnect(); });
+    platform::localNotifications().setReceiver([this](const std::string& name) {
+        platform::reportErrors([&] { NotificationCenterReceiveLocalNotification(name); });
+    });
 }
 
 TdmDatabaseConnection::~TdmDatabaseConnection()
 {
+    platform::localNotifications().setReceiver(nullptr);
     DbCon.close();
     ProfileCon.close();
     if (dmDatabaseConnection == this)
@@ -267,6 +271,36 @@ void TdmDatabaseConnection::DeleteAllDatabases()
             DeleteProfile(p->Id());
         }
     }
+}
+
+void TdmDatabaseConnection::SetNotification(const std::string& messagetext)
+{
+    ResetNotification();
+    if (!fProfile)
+        return;
+    const platform::DateTime due = platform::clock().now().addDays(30.0 / (24 * 60));
+    platform::localNotifications().schedule(fProfile->DatabaseName(), fProfile->Name() + ": " + messagetext,
+                                            due);
+}
+
+void TdmDatabaseConnection::ResetNotification()
+{
+    if (fProfile)
+        platform::localNotifications().cancel(fProfile->DatabaseName());
+}
+
+void TdmDatabaseConnection::NotificationCenterReceiveLocalNotification(const std::string& name)
+{
+    if (!MainFormShown || !MainFormShown())
+        return;
+    if (fProfile && name == fProfile->DatabaseName())
+        return;
+    TProfile* profile = GetProfileByDatabase(name);
+    if (!profile)
+        return;
+    SetProfile(profile);
+    if (ShowMainForm)
+        ShowMainForm();
 }
 
 TdmDatabaseConnection& CurrentDatabaseConnection()

@@ -95,6 +95,21 @@ public:
 
     TChangeProfile ChangeProfile;
 
+    // Reminders of the current profile through the platform's local notifications, named after its
+    // database file. SetNotification replaces the profile's reminder by one due in 30 minutes with the
+    // text "<profile name>: <messagetext>"; ResetNotification cancels it. Without a current profile
+    // neither does anything.
+    void SetNotification(const std::string& messagetext);
+    void ResetNotification();
+    // A reminder that the user opened: ignored until the main screen is the program's window, and for
+    // the current profile's own reminder; otherwise the profile with that database file becomes current
+    // and the main screen comes to the front. A name that no profile has does nothing.
+    void NotificationCenterReceiveLocalNotification(const std::string& name);
+    // What an opened reminder needs of the main screen: whether it is the program's window yet, and
+    // bringing it to the front with the screen above it closed.
+    std::function<bool()> MainFormShown;
+    std::function<void()> ShowMainForm;
+
     // Listeners that run before a profile is made current, the latest first: screens that store into the
     // current profile close themselves there. AddProfileLeaving returns the key to remove one again.
     int AddProfileLeaving(std::function<void()> listener);

@@ -1,7 +1,7 @@
 #include "core/data/un_GeneralDatabaseMethods.h"
 
+#include "core/data/TableIds.h"
 #include "core/data/dm_DatabaseConnection.h"
-#include "core/data/un_TableIds.h"
 #include "core/platform/Errors.h"
 
 #include <algorithm>

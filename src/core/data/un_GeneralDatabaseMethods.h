@@ -11,7 +11,7 @@
 std::string GetConfigOption(const std::string& name);
 void StoreConfigOption(const std::string& value, const std::string& name);
 
-// GetMaxColumn and GetMinColumn of un_TableIds.h on the current profile database (or the profiles
+// GetMaxColumn and GetMinColumn of TableIds.h on the current profile database (or the profiles
 // database).
 std::int64_t GetMaxColumn(const std::string& tablename, const std::string& columnname,
                           bool aProfileConnection = false);

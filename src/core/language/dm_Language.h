@@ -26,6 +26,9 @@ public:
     const std::vector<std::string>* list(const std::string& code) const;
     // Whether the system's language has a list: only then are control texts translated.
     bool translatesControls() const { return list(fLanguageCode) != nullptr; }
+    // The language in which controls show their texts: the system's when the table has a list for it,
+    // else Dutch, the controls' own language.
+    std::string controlLanguage() const { return translatesControls() ? fLanguageCode : "nl"; }
     // A control's fixed text through the system language's list (unchanged when there is none).
     std::string controlText(const std::string& s) const;
 

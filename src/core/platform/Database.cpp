@@ -1,6 +1,7 @@
 #include "core/platform/Database.h"
 
 #include "core/platform/Errors.h"
+#include "core/platform/Services.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -54,6 +56,7 @@ void Connection::open()
         return;
     if (m_path.empty())
         throw DatabaseError("No database file set");
+    const WaitCursorScope waitCursor;
     try {
         const int flags = m_readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db = std::make_unique<SQLite::Database>(m_path, flags);
@@ -117,6 +120,7 @@ SQLite::Database& Connection::handle()
 
 void Connection::execute(const std::string& sql)
 {
+    const WaitCursorScope waitCursor;
     sqlite3* h = handle().getHandle();
     char* err = nullptr;
     if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -259,7 +263,7 @@ double Field::asFloat() const
     return 0.0;
 }
 
-std::string Field::asString() const
+std::string Field::asString() const&
 {
     if (auto s = std::get_if<std::string>(&m_value))
         return *s;
@@ -271,6 +275,13 @@ std::string Field::asString() const
         return buf;
     }
     return {};
+}
+
+std::string Field::asString() &&
+{
+    if (auto s = std::get_if<std::string>(&m_value))
+        return std::move(*s);
+    return std::as_const(*this).asString();
 }
 
 DateTime Field::asDateTime() const
@@ -356,6 +367,7 @@ void Query::prepare()
 
 void Query::open()
 {
+    const WaitCursorScope waitCursor;
     close();
     sqlite3* h = m_con->handle().getHandle();
     Statement own; // compiled for this open only when the query keeps no statement
@@ -428,6 +440,7 @@ void Query::close()
 
 int Query::execute()
 {
+    const WaitCursorScope waitCursor;
     close();
     sqlite3* h = m_con->handle().getHandle();
     if (sqlite3_stmt* kept = m_prepared.get()) {
@@ -487,13 +500,14 @@ Field Query::field(const std::string& name) const
         throw DatabaseError("Field '" + name + "' not found");
     if (eof())
         throw DatabaseError("No current record for field '" + name + "'");
-    return Field(m_columns[static_cast<size_t>(idx)], m_rows[m_row][static_cast<size_t>(idx)]);
+    return Field(m_rows[m_row][static_cast<size_t>(idx)]);
 }
 
 // ---- helpers ----
 
 void backupDatabase(const std::string& sourcePath, const std::string& destinationPath, int busyTimeoutMs)
 {
+    const WaitCursorScope waitCursor;
     Connection source(sourcePath);
     source.setReadOnly(true);
     source.setBusyTimeout(busyTimeoutMs);

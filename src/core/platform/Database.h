@@ -137,23 +137,25 @@ private:
 // text, raises ConversionError "'<text>' is not a valid integer value".
 std::int64_t textToInteger(const std::string& text);
 
+// One value read as the program's types. The field holds its own copy of the value, so it stays valid
+// after the query moves on or closes, and may be made from a temporary.
 class Field {
 public:
-    Field(const std::string& name, const Value& value) : m_name(name), m_value(value) {}
+    explicit Field(Value value) : m_value(std::move(value)) {}
     bool isNull() const { return std::holds_alternative<Null>(m_value); }
     // Null reads as 0 or empty text. Text that is no number raises ConversionError.
     std::int64_t asInteger() const;
     double asFloat() const;
     bool asBoolean() const { return asInteger() != 0; }
-    std::string asString() const;
+    std::string asString() const&;
+    // A field that is about to go hands its text over instead of copying it.
+    std::string asString() &&;
     // Reads a stored date text; null or empty text gives day 0.
     DateTime asDateTime() const;
     const Value& value() const { return m_value; }
-    const std::string& name() const { return m_name; }
 
 private:
-    const std::string& m_name;
-    const Value& m_value;
+    Value m_value;
 };
 
 class Query {

@@ -28,6 +28,19 @@ public:
     void progress(const std::string&, int, int) override {}
 };
 
+class NoWaitCursor : public WaitCursor {
+public:
+    void begin() override {}
+    void end() override {}
+};
+
+class NoNotifications : public LocalNotifications {
+public:
+    void schedule(const std::string&, const std::string&, const DateTime&) override {}
+    void cancel(const std::string&) override {}
+    void setReceiver(Receiver) override {}
+};
+
 class StderrLog : public DebugLog {
 public:
     void write(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
@@ -98,6 +111,17 @@ DebugLog& debugLog()
 {
     static StderrLog fallback;
     return services().log ? *services().log : fallback;
+}
+
+WaitCursor& waitCursor()
+{
+    static NoWaitCursor none;
+    return services().waitCursor ? *services().waitCursor : none;
+}
+LocalNotifications& localNotifications()
+{
+    static NoNotifications none;
+    return services().notifications ? *services().notifications : none;
 }
 
 std::string joinPath(const std::string& dir, const std::string& name)

@@ -99,6 +99,28 @@ public:
     virtual void write(const std::string& line) = 0;
 };
 
+// The wait cursor of database work. Calls nest: the cursor shows from the outermost begin to its end.
+// Database work on other threads than the user interface's may call it too.
+class WaitCursor {
+public:
+    virtual ~WaitCursor() = default;
+    virtual void begin() = 0;
+    virtual void end() = 0;
+};
+
+// The platform's local notifications: reminders shown to the user at a moment, each under a name.
+class LocalNotifications {
+public:
+    virtual ~LocalNotifications() = default;
+    // Schedules a reminder with its text for the moment; it replaces a scheduled one of the same name.
+    virtual void schedule(const std::string& name, const std::string& text, const DateTime& due) = 0;
+    // Cancels the scheduled reminder of that name, if any.
+    virtual void cancel(const std::string& name) = 0;
+    // Receives the name of a reminder that the user opened; null stops the receiving.
+    using Receiver = std::function<void(const std::string& name)>;
+    virtual void setReceiver(Receiver receiver) = 0;
+};
+
 // The local system clock; also the clock in use when none was installed.
 class SystemClock : public Clock {
 public:
@@ -116,6 +138,8 @@ struct Services {
     Device* device = nullptr;
     Terminator* terminator = nullptr;
     DebugLog* log = nullptr;
+    WaitCursor* waitCursor = nullptr;
+    LocalNotifications* notifications = nullptr;
 };
 
 Services& services();
@@ -123,8 +147,8 @@ Services& services();
 // The services of a set that holds one member per service under these names.
 template <class Set> Services servicesOf(Set& set)
 {
-    return Services{&set.prompts, &set.modal,  &set.activity,   &set.clock,
-                    &set.paths,   &set.device, &set.terminator, &set.log};
+    return Services{&set.prompts, &set.modal,      &set.activity, &set.clock,      &set.paths,
+                    &set.device,  &set.terminator, &set.log,      &set.waitCursor, &set.notifications};
 }
 
 // Installs a set of services for its lifetime and puts the previous ones back after.
@@ -139,8 +163,9 @@ private:
     Services m_previous;
 };
 
-// Accessors. Activity, Clock and DebugLog fall back to silent, system and stderr versions; the others
-// raise Error when the service was not installed.
+// Accessors. Activity, Clock and DebugLog fall back to silent, system and stderr versions, WaitCursor
+// and LocalNotifications to ones without effect; the others raise Error when the service was not
+// installed.
 Prompts& prompts();
 ModalRunner& modalRunner();
 Activity& activity();
@@ -149,6 +174,20 @@ Paths& paths();
 Device& device();
 Terminator& terminator();
 DebugLog& debugLog();
+WaitCursor& waitCursor();
+LocalNotifications& localNotifications();
+
+// Holds the wait cursor while it lives.
+class WaitCursorScope {
+public:
+    WaitCursorScope() : m_cursor(waitCursor()) { m_cursor.begin(); }
+    ~WaitCursorScope() { m_cursor.end(); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+
+private:
+    WaitCursor& m_cursor;
+};
 
 // Runs a handler of the user interface; an exception it raises is shown as a message.
 void reportErrors(const std::function<void()>& handler);

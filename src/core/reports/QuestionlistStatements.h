@@ -9,7 +9,7 @@
 // Clearing an answer keeps an amount on the row (its answer columns become NULL); a row left with neither
 // answer nor amount is deleted.
 #include "core/platform/Database.h"
-#include "core/reports/QuestionlistRules.h"
+#include "core/screens/QuestionlistRules.h"
 
 #include <cstdint>
 #include <memory>

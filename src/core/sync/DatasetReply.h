@@ -1,7 +1,7 @@
 #pragma once
 // What a reader finds in the body of a GetDataset reply ({"result":[table]}, the table column-wise as
-// un_TableReader.h describes it), before RemoteDataset checks it: the envelope, the column list as
-// small JSON arrays and the values of every member array of the table.
+// core/platform/TableReader.h describes it), before RemoteDataset checks it: the envelope, the column
+// list as small JSON arrays and the values of every member array of the table.
 //
 // Two readers fill it. The general one takes any body and raises the reply errors of
 // RemoteDataset::fromReply. The fast one reads with a SIMD JSON parser and declines (returns false)

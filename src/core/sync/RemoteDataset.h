@@ -1,9 +1,9 @@
 #pragma once
 // The rows of one downloaded data set. The body of a GetDataset reply ({"result":[table]}, the table
-// column-wise as un_TableReader.h describes it) is read without building a JSON tree (by a SIMD
-// parser, or by a one-pass reader where that one declines: DatasetReply.h) into compact column-wise
-// storage: per value a kind and eight bytes, texts end to end. A value is bound to a statement
-// straight from there by its column's position.
+// column-wise as core/platform/TableReader.h describes it) is read without building a JSON tree (by a
+// SIMD parser, or by a one-pass reader where that one declines: DatasetReply.h) into compact
+// column-wise storage: per value a kind and eight bytes, texts end to end. A value is bound to a
+// statement straight from there by its column's position.
 #include "core/sync/PreparedStatement.h"
 
 #include <cstdint>

@@ -164,7 +164,7 @@ std::optional<std::int64_t> TdmSynchData::CurrentReportId() const
 {
     if (memVisitReports.eof())
         return std::nullopt;
-    const platform::Field id("vrs_id", memVisitReports.value(memVisitReports.recNo(), 0));
+    const platform::Field id(memVisitReports.value(memVisitReports.recNo(), 0));
     if (id.isNull())
         return std::nullopt;
     return id.asInteger();

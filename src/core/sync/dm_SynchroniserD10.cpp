@@ -3,11 +3,11 @@
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "core/platform/TcpProbe.h"
+#include "core/sync/DownloadStatement.h"
 #include "core/sync/PreparedStatement.h"
 #include "core/sync/RemoteDataset.h"
+#include "core/sync/UploadReply.h"
 #include "core/sync/unRemDatasetUpload.h"
-#include "core/sync/un_DownloadStatements.h"
-#include "core/sync/un_UploadReply.h"
 
 #include <algorithm>
 #include <fstream>
@@ -102,7 +102,7 @@ std::string TdmSynchroniserD10::GetParameter(const std::string& conf)
 int TdmSynchroniserD10::integerParameter(const std::string& conf)
 {
     const platform::Value text(GetParameter(conf));
-    const std::int64_t value = platform::Field(conf, text).asInteger();
+    const std::int64_t value = platform::Field(text).asInteger();
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         throw platform::ConversionError("'" + std::get<std::string>(text) + "' is not a valid integer value");
     return static_cast<int>(value);
@@ -369,7 +369,7 @@ KeyList sentKeys(const MemoryTable& cds, const std::string& primarykey)
         if (strcasecmp(cds.fields()[f].name.c_str(), primarykey.c_str()) != 0)
             continue;
         for (size_t row = 0; row < cds.recordCount(); ++row) {
-            const platform::Field key(cds.fields()[f].name, cds.value(row, f));
+            const platform::Field key(cds.value(row, f));
             try {
                 if (!key.isNull())
                     keys.push_back(key.asInteger());

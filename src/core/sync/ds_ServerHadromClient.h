@@ -5,7 +5,7 @@
 // reply, an unreadable reply, a number that does not fit where it goes) is raised as
 // platform::RestError carrying the message.
 #include "core/platform/RestCommand.h"
-#include "core/sync/un_TableReader.h"
+#include "core/platform/TableReader.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -53,7 +53,7 @@ std::string dateText(const MemoryField& f, const platform::Field& value)
 
 json valueOf(const MemoryField& f, const platform::Value& v)
 {
-    const platform::Field value(f.name, v);
+    platform::Field value(v);
     switch (f.kind) {
     case FieldKind::Integer:
     case FieldKind::LargeInteger:
@@ -68,7 +68,7 @@ json valueOf(const MemoryField& f, const platform::Value& v)
     case FieldKind::TimeStamp:
         return dateText(f, value);
     default:
-        return value.asString();
+        return std::move(value).asString();
     }
 }
 
@@ -123,7 +123,7 @@ std::optional<json> createQueryJson(const std::string& DatasetName, const std::s
                 const platform::Value& v = ds.value(ds.recNo(), c);
                 if (fields[c].name != kEditState)
                     row.push_back(valueOf(fields[c], v));
-                else if (const auto code = rowCode(platform::Field(fields[c].name, v).asInteger()))
+                else if (const auto code = rowCode(platform::Field(v).asInteger()))
                     codes.push_back(*code);
             }
             rows.push_back(std::move(row));

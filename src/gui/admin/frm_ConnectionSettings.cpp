@@ -1,7 +1,7 @@
 #include "gui/admin/frm_ConnectionSettings.h"
 
 #include "core/admin/ProfileSettings.h"
-#include "core/data/un_Profiles.h"
+#include "core/data/Profiles.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
 #include "gui/admin/ProfileBinding.h"

@@ -32,7 +32,7 @@ TSyncEventView::TSyncEventView(QListWidget* list, const TSyncTable& table) : m_t
     setSizeHint(QSize(0, kHeight));
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setContentsMargins(12, 0, 96, 0);
     syncEventCheck = new QCheckBox(q(table.dataset), row);
     syncEventCheck->setObjectName(QStringLiteral("syncEventCheck"));
     syncEventCheck->setProperty("tag", table.id);
@@ -52,8 +52,7 @@ TFrmDeleteRemoteData::TFrmDeleteRemoteData(QWidget* parent)
     connect(ui->comboTable, &QComboBox::currentIndexChanged, this, &TFrmDeleteRemoteData::comboTableChange);
     connect(ui->comboColumn, &QComboBox::currentIndexChanged, this, &TFrmDeleteRemoteData::comboColumnChange);
     ui->TabControl1->tabBar()->setExpanding(true);
-    // Tool bar, tabs and bottom row take 132 of the panel's height, the rest is 30 per table row.
-    ui->TabControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 24px; }"));
+    ui->TabControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 49px; }"));
     // The lists show names in full, also where the boxes are narrow.
     for (QComboBox* combo : {ui->comboTable, ui->comboColumn, ui->comboValue})
         combo->view()->setTextElideMode(Qt::ElideNone);
@@ -136,23 +135,34 @@ std::string TFrmDeleteRemoteData::chosen(QComboBox* combo) const
     return combo->currentText().toStdString();
 }
 
+// Each list is emptied, with the lists after it, before it is read: a list that cannot be read stays
+// empty rather than offering what belonged to the previous choice (a value of another column would
+// otherwise be deleted from the chosen one).
+
 void TFrmDeleteRemoteData::CreateTableList()
 {
-    fillCombo(ui->comboTable, m_generator.tables());
     fillCombo(ui->comboColumn, {});
-    fillCombo(ui->comboValue, {});
-    m_values.clear();
+    clearValueList();
+    fillCombo(ui->comboTable, {});
+    fillCombo(ui->comboTable, m_generator.tables());
 }
 
 void TFrmDeleteRemoteData::CreateColumnList()
 {
+    fillCombo(ui->comboColumn, {});
+    clearValueList();
     fillCombo(ui->comboColumn, m_generator.columns(chosen(ui->comboTable)));
+}
+
+void TFrmDeleteRemoteData::clearValueList()
+{
     fillCombo(ui->comboValue, {});
     m_values.clear();
 }
 
 void TFrmDeleteRemoteData::CreateValueList()
 {
+    clearValueList();
     std::vector<TStoredValue> values = m_generator.values(chosen(ui->comboTable), chosen(ui->comboColumn));
     std::vector<std::string> texts;
     for (const TStoredValue& v : values)

@@ -48,7 +48,8 @@ public:
     // The rows whose check box is ticked, in list order.
     std::vector<TSyncTable> tickedTables() const;
 
-    // The query generator's lists and its delete button.
+    // The query generator's lists and its delete button. A list that cannot be read is left empty, and
+    // so are the lists after it.
     void CreateTableList();
     void CreateColumnList();
     void CreateValueList();
@@ -66,6 +67,7 @@ private:
     // Replaces the items of a combo box without choosing one and without raising its change event.
     static void fillCombo(QComboBox* combo, const std::vector<std::string>& items);
     std::string chosen(QComboBox* combo) const;
+    void clearValueList();
 
     std::unique_ptr<Ui::TFrmDeleteRemoteData> ui;
     TQueryGenerator m_generator;

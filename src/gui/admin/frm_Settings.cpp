@@ -9,12 +9,17 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QRegularExpressionValidator>
 
 TfrmSettings::TfrmSettings(QWidget* parent) : TAdminScreen(parent), ui(std::make_unique<Ui::TfrmSettings>())
 {
     ui->setupUi(this);
     setUpBackButton(ui->Button1);
     ui->edtPhotoSize->installEventFilter(this);
+    // The photo size is a whole number: only digits can be typed or pasted. A stored value is shown as
+    // it is.
+    ui->edtPhotoSize->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->edtPhotoSize));
     platform::reportErrors([&] { LoadValues(); });
     closeBeforeProfileChange();
 }

@@ -56,8 +56,7 @@ void TfrmSupport::resizeEvent(QResizeEvent* event)
 
 void TfrmSupport::FormResize()
 {
-    const int client = height() - ui->ToolBar1->height();
-    if (client <= kScrollBelow) {
+    if (height() <= kScrollBelow) {
         if (!m_vertMain) {
             m_vertMain = new QScrollArea(ui->masterLayout);
             m_vertMain->setObjectName(QStringLiteral("vertMain"));

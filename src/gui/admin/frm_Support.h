@@ -15,7 +15,8 @@ struct TBackupFile;
 class TfrmSupport : public TAdminScreen {
     Q_OBJECT
 public:
-    // Above this client height the content fits; at or below it, it scrolls with its designed height.
+    // Above this client height (the whole screen, tool bar included) the content fits; at or below it,
+    // it scrolls with its designed height.
     static constexpr int kScrollBelow = 480;
     static constexpr int kContentHeight = 432;
 

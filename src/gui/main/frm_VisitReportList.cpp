@@ -5,12 +5,12 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
-#include "core/reports/PickItems.h"
 #include "core/reports/VisitReportRows.h"
 #include "core/reports/dm_Data.h"
+#include "core/screens/PickItems.h"
 #include "core/sync/un_KzSyncThread.h"
+#include "gui/main/VisitReportListModel.h"
 #include "gui/main/frame_Menu.h"
-#include "gui/main/qt_VisitReportModel.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/LongTapRecognizer.h"
@@ -25,13 +25,17 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
+#include <functional>
 
 TFrmVisitReportList* FrmVisitReportList = nullptr;
 
@@ -40,6 +44,28 @@ constexpr int kAddButtonSize = 56;
 constexpr int kToolBarHeight = 48;
 // A release of the add button sooner than this after its press is a tap.
 constexpr long long kTapMs = 250;
+
+// The round add button. It reports its press, and the end of the handling of every release, over the
+// button or beside it; a release over it has clicked it by then.
+class TAddButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    std::function<void()> onPress, onReleaseHandled;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onPress)
+            onPress();
+        QToolButton::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QToolButton::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && onReleaseHandled)
+            onReleaseHandled();
+    }
+};
 
 } // namespace
 
@@ -97,7 +123,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     ui->lstVisitReports->setModel(fFilter);
     ui->lstVisitReports->setItemDelegate(fDelegate);
     connect(ui->SearchBox2, &QLineEdit::textChanged, this,
-            [this](const QString& text) { fFilter->setSearchText(text); });
+            [this](const QString& text) { SearchReports(text); });
     connect(ui->SearchBox2, &QLineEdit::returnPressed, ui->SearchBox2, &QWidget::clearFocus);
 
     const QColor white(Qt::white);
@@ -108,29 +134,33 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     connect(ui->btnMenu, &QToolButton::clicked, this, [this] { btnMenuClick(); });
 
     // The round add button in the bottom right corner.
-    fAddButton = new QToolButton(this);
+    auto* addButton = new TAddButton(this);
+    fAddButton = addButton;
     fAddButton->setObjectName(QStringLiteral("Selection1"));
     fAddButton->setFixedSize(kAddButtonSize, kAddButtonSize);
     fAddButton->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Add, white));
     fAddButton->setIconSize(QSize(32, 32));
     fAddButton->setFocusPolicy(Qt::NoFocus);
     qtplatform::addDropShadow(fAddButton, 6);
-    // While the add button is held, pans do not move the side menu.
-    connect(fAddButton, &QToolButton::pressed, this, [this] { Selection1MouseDown(); });
-    connect(fAddButton, &QToolButton::released, this, [this] { Selection1MouseUp(); });
+    // While the add button is held, pans do not move the side menu. Only a release over it (a click)
+    // may make a report; sliding off it and releasing beside it does nothing.
+    addButton->onPress = [this] { Selection1MouseDown(); };
+    connect(fAddButton, &QToolButton::clicked, this, [this] { Selection1MouseUp(); });
+    addButton->onReleaseHandled = [this] { Selection1Released(); };
     connect(fDelegate, &TVisitReportDelegate::openClicked, this,
             [this](qint64 tag) { actOpenDocumentExecute(tag); });
     connect(ui->btnSort, &QToolButton::clicked, this, [this] { btnSortClick(); });
     connect(ui->btnSync, &QToolButton::clicked, this, [this] { btnSyncClick(); });
     connect(ui->btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
 
-    // Long taps on the rows. A press beside the rows takes back an earlier row press, so that a long
-    // tap there never deletes the row that an earlier tap selected.
+    // Long taps on the rows. A press on a row (its open button included) selects it; a press beside the
+    // rows takes back an earlier row press, so that a long tap there never deletes the row that an
+    // earlier tap selected.
     QListView* list = ui->lstVisitReports;
     fTaps = new qtplatform::LongTapRecognizer(
         list,
         [this, list](const QPoint& pos) {
-            if (list->indexAt(list->viewport()->mapFrom(list, pos)).isValid())
+            if (qtplatform::selectRowUnderPress(list, pos))
                 ListBoxItemMouseDown();
             else
                 fInitialTap = false;
@@ -156,6 +186,9 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     con->AddHXVersion(2016, 32, 6, 87);
     con->AddHXVersion(2017, 1, 1, 1);
     con->ChangeProfile = [this] { ChangeProfileData(); };
+    // An opened reminder of another profile brings this screen back with that profile.
+    con->MainFormShown = [this] { return window()->isVisible(); };
+    con->ShowMainForm = [this] { ShowFromReminder(); };
     dmDatabaseConnection = con.get();
     try {
         con->OpenProfileDB();
@@ -255,6 +288,17 @@ void TFrmVisitReportList::ConnectProfileFromStartUp()
         SelectProfile(true);
 }
 
+void TFrmVisitReportList::ShowFromReminder()
+{
+    QWidget* top = window();
+    top->show();
+    top->raise();
+    top->activateWindow();
+    // The screen in front of this one closes (it stores what it holds, or stays when that fails).
+    if (auto* stack = qobject_cast<qtplatform::ScreenStack*>(parentWidget()); stack && stack->top() != this)
+        stack->pop(stack->top());
+}
+
 void TFrmVisitReportList::ChangeProfileData()
 {
     loadProfileStyle();
@@ -340,6 +384,7 @@ bool TFrmVisitReportList::FormGesture(const TGestureEventInfo& info)
 
 void TFrmVisitReportList::FormResize()
 {
+    centreTitle();
     fAddButton->move(width() - (fAddButton->width() + 60), height() - (fAddButton->height() + 12));
     const int bar = kToolBarHeight;
     const int menuWidth = static_cast<int>(MenuWidthFor(static_cast<float>(width())));
@@ -350,6 +395,18 @@ void TFrmVisitReportList::FormResize()
     fMenuHelper->raise();
     fFrameMenu->raise();
     fMenuSwipe.SetShowMenu(false);
+}
+
+void TFrmVisitReportList::centreTitle()
+{
+    // The title lies between the menu button (48) and the three buttons on the right (144). A spacer on
+    // its left, as wide as the difference (96), centres it over the whole tool bar; where the bar is too
+    // narrow for that the spacer shrinks, so that the title stays whole and clear of the buttons.
+    QLabel* title = ui->ToolBarLabel;
+    title->ensurePolished();
+    const int between = width() - 4 * kToolBarHeight;
+    const int spare = between - title->sizeHint().width();
+    ui->layTitleBalance->setFixedWidth(std::clamp(spare, 0, 2 * kToolBarHeight));
 }
 
 void TFrmVisitReportList::resizeEvent(QResizeEvent* event)
@@ -380,13 +437,13 @@ void TFrmVisitReportList::Selection1MouseDown()
 
 void TFrmVisitReportList::Selection1MouseUp()
 {
-    // Every release ends the press, whichever way it went.
-    struct Released {
-        bool& pressed;
-        ~Released() { pressed = false; }
-    } released{fButtonPressed};
     if (platform::clock().elapsedMs() - fTimeDown < kTapMs)
         platform::reportErrors([this] { NewVisitReport(); });
+}
+
+void TFrmVisitReportList::Selection1Released()
+{
+    fButtonPressed = false;
 }
 
 void TFrmVisitReportList::NewVisitReport()
@@ -428,6 +485,23 @@ void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
         if (auto* stack = qtplatform::ScreenStack::instance())
             TFrmVisitReport::Open(*stack, tag, fPhone);
     });
+}
+
+void TFrmVisitReportList::SearchReports(const QString& text)
+{
+    const std::optional<std::int64_t> selected = SelectedReport();
+    fFilter->setSearchText(text);
+    // The selected report stays selected while it is listed; one that the search hides is no longer
+    // selected (the view would select a neighbour in its place).
+    QItemSelectionModel* selection = ui->lstVisitReports->selectionModel();
+    const std::optional<int> row = selected ? fModel->rowOfTag(*selected) : std::nullopt;
+    const QModelIndex shown = row ? fFilter->mapFromSource(fModel->index(*row)) : QModelIndex();
+    if (shown.isValid()) {
+        selection->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selection->clearSelection();
+        selection->clearCurrentIndex();
+    }
 }
 
 std::optional<std::int64_t> TFrmVisitReportList::SelectedReport() const

@@ -3,15 +3,16 @@
 // modules; its first activation connects a profile; every later activation refreshes what other
 // screens may have changed. It carries the side menu, which slides in by swipe or by the menu button.
 //
-// Its actions: the round add button makes a new report (a tap: released within 250 ms) through the
-// document-type and relation pickers and opens it in the report editor; a row's open button opens that
-// report; a long tap on a row deletes a report made on the device; the sort button orders the list; the
-// sync button runs a synchronisation and rebuilds the list; the back key and the close button leave the
-// program, closing the stacked screens from the top down with their stores.
+// Its actions: the round add button makes a new report (a tap: released over it within 250 ms)
+// through the document-type and relation pickers and opens it in the report editor; a row's open button
+// opens that report; a long tap on a row deletes a report made on the device; the sort button orders the
+// list; the sync button runs a synchronisation and rebuilds the list; the back key and the close button
+// leave the program, closing the stacked screens from the top down with their stores.
 #include "core/screens/CommonInterface.h"
 #include "gui/platform/ScreenStack.h"
 
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,9 +66,12 @@ public:
     void FormResize();
 
     // ---- Report actions ----
-    // The add button: the press takes the time; a release less than 250 ms later makes a new report.
+    // The add button: the press takes the time and holds ButtonPressed; a release over the button (a
+    // click) less than 250 ms after the press makes a new report; the end of every release's handling,
+    // over the button or beside it, ends the press.
     void Selection1MouseDown();
     void Selection1MouseUp();
+    void Selection1Released();
     bool ButtonPressed() const { return fButtonPressed; }
     // A press on a report row: the next gesture of the list may act.
     void ListBoxItemMouseDown() { fInitialTap = true; }
@@ -128,6 +132,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Places the title centred over the whole tool bar where it fits between the buttons.
+    void centreTitle();
+    // Brings the window to the front with this screen on top, after a reminder made a profile current.
+    void ShowFromReminder();
     void FormCreate(QSize clientSize);
     void CheckPhone(QSize clientSize);
     void CreateSwipeMenu();
@@ -135,6 +143,9 @@ private:
     void NewVisitReport();
     // The report of the list's selected row.
     std::optional<std::int64_t> SelectedReport() const;
+    // Lists the reports whose search text contains the text; a selected report that it hides is no
+    // longer selected.
+    void SearchReports(const QString& text);
     // Asks the deletion question and on Yes deletes the report and rebuilds the list.
     void AskDeleteVisitReport(std::int64_t bezoekverslagNr);
     // Closes the window, each screen from the top down storing what it holds, and ends the program;

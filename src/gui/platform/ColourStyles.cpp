@@ -72,13 +72,13 @@ ColourStyle currentColourStyle()
     return g_current;
 }
 
-QGraphicsDropShadowEffect* addDropShadow(QWidget* widget, qreal blurRadius)
+QGraphicsDropShadowEffect* addDropShadow(QWidget* widget, qreal blurRadius, qreal opacity)
 {
     auto* shadow = new QGraphicsDropShadowEffect(widget);
     const double distance = 3, direction = qDegreesToRadians(45.0);
     shadow->setOffset(distance * qCos(direction), distance * qSin(direction));
     shadow->setBlurRadius(blurRadius);
-    shadow->setColor(QColor(0, 0, 0, qRound(0.6 * 255)));
+    shadow->setColor(QColor(0, 0, 0, qRound(opacity * 255)));
     widget->setGraphicsEffect(shadow);
     return shadow;
 }

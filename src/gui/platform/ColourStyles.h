@@ -21,8 +21,8 @@ ColourStyle currentColourStyle();
 // The sheet of a style.
 QString colourStyleSheet(ColourStyle style);
 
-// Gives a widget the program's drop shadow: black at opacity 0.6, 3 pixels towards the lower right
-// (direction 45 degrees), softened over blurRadius pixels.
-QGraphicsDropShadowEffect* addDropShadow(QWidget* widget, qreal blurRadius);
+// Gives a widget the program's drop shadow: black at the opacity (0.6 unless given), 3 pixels towards the
+// lower right (direction 45 degrees), softened over blurRadius pixels.
+QGraphicsDropShadowEffect* addDropShadow(QWidget* widget, qreal blurRadius, qreal opacity = 0.6);
 
 } // namespace qtplatform

@@ -5,6 +5,20 @@
 
 namespace qtplatform {
 
+namespace {
+
+// The part of a value that a field of the kind shows: a time field holds no seconds, so that what is
+// read back is the time shown.
+QDateTime shownPart(DateTimeField::Kind kind, const QDateTime& value)
+{
+    if (kind == DateTimeField::Kind::Date)
+        return value;
+    const QTime t = value.time();
+    return QDateTime(value.date(), QTime(t.hour(), t.minute()));
+}
+
+} // namespace
+
 DateTimeField::DateTimeField(QWidget* parent, Kind kind) : QDateTimeEdit(QDateTime::currentDateTime(), parent)
 {
     setKind(kind);
@@ -26,11 +40,12 @@ void DateTimeField::setKind(Kind kind)
         setDisplayFormat(QStringLiteral("HH:mm"));
         setCalendarPopup(false);
     }
+    setDateTime(shownPart(kind, dateTime()));
 }
 
 void DateTimeField::setValue(const QDateTime& value)
 {
-    setDateTime(value);
+    setDateTime(shownPart(m_kind, value));
     setEmpty(false);
 }
 
@@ -64,9 +79,11 @@ void DateTimeField::stepBy(int steps)
 
 void DateTimeField::keyPressEvent(QKeyEvent* event)
 {
+    // A digit typed into an empty field starts the first section with that digit; the rest of the
+    // value is the one the field keeps until the user types over it.
     if (m_empty && !event->text().isEmpty() && event->text().at(0).isDigit()) {
         setEmpty(false);
-        selectAll();
+        setSelectedSection(sectionAt(0));
     }
     QDateTimeEdit::keyPressEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A date or time field that can be empty. While empty it shows no text but keeps a value, which is
 // where the calendar or the arrows start once the user picks: any pick, step or typed digit makes it
-// filled again. The program sets a value with setValue and empties the field with markEmpty.
+// filled again (typed digits fill it from its first section on). The program sets a value with setValue
+// and empties the field with markEmpty. A time field holds hours and minutes only, as it shows them.
 #include "core/platform/DateTime.h"
 
 #include <QDateTimeEdit>

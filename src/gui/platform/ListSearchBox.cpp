@@ -1,5 +1,6 @@
 #include "gui/platform/ListSearchBox.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -15,8 +16,14 @@ void filterList(QListWidget* list, const QString& filter)
 {
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
-        item->setHidden(!item->text().contains(filter, Qt::CaseInsensitive));
+        const bool hide = !item->text().contains(filter, Qt::CaseInsensitive);
+        item->setHidden(hide);
+        if (hide && item->isSelected())
+            item->setSelected(false);
     }
+    // Nor does the current item stay on a hidden one, where the arrow keys would start from it.
+    if (const QListWidgetItem* current = list->currentItem(); current && current->isHidden())
+        list->selectionModel()->clearCurrentIndex();
 }
 
 } // namespace qtplatform

@@ -1,5 +1,6 @@
 #include "gui/platform/LongTapRecognizer.h"
 
+#include <QAbstractItemView>
 #include <QMouseEvent>
 
 namespace qtplatform {
@@ -52,6 +53,15 @@ void LongTapRecognizer::timedOut()
 {
     if (m_pressed && m_onGesture)
         m_onGesture(kLongTap, m_pressPos);
+}
+
+bool selectRowUnderPress(QAbstractItemView* list, const QPoint& position)
+{
+    const QModelIndex index = list->indexAt(list->viewport()->mapFrom(list, position));
+    if (!index.isValid())
+        return false;
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    return true;
 }
 
 } // namespace qtplatform

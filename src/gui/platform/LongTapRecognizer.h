@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <functional>
 
+class QAbstractItemView;
+
 namespace qtplatform {
 
 class LongTapRecognizer : public WidgetTreeFilter {
@@ -40,5 +42,11 @@ private:
     QPoint m_pressPos;
     bool m_pressed = false;
 };
+
+// For the press handler of a list whose rows a long tap acts on: selects the row under a press anywhere
+// on it, on its buttons and other parts too, so that the long tap that follows acts on the row it was
+// made on. The position is in the list's own coordinates, as the recogniser reports it. Returns whether
+// the press was on a row.
+bool selectRowUnderPress(QAbstractItemView* list, const QPoint& position);
 
 } // namespace qtplatform

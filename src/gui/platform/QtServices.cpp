@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace qtplatform {
 
@@ -163,6 +165,66 @@ Q_LOGGING_CATEGORY(lcDebugLog, "bezoekverslagen", QtInfoMsg)
 void QtDebugLog::write(const std::string& line)
 {
     qCDebug(lcDebugLog).noquote() << q(line);
+}
+
+QtWaitCursor::~QtWaitCursor()
+{
+    takeDown();
+}
+
+namespace {
+bool onUserInterfaceThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+} // namespace
+
+void QtWaitCursor::begin()
+{
+    if (!onUserInterfaceThread())
+        return;
+    ++m_depth;
+    if (!m_shown) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_shown = true;
+    }
+}
+
+void QtWaitCursor::end()
+{
+    if (!onUserInterfaceThread() || m_depth == 0)
+        return;
+    if (--m_depth > 0 || !m_shown || m_takeDownQueued)
+        return;
+    m_takeDownQueued = true;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            m_takeDownQueued = false;
+            if (m_depth == 0)
+                takeDown();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtWaitCursor::takeDown()
+{
+    if (!m_shown)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    m_shown = false;
+}
+
+void QtLocalNotifications::schedule(const std::string& name, const std::string& text,
+                                    const platform::DateTime& due)
+{
+    m_scheduled[name] = Reminder{text, due};
+}
+
+void QtLocalNotifications::cancel(const std::string& name)
+{
+    m_scheduled.erase(name);
 }
 
 std::string systemLanguageCode()

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
+#include <map>
+#include <string>
 
 class QWidget;
 
@@ -79,6 +81,46 @@ public:
     void write(const std::string& line) override;
 };
 
+// The wait cursor as the application's override cursor, on the user interface's thread only (work on
+// other threads runs behind the busy dialog). The outermost begin puts it up; it comes down once that
+// work has ended and the event loop runs again, so that a run of statements shows one steady cursor.
+class QtWaitCursor : public platform::WaitCursor {
+public:
+    QtWaitCursor() = default;
+    ~QtWaitCursor() override;
+    QtWaitCursor(const QtWaitCursor&) = delete;
+    QtWaitCursor& operator=(const QtWaitCursor&) = delete;
+
+    void begin() override;
+    void end() override;
+
+private:
+    void takeDown();
+
+    QObject m_context; // a queued take-down goes with the service
+    int m_depth = 0;
+    bool m_shown = false;
+    bool m_takeDownQueued = false;
+};
+
+// Local notifications on the desktop, which has no notification centre: reminders are kept until they
+// are cancelled or replaced, and none is ever delivered.
+class QtLocalNotifications : public platform::LocalNotifications {
+public:
+    struct Reminder {
+        std::string text;
+        platform::DateTime due;
+    };
+    void schedule(const std::string& name, const std::string& text, const platform::DateTime& due) override;
+    void cancel(const std::string& name) override;
+    void setReceiver(Receiver receiver) override { m_receiver = std::move(receiver); }
+    const std::map<std::string, Reminder>& scheduled() const { return m_scheduled; }
+
+private:
+    std::map<std::string, Reminder> m_scheduled;
+    Receiver m_receiver;
+};
+
 // Owns one of each and installs them as the program's services while it lives.
 class QtServices {
 public:
@@ -90,6 +132,8 @@ public:
     QtDevice device;
     QtTerminator terminator;
     QtDebugLog log;
+    QtWaitCursor waitCursor;
+    QtLocalNotifications notifications;
 
 private:
     platform::InstalledServices m_installed{platform::servicesOf(*this)};

@@ -1,12 +1,15 @@
 #include "gui/profiles/frm_CreateProfile.h"
 
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
-#include "core/data/un_Profiles.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "ui_frm_CreateProfile.h"
 
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLayout>
 #include <algorithm>
 
 namespace {
@@ -14,7 +17,45 @@ std::string text(const QString& s)
 {
     return s.toStdString();
 }
+
+// Places the colour buttons of a style grid side by side from its left edge, each as wide as the item
+// width and as high as the grid, and again whenever the grid is resized. The buttons are out of the
+// grid's layout, so their widths never hold the grid wider than its place.
+class StyleGridSizer : public QObject {
+public:
+    explicit StyleGridSizer(QWidget* grid) : QObject(grid), m_grid(grid)
+    {
+        m_buttons = grid->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+        if (QLayout* row = grid->layout())
+            for (QAbstractButton* button : m_buttons)
+                row->removeWidget(button);
+        grid->installEventFilter(this);
+    }
+    void apply(int itemWidth)
+    {
+        const int width = std::max(0, itemWidth);
+        for (int i = 0; i < m_buttons.size(); ++i)
+            m_buttons[i]->setGeometry(i * width, 0, width, m_grid->height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_grid && event->type() == QEvent::Resize)
+            apply((m_grid->width() - 10) / 3);
+        return false;
+    }
+
+private:
+    QWidget* m_grid;
+    QList<QAbstractButton*> m_buttons;
+};
 } // namespace
+
+void SizeStyleGrid(QWidget* grid, int clientWidth)
+{
+    (new StyleGridSizer(grid))->apply((clientWidth - 198) / 3);
+}
 
 std::string StyleOfButtons(bool red, bool blue, bool green)
 {
@@ -41,6 +82,7 @@ TfrmCreateProfile::TfrmCreateProfile(QWidget* parent)
     ui->vertScrollDetailsContent->setAutoFillBackground(false);
     connect(ui->mbOk, &QPushButton::clicked, this, &TfrmCreateProfile::mbOkClick);
     connect(ui->btnTestConnection, &QPushButton::clicked, this, &TfrmCreateProfile::btnTestConnectionClick);
+    SizeStyleGrid(ui->GridLayout1, width());
     ui->edtProfileName->setFocus();
 }
 
@@ -126,6 +168,9 @@ void TfrmCreateProfile::mbOkClick()
         platform::prompts().showMessage(translatestr("Niet alle velden zijn ingevuld!"));
         return;
     }
+    // A name that cannot be a file here keeps the dialog open with everything that was typed.
+    if (!AcceptProfileName(ProfileName(), ProfileYear()))
+        return;
     done(platform::mrOK);
 }
 
@@ -145,8 +190,8 @@ bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& 
     dialog.setStartUp(StartUp);
     dialog.SetConnection(Port, Device, Host, Transport);
 
-    // At start-up there is no profile to fall back on: a refused name or an existing database file
-    // opens the dialog again with what was typed, until a profile is made or the user cancels.
+    // At start-up there is no profile to fall back on: an existing database file opens the dialog again
+    // with what was typed, until a profile is made or the user cancels.
     bool made = false;
     bool again = true;
     while (again) {

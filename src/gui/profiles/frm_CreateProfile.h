@@ -61,3 +61,8 @@ bool CreateNewProfile(bool StartUp, const std::string& Port = {}, const std::str
 
 // The style after the pressed style button: "red" when none is pressed.
 std::string StyleOfButtons(bool red, bool blue, bool green);
+
+// Sizes the three colour buttons of a profile dialog's style grid, side by side from its left edge: each
+// (clientWidth − 198) / 3 wide now, while the dialog is made, and (grid width − 10) / 3 whenever the grid
+// is resized.
+void SizeStyleGrid(QWidget* grid, int clientWidth);

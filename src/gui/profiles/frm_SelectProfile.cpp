@@ -1,7 +1,7 @@
 #include "gui/profiles/frm_SelectProfile.h"
 
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
-#include "core/data/un_Profiles.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "ui_frm_SelectProfile.h"

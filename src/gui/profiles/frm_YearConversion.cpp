@@ -1,7 +1,7 @@
 #include "gui/profiles/frm_YearConversion.h"
 
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
-#include "core/data/un_Profiles.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/profiles/frm_CreateProfile.h"
@@ -20,6 +20,7 @@ TfrmYearConversion::TfrmYearConversion(QWidget* parent)
                 .focusChangeUpdatesKeyboard = true,
                 .escapePressesOk = true});
     connect(ui->btnOk, &QPushButton::clicked, this, &TfrmYearConversion::btnOkClick);
+    SizeStyleGrid(ui->grid1, width());
     ui->edtProfileName->setFocus();
 }
 
@@ -62,6 +63,8 @@ void TfrmYearConversion::btnOkClick()
         platform::prompts().showMessage("Niet alle velden zijn ingevuld!");
         return;
     }
+    if (!AcceptProfileName(ProfileName(), ProfileYear()))
+        return;
     done(platform::mrOK);
 }
 

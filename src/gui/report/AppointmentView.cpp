@@ -49,3 +49,9 @@ TAppointmentView::TAppointmentView(std::int64_t tag, bool phone, QWidget* parent
     row->addWidget(lblDate);
     row->addWidget(person);
 }
+
+void TAppointmentView::SetPerson(const QString& person)
+{
+    edtPerson->setText(person);
+    edtPerson->setCursorPosition(0);
+}

@@ -16,6 +16,8 @@ public:
     TAppointmentView(std::int64_t tag, bool phone, QWidget* parent = nullptr);
 
     std::int64_t Tag() const { return m_tag; }
+    // Shows the person from the start: a name too long for its field is cut on the right.
+    void SetPerson(const QString& person);
 
     QLineEdit* edtPerson = nullptr;
     QLabel* lblDate = nullptr;

@@ -2,8 +2,8 @@
 // The lists, combo boxes and text fields of the report's dialogs: items carry their id (tag) or name in
 // the user-data role, items are 48 pixels high, filling a combo box chooses nothing by itself, and a text
 // field can be held to a length.
-#include "core/reports/PickItems.h"
 #include "core/screens/DialogRules.h"
+#include "core/screens/PickItems.h"
 
 #include <QString>
 #include <QVariant>

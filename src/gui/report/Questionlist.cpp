@@ -1,9 +1,10 @@
 #include "gui/report/Questionlist.h"
 
 #include "core/language/dm_Language.h"
+#include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/platform/ColourStyles.h"
-#include "gui/report/qt_AnswerControls.h"
+#include "gui/report/AnswerControls.h"
 
 #include <QFontMetricsF>
 #include <QFrame>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -70,6 +72,17 @@ QHBoxLayout* rowLayout(QWidget* w)
     return static_cast<QHBoxLayout*>(w->layout());
 }
 
+// Runs one step of building the list; its failure is raised again as the prefix directly followed by
+// the failure's message.
+template <class F> void buildStep(const char* prefix, F&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        throw platform::Error(prefix + std::string(e.what()));
+    }
+}
+
 } // namespace
 
 TNewQuestionlist::TNewQuestionlist(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
@@ -83,7 +96,7 @@ TNewQuestionlist::TNewQuestionlist(QWidget* parent) : QWidget(parent), m_layout(
 
 TNewQuestionlist::~TNewQuestionlist()
 {
-    handle([this] { CommitPendingText(); });
+    handle([this] { CommitPendingInput(); });
 }
 
 void TNewQuestionlist::SetPhone(bool value)
@@ -109,9 +122,13 @@ QWidget* TNewQuestionlist::itemOf(std::int64_t questionId) const
 
 void TNewQuestionlist::clearItems()
 {
+    // The rows go without writing.
     for (TAnswerMemo* memo : m_memos)
-        memo->setPending(false); // the rows go without writing
+        memo->setPending(false);
     m_memos.clear();
+    for (TNumberBox* box : m_numbers)
+        box->discardPending();
+    m_numbers.clear();
     for (QWidget* row : m_rows)
         delete row;
     m_rows.clear();
@@ -137,16 +154,26 @@ void TNewQuestionlist::BuildItems(const std::vector<TQuestionPlan>& plans)
     const QString sheet = listStyleSheet();
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
+    // A row that cannot be built ends the build; the rows before it stay.
     setUpdatesEnabled(false);
-    for (const TQuestionPlan& plan : plans)
-        CreateItem(plan);
+    try {
+        buildStep("Error maken lijst ", [&] {
+            for (const TQuestionPlan& plan : plans)
+                CreateItem(plan);
+        });
+    } catch (...) {
+        setUpdatesEnabled(true);
+        throw;
+    }
     setUpdatesEnabled(true);
 }
 
 void TNewQuestionlist::CreateItem(const TQuestionPlan& plan)
 {
     const int height = rowHeight();
-    auto* item = new QFrame(this);
+    // The row joins the list only once it is complete.
+    auto row = std::make_unique<QFrame>();
+    QFrame* item = row.get();
     item->setObjectName(QStringLiteral("lstItem"));
     item->setProperty("Tag", QVariant::fromValue<qlonglong>(plan.questionId));
     item->setFixedHeight(height);
@@ -173,37 +200,43 @@ void TNewQuestionlist::CreateItem(const TQuestionPlan& plan)
     if (plan.showAmount)
         AmountField(caption, plan);
 
-    m_layout->insertWidget(static_cast<int>(m_rows.size()), item);
+    item->setParent(this);
+    m_layout->insertWidget(static_cast<int>(m_rows.size()), row.release());
     m_rows.push_back(item);
 }
 
 void TNewQuestionlist::TextElement(QWidget* captionLayout, const TQuestionPlan& plan)
 {
-    auto* label = new QLabel(QString::fromStdString(plan.caption), captionLayout);
-    label->setProperty("styleLookup", QStringLiteral("listboxitemstyle"));
-    label->setProperty("Tag", QVariant::fromValue<qlonglong>(plan.questionId));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setContentsMargins(5, 5, 5, 5);
-    label->setMaximumHeight(static_cast<int>(fTextHeight));
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    rowLayout(captionLayout)->addWidget(label, 1);
+    buildStep("Error maken tekst", [&] {
+        auto* label = new QLabel(QString::fromStdString(plan.caption), captionLayout);
+        label->setProperty("styleLookup", QStringLiteral("listboxitemstyle"));
+        label->setProperty("Tag", QVariant::fromValue<qlonglong>(plan.questionId));
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setContentsMargins(5, 5, 5, 5);
+        label->setMaximumHeight(static_cast<int>(fTextHeight));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        rowLayout(captionLayout)->addWidget(label, 1);
+    });
 }
 
 void TNewQuestionlist::AmountField(QWidget* captionLayout, const TQuestionPlan& plan)
 {
-    auto* box = new TAmountBox(captionLayout);
-    box->setProperty("styleLookup", QStringLiteral("spinboxstyle"));
-    box->QuestionId = plan.questionId;
-    if (plan.amount < 0) // a stored amount is shown as it is
-        box->setMinimum(static_cast<double>(plan.amount));
-    box->showValue(static_cast<double>(plan.amount));
-    box->setFixedWidth(110);
-    connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { OnAmountEdit(box); }); });
-    auto* l = rowLayout(captionLayout);
-    l->addWidget(box);
-    l->setContentsMargins(0, 5, 5, 5);
+    buildStep("Error maken tekst", [&] {
+        auto* box = new TAmountBox(captionLayout);
+        box->setProperty("styleLookup", QStringLiteral("spinboxstyle"));
+        box->QuestionId = plan.questionId;
+        if (plan.amount < 0) // a stored amount is shown as it is
+            box->setMinimum(static_cast<double>(plan.amount));
+        box->showValue(static_cast<double>(plan.amount));
+        box->setFixedWidth(110);
+        connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { OnAmountEdit(box); }); });
+        m_numbers.push_back(box);
+        auto* l = rowLayout(captionLayout);
+        l->addWidget(box);
+        l->setContentsMargins(0, 5, 5, 5);
+    });
 }
 
 void TNewQuestionlist::AnswerElement(QWidget* answerLayout, const TQuestionPlan& plan)
@@ -249,6 +282,7 @@ void TNewQuestionlist::AnswerElement(QWidget* answerLayout, const TQuestionPlan&
         if (!value)
             box->setEmpty();
         connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { SpinBoxOnChange(box); }); });
+        m_numbers.push_back(box);
         layout->setContentsMargins(12, 6, 0, 6);
         layout->addWidget(box, 1);
         addClearButton(answerLayout, box, plan);
@@ -487,8 +521,17 @@ void TNewQuestionlist::OnAmountEdit(TAmountBox* box)
     m_data.StoreAmount(box->QuestionId, questionlist::AmountOf(box->value()));
 }
 
-void TNewQuestionlist::CommitPendingText()
+void TNewQuestionlist::CommitPendingInput()
 {
+    for (TNumberBox* box : m_numbers) {
+        if (!box->settlePending())
+            continue;
+        if (auto* amount = qobject_cast<TAmountBox*>(box))
+            OnAmountEdit(amount);
+        else
+            SpinBoxOnChange(static_cast<TAnswerSpinBox*>(box));
+        box->markCommitted();
+    }
     for (TAnswerMemo* memo : m_memos) {
         if (memo->pending())
             MemoOnChange(memo);

@@ -2,8 +2,9 @@
 // The question list: the questions of one question list for one report and one report group, one row per
 // question with an answer control chosen by the question's answer group, and an amount box where the
 // question asks for one. Every answer is written the moment it changes (there is nothing to save): a
-// button, combo box, date or time at once, a number when its editing is committed, an open text when it
-// loses its focus (and through CommitPendingText when its screen closes).
+// button, combo box, date or time at once, a number or an amount when its editing is committed, an open
+// text when it loses its focus; what is still being typed when the screen closes is written by its
+// CommitPendingInput.
 //
 // The list knows no table by itself: its user sets every column name (Fields), hands it the statements
 // (Statements, which the list owns), DocumentId, ExtraId, QuestionGroupId, Phone, MaxWidth and MaxHeight,
@@ -24,6 +25,7 @@ class TAnswerDate;
 class TAnswerTime;
 class TAnswerClearButton;
 class TAmountBox;
+class TNumberBox;
 class TButtonAnswerLayout;
 class TDateTimeAnswer;
 
@@ -62,11 +64,13 @@ public:
     // Rebuilds every row from the statements. A failure raises "Error maken lijst " followed by its
     // message; the rows of the questions before it stay.
     void CreateItems();
-    // Builds the rows of questions already read, after the rows there are.
+    // Builds the rows of questions already read, after the rows there are. A row that cannot be built
+    // raises "Error maken lijst " followed by its message (for its label or amount box "Error maken tekst"
+    // and the cause); the rows before it stay.
     void BuildItems(const std::vector<TQuestionPlan>& plans);
-    // Writes the open answers whose typed text was not written yet; a failure passes to the caller and
-    // leaves that text pending.
-    void CommitPendingText();
+    // Writes the open answers, numbers and amounts whose typed text was not written yet; a failure passes
+    // to the caller and leaves an open answer's text pending.
+    void CommitPendingInput();
 
     // The rows, in the list's order, and the row of a question (null when it has none).
     int count() const { return static_cast<int>(m_rows.size()); }
@@ -114,4 +118,5 @@ private:
     QVBoxLayout* m_layout;
     std::vector<QWidget*> m_rows;
     std::vector<TAnswerMemo*> m_memos;
+    std::vector<TNumberBox*> m_numbers; // number and amount boxes
 };

@@ -2,7 +2,7 @@
 // The new-group dialog and its driver PickNewGroup: a full-screen form with a name field (cut to 255
 // characters while typing or pasting; the name may stay empty) and the list of group kinds with a search
 // box. OK needs a chosen kind.
-#include "core/reports/PickItems.h"
+#include "core/screens/PickItems.h"
 #include "gui/platform/FullScreenDialog.h"
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "gui/platform/Icons.h"
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/VirtualKeyboard.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "gui/report/Questionlist.h"
 #include "ui_frm_Group.h"
 
@@ -75,7 +76,10 @@ void TfrmGroup::FormCreate()
 
     connect(ui->btnReady, &QToolButton::clicked, this, [this] { btnReadyClick(); });
     connect(ui->btnNotReady, &QToolButton::clicked, this, [this] { btnNotReadyClick(); });
-    connect(ui->cbGroupKinds, &QComboBox::currentIndexChanged, this,
+    // Only a kind the user chooses changes the kind (and so deletes the group's answers): filling the
+    // combo or selecting the stored kind does not, nor does a wheel turned past it.
+    qtplatform::takeWheelOnlyWithFocus(ui->cbGroupKinds);
+    connect(ui->cbGroupKinds, &QComboBox::activated, this,
             [this](int index) { platform::reportErrors([&] { cbGroupKindsChange(index); }); });
     connect(ui->tcGroup, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
     ui->memRemarks->installEventFilter(this);
@@ -106,6 +110,7 @@ void TfrmGroup::FillGroupKinds(std::int64_t documentKindId)
         combo->addItem(qs(kinds->field("dgk_name").asString()),
                        QVariant::fromValue<qlonglong>(kinds->field("dgk_id").asInteger()));
     combo->setCurrentIndex(-1);
+    m_kindIndex = -1;
 }
 
 // ---- Loading ----
@@ -145,14 +150,17 @@ void TfrmGroup::LoadGeneral()
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(match);
     }
+    m_kindIndex = match;
     if (match >= 0)
         SetGroupKind(fGroupKind);
 }
 
 void TfrmGroup::cbGroupKindsChange(int index)
 {
-    if (index < 0)
-        return; // clearing or emptying the combo chooses no kind
+    // The kind shown chosen again is no change.
+    if (index < 0 || index == m_kindIndex)
+        return;
+    m_kindIndex = index;
     SetGroupKind(ui->cbGroupKinds->itemData(index).toLongLong());
 }
 
@@ -223,7 +231,7 @@ bool TfrmGroup::screenCanClose()
     if (fClosed)
         return true;
     try {
-        ui->lstGroupQuestions->CommitPendingText();
+        ui->lstGroupQuestions->CommitPendingInput();
         StoreGroup();
     } catch (const std::exception& e) {
         platform::prompts().showMessage(e.what());
@@ -240,7 +248,7 @@ void TfrmGroup::screenClosing()
     if (!fClosed) {
         fClosed = true;
         try {
-            ui->lstGroupQuestions->CommitPendingText();
+            ui->lstGroupQuestions->CommitPendingInput();
             StoreGroup();
         } catch (const std::exception& e) {
             platform::prompts().showMessage(e.what());

@@ -85,6 +85,7 @@ protected:
 
 private:
     void FormCreate();
+    // A kind chosen by the user in the combo.
     void cbGroupKindsChange(int index);
     void memRemarksEnter();
     void memRemarksExit();
@@ -103,4 +104,5 @@ private:
     bool fStartUp = true;
     bool fInitialEnter = false;
     bool fClosed = false;
+    int m_kindIndex = -1; // the combo item of the kind in use
 };

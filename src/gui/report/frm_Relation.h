@@ -4,7 +4,7 @@
 // otherwise the kind list drops open for the user to choose. Relations are listed by number with their
 // names; an expired relation (or an employee who has left) is struck through. The search box hides the
 // relations whose text does not contain the typed text. OK needs a chosen relation.
-#include "core/reports/PickItems.h"
+#include "core/screens/PickItems.h"
 #include "gui/platform/FullScreenDialog.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The document-type picker and its driver PickDocumentType: a pop-up listing document types, 48 pixels per
 // item. The panel is 48 per item plus 132 high, at most the client height less 24, when it is shown and
 // whenever the dialog is resized. Escape presses OK; OK needs a chosen type.
-#include "core/reports/PickItems.h"
+#include "core/screens/PickItems.h"
 #include "gui/platform/PopUpDialog.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "gui/report/frm_Signature.h"
 
 #include "gui/platform/PopUpDialog.h"
-#include "gui/report/qt_Image64.h"
+#include "gui/report/Image64.h"
 #include "ui_frm_Signature.h"
 
 TfrmSignature::TfrmSignature(QWidget* parent)

@@ -5,9 +5,9 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
-#include "core/reports/PickItems.h"
-#include "core/reports/ReportStatus.h"
 #include "core/reports/dm_Data.h"
+#include "core/screens/PickItems.h"
+#include "core/screens/ReportStatus.h"
 #include "core/screens/VisitReportLayout.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/Icons.h"
@@ -17,6 +17,7 @@
 #include "gui/report/AppointmentView.h"
 #include "gui/report/DialogWidgets.h"
 #include "gui/report/GroupView.h"
+#include "gui/report/Image64.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
 #include "gui/report/frm_Group.h"
@@ -24,7 +25,6 @@
 #include "gui/report/frm_SelectDocumentType.h"
 #include "gui/report/frm_Signature.h"
 #include "gui/report/frm_Sort.h"
-#include "gui/report/qt_Image64.h"
 #include "ui_frm_VisitReport.h"
 
 #include <QDate>
@@ -180,6 +180,10 @@ void TFrmVisitReport::FormCreate()
     bind(ui->btnClearSignCustomer, &TFrmVisitReport::btnClearSignCustomerClick);
     bind(ui->btnClearSignController, &TFrmVisitReport::btnClearSignControllerClick);
     connect(ui->edtContact, &QLineEdit::returnPressed, ui->edtContact, &QWidget::clearFocus);
+    // The images show a signature undistorted also where it was drawn in another shape (the signature
+    // form, the other orientation).
+    ui->signCustomer->SetKeepAspectRatio(true);
+    ui->signController->SetKeepAspectRatio(true);
     // On a phone a tap on an image opens the signature form (SetPhoneSignatures).
     connect(ui->signCustomer, &TkzImage64::clicked, this, [this] {
         if (fPhone)
@@ -190,12 +194,12 @@ void TFrmVisitReport::FormCreate()
             platform::reportErrors([this] { sgnControllerClick(); });
     });
 
-    // Long taps on the lists' items; a press on an item is what allows the next gesture to act.
-    // A press beside the items takes that right away again, so that a long tap there never deletes the
-    // item that an earlier tap selected.
+    // Long taps on the lists' items; a press on an item (on any part of it) selects it and allows the
+    // next gesture to act. A press beside the items takes that right away again, so that a long tap
+    // there never deletes the item that an earlier tap selected.
     auto pressOn = [this](QListWidget* list) {
         return [this, list](const QPoint& pos) {
-            if (list->itemAt(list->viewport()->mapFrom(list, pos)))
+            if (qtplatform::selectRowUnderPress(list, pos))
                 ListBoxItemMouseDown();
             else
                 fInitialTap = false;
@@ -205,6 +209,10 @@ void TFrmVisitReport::FormCreate()
         ui->lstQuestionlistGroups, pressOn(ui->lstQuestionlistGroups), [this](int id, const QPoint&) {
             platform::reportErrors([this, id] { lstQuestionlistGroupsGesture(id); });
         });
+    // Appointment rows may be dragged to another place; the list keeps that place only until it is
+    // built again, and nothing is stored.
+    ui->lstAppointments->setDragDropMode(QAbstractItemView::InternalMove);
+    ui->lstAppointments->setDefaultDropAction(Qt::MoveAction);
     fAppointmentTaps = new qtplatform::LongTapRecognizer(
         ui->lstAppointments, pressOn(ui->lstAppointments), [this](int id, const QPoint&) {
             platform::reportErrors([this, id] { lstAppointmentsGesture(id); });
@@ -815,7 +823,7 @@ void TFrmVisitReport::CreateAppointments()
     for (; !qry->eof(); qry->next()) {
         const std::int64_t tag = qry->field("vas_id").asInteger();
         auto* view = new TAppointmentView(tag, fPhone);
-        view->edtPerson->setText(qs(qry->field("vas_person").asString()));
+        view->SetPerson(qs(qry->field("vas_person").asString()));
         view->lblDate->setText(qs(AppointmentDateLabel(qry->field("vas_date").asString(), now)));
         const std::string description = qry->field("vas_description").asString();
         view->memDescription->setPlainText(qs(description));

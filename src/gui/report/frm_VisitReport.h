@@ -6,12 +6,11 @@
 //
 // How the main screen opens a report (an existing one from its row, or a new one once it is stored):
 //
-//     setOpenedDocument(id);   // or setNewDocument(true) for a new report
-//     try {
-//         TFrmVisitReport::Open(*qtplatform::ScreenStack::instance(), id, Phone());
-//     } catch (const std::exception& e) {
-//         platform::prompts().showMessage(e.what());
-//     }
+//     platform::reportErrors([&] {
+//         fOpenedDocument = id;   // or fNewDocument = true for a new report
+//         if (auto* stack = qtplatform::ScreenStack::instance())
+//             TFrmVisitReport::Open(*stack, id, fPhone);
+//     });
 //
 // Open makes the editor at the stack's size, offers the controller's signature when the configuration
 // value "signController" is "true", loads the report and pushes the editor. A report that cannot be

@@ -3,9 +3,12 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
+#include "gui/platform/ColourStyles.h"
 #include "ui_frm_Splash.h"
 
 #include <QCloseEvent>
+#include <QGraphicsEffect>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -30,6 +33,7 @@ QPixmap drawLogo(int size)
     p.drawRoundedRect(QRectF(s * 0.36, s * 0.06, s * 0.28, s * 0.12), s * 0.03, s * 0.03);
     QPen pen(QColor(0x2E, 0x8B, 0x57), s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
+    p.setBrush(Qt::NoBrush); // the tick is a line, not a filled shape
     QPainterPath tick;
     tick.moveTo(s * 0.32, s * 0.52);
     tick.lineTo(s * 0.46, s * 0.66);
@@ -37,6 +41,49 @@ QPixmap drawLogo(int size)
     p.drawPath(tick);
     return pm;
 }
+// A reflection of the widget below it: its lower part mirrored, beginning at the widget's bottom edge,
+// fading from the opacity to nothing over the length (a share of the widget's height).
+class ReflectionEffect : public QGraphicsEffect {
+public:
+    ReflectionEffect(qreal opacity, qreal length, QObject* parent)
+        : QGraphicsEffect(parent), m_opacity(opacity), m_length(length)
+    {
+    }
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        return rect.adjusted(0, 0, 0, rect.height() * m_length);
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, NoPad);
+        painter->drawPixmap(offset, source);
+        const int length = qRound(source.height() * m_length);
+        if (length <= 0)
+            return;
+        // The mirrored lower part, faded through a gradient mask.
+        QImage mirrored = source.toImage()
+                              .copy(0, source.height() - length, source.width(), length)
+                              .mirrored(false, true)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter mask(&mirrored);
+            mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            QLinearGradient fade(0, 0, 0, length);
+            fade.setColorAt(0, QColor(0, 0, 0, qRound(m_opacity * 255)));
+            fade.setColorAt(1, QColor(0, 0, 0, 0));
+            mask.fillRect(mirrored.rect(), fade);
+        }
+        painter->drawImage(offset + QPoint(0, source.height()), mirrored);
+    }
+
+private:
+    qreal m_opacity;
+    qreal m_length;
+};
+
 } // namespace
 
 TfrmSplash::TfrmSplash(std::function<void()> createMainForm, QWidget* parent)
@@ -50,6 +97,8 @@ TfrmSplash::TfrmSplash(std::function<void()> createMainForm, QWidget* parent)
             ui->lblError->setText(QString::fromStdString(message));
     });
     connect(&fTimer1, &QTimer::timeout, this, &TfrmSplash::Timer1Timer);
+    qtplatform::addDropShadow(ui->lblSplash, 2, 0.9);
+    ui->Image1->setGraphicsEffect(new ReflectionEffect(0.5, 0.5, ui->Image1));
     FormCreate();
 }
 
@@ -87,7 +136,8 @@ void TfrmSplash::FormCreate()
 void TfrmSplash::sizeLogo()
 {
     const int w = width() < height() ? width() / 2 : width() / 4;
-    ui->Image1->setMinimumSize(0, 0);
+    // The image is as large as the logo, so that its reflection lies right under it.
+    ui->Image1->setFixedSize(w, w);
     ui->Image1->setPixmap(drawLogo(w));
     ui->Image1->setProperty("logoSize", w);
 }

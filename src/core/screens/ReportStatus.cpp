@@ -1,4 +1,4 @@
-#include "core/reports/ReportStatus.h"
+#include "core/screens/ReportStatus.h"
 
 TStatusPress PressStatusButton(std::int64_t current, std::int64_t button)
 {

@@ -1,4 +1,4 @@
-#include "core/reports/PickItems.h"
+#include "core/screens/PickItems.h"
 
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"

@@ -1,5 +1,6 @@
-#include "core/data/un_Profiles.h"
+#include "core/data/Profiles.h"
 
+#include "core/admin/BackupFiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -9,10 +10,21 @@
 #include "core/platform/TcpProbe.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The longest path that the database engine opens; its file layer refuses longer ones.
+constexpr size_t kEnginePathMax = 512;
+
+// The longest file name that the file system of a folder holds, in bytes.
+size_t nameMax(const std::string& dir)
+{
+    const long max = pathconf(dir.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<size_t>(max) : 255;
+}
 
 bool fileExists(const std::string& path)
 {
@@ -70,14 +82,30 @@ bool IsValidProfileFileName(const std::string& name)
     return true;
 }
 
+bool IsValidProfileName(const std::string& profileName, int year)
+{
+    const std::string databaseName = ProfileDatabaseName(profileName, year);
+    if (!IsValidProfileFileName(profileName) || !IsValidProfileFileName(databaseName))
+        return false;
+    const std::string dataDir = platform::paths().dataDir();
+    const std::string longest = longestBackupFileName(databaseName);
+    return longest.size() <= nameMax(dataDir) && platform::joinPath(dataDir, longest).size() < kEnginePathMax;
+}
+
+bool AcceptProfileName(const std::string& profileName, int year)
+{
+    if (IsValidProfileName(profileName, year))
+        return true;
+    platform::prompts().showMessage("Ongeldige profielnaam!");
+    return false;
+}
+
 bool MakeProfile(const std::string& profileName, int year, const std::string& style,
                  const TConfigValues& config)
 {
     TdmDatabaseConnection& con = CurrentDatabaseConnection();
-    if (!IsValidProfileFileName(profileName)) {
-        platform::prompts().showMessage("Ongeldige profielnaam!");
+    if (!AcceptProfileName(profileName, year))
         return false;
-    }
     const std::string databaseName = ProfileDatabaseName(profileName, year);
     const std::string dataDir = platform::paths().dataDir();
     const std::string path = platform::joinPath(dataDir, databaseName);

@@ -2,12 +2,14 @@
 // TkzImage64: the image on which a signature is drawn with the pointer, and which hands its picture over
 // as one line of base64 PNG text (empty text means unsigned).
 //
-// The control keeps one bitmap and shows it stretched over its whole area. A press starts a stroke; each
-// move while pressed draws a 1-pixel opaque blue (ARGB FF0000FF) line on the bitmap from the last position;
-// a release, or leaving the control, ends the stroke. Pointer positions are mapped to bitmap pixels by the
-// ratio of bitmap size to control size, so a stroke lands under the pointer also when the bitmap has
-// another size than the control (cleared before the control was laid out, a loaded picture of another
-// size, a control resized since).
+// The control keeps one bitmap and shows it stretched over its whole area, or, with KeepAspectRatio, whole
+// and undistorted in the middle of it. A press starts a stroke; each move while pressed draws a 1-pixel
+// opaque blue (ARGB FF0000FF) line on the bitmap from the last position; a release, or leaving the control,
+// ends the stroke. Pointer positions are mapped to bitmap pixels through the place where the picture is
+// shown, so a stroke lands under the pointer also when the bitmap has another size than the control (a
+// loaded picture of another size, a control resized since). With KeepAspectRatio a blank page (nothing
+// drawn or loaded since it was made) takes the control's size whenever the control is resized, so that
+// it fills the control and what is drawn on it keeps the control's measures.
 #include <QImage>
 #include <QWidget>
 #include <string>
@@ -20,6 +22,10 @@ public:
     // Strokes are recorded while true; true after creation.
     bool AllowDraw() const { return fAllowDraw; }
     void SetAllowDraw(bool value) { fAllowDraw = value; }
+    // The picture is shown with its own aspect ratio instead of stretched, and a blank page follows the
+    // control's size; false after creation.
+    bool KeepAspectRatio() const { return fKeepAspectRatio; }
+    void SetKeepAspectRatio(bool value);
     // Something was drawn since the last Clear. Loading a text leaves it alone.
     bool SignatureSet() const { return fSignatureSet; }
     void SetSignatureSet(bool value) { fSignatureSet = value; }
@@ -55,6 +61,10 @@ protected:
 private:
     // The bitmap pixel under a pointer position of the control.
     QPoint toBitmap(const QPointF& position) const;
+    // Where the picture is shown in the control.
+    QRectF pictureRect() const;
+    // A white page of the control's size.
+    void makePage();
 
     QImage m_bitmap;
     int px = 0;
@@ -63,4 +73,6 @@ private:
     bool fAllowDraw = true;
     bool fSignatureSet = false;
     bool fBitmapCreated = false;
+    bool fKeepAspectRatio = false;
+    bool m_blank = true;
 };

@@ -1,4 +1,4 @@
-#include "core/sync/un_TableReader.h"
+#include "core/platform/TableReader.h"
 
 #include "core/platform/Errors.h"
 #include "core/platform/JsonChecks.h"

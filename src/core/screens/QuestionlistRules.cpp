@@ -1,4 +1,4 @@
-#include "core/reports/QuestionlistRules.h"
+#include "core/screens/QuestionlistRules.h"
 
 #include "core/platform/Errors.h"
 

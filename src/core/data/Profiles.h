@@ -17,11 +17,18 @@ std::string ProfileDatabaseName(const std::string& profileName, int year);
 // "/", "\" or control characters.
 bool IsValidProfileFileName(const std::string& name);
 
+// Whether a profile name with its year makes a database file that this system can hold in the Data
+// folder: a valid file name (above) whose longest derived file (a backup's journal) fits the folder's
+// file system and the database engine's path limit.
+bool IsValidProfileName(const std::string& profileName, int year);
+// IsValidProfileName; when the name is refused, the message "Ongeldige profielnaam!" is shown.
+bool AcceptProfileName(const std::string& profileName, int year);
+
 // Makes a new profile and makes it current: copies "default.sqlite3" of the Data folder into the
 // profile's database file, adds its row, makes it current and stores the configuration values in
-// their order. Returns false after a message, with nothing made, when the name is refused or the
-// database file exists. When the copy or adding the row fails, the file made here is removed again
-// and the error passes on; later errors pass on as they are.
+// their order. Returns false after a message, with nothing made, when the name is refused
+// (IsValidProfileName) or the database file exists. When the copy or adding the row fails, the file made here
+// is removed again and the error passes on; later errors pass on as they are.
 bool MakeProfile(const std::string& profileName, int year, const std::string& style,
                  const TConfigValues& config);
 

@@ -5,8 +5,9 @@
 //
 // Qt's number, date and time edits have no empty state of their own: the boxes here add one (an empty box
 // shows no text), and their ranges are always set explicitly. A number box reports a change once its editing
-// is committed (a step, Enter or leaving the box); an open text once it loses its focus.
-#include "core/reports/QuestionlistRules.h"
+// is committed (a step, Enter or leaving the box); an open text once it loses its focus. Combo boxes,
+// number, date and time boxes turn the mouse wheel only while they have the focus.
+#include "core/screens/QuestionlistRules.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -93,6 +94,14 @@ public:
     void showValue(double value);
     // The text shown: empty while the box is empty.
     std::string shownText() const;
+    // Ends an editing in progress as leaving the box would, without reporting it: typed text that is
+    // empty or no number in range falls back to what was shown before. True when the box then shows a
+    // value that was not committed; whoever writes it calls markCommitted once it is written, so that a
+    // write that failed is tried again.
+    bool settlePending();
+    void markCommitted();
+    // Forgets typed text without committing it.
+    void discardPending() { m_editedText.reset(); }
 
 signals:
     void committed();
@@ -106,7 +115,6 @@ protected:
 
 private:
     void finishEditing();
-    void commitIfChanged();
     void refreshText();
 
     bool m_empty = false;

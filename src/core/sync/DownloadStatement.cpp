@@ -1,4 +1,4 @@
-#include "core/sync/un_DownloadStatements.h"
+#include "core/sync/DownloadStatement.h"
 
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"

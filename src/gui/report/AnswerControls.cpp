@@ -1,8 +1,9 @@
-#include "gui/report/qt_AnswerControls.h"
+#include "gui/report/AnswerControls.h"
 
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
 #include "gui/platform/Icons.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -39,7 +40,10 @@ void TButtonAnswerLayout::press(TAnswerButton* button)
 
 // ---- Combo box ----
 
-TAnswerComboBox::TAnswerComboBox(QWidget* parent) : QComboBox(parent) {}
+TAnswerComboBox::TAnswerComboBox(QWidget* parent) : QComboBox(parent)
+{
+    qtplatform::takeWheelOnlyWithFocus(this);
+}
 
 void TAnswerComboBox::addAnswer(const TAnswerItem& item)
 {
@@ -63,6 +67,7 @@ TNumberBox::TNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
     setKeyboardTracking(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setInputMethodHints(Qt::ImhFormattedNumbersOnly); // the number pad of an on-screen keyboard
+    qtplatform::takeWheelOnlyWithFocus(this);
     connect(this, &QAbstractSpinBox::editingFinished, this, &TNumberBox::finishEditing);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         m_empty = false;
@@ -144,10 +149,10 @@ void TNumberBox::stepBy(int steps)
     QDoubleSpinBox::stepBy(steps);
     if (wasEmpty)
         refreshText(); // also at a limit, where the step leaves the value as it was
-    commitIfChanged();
+    finishEditing();
 }
 
-void TNumberBox::finishEditing()
+bool TNumberBox::settlePending()
 {
     if (m_editedText) {
         // Typed text that is empty or no number in range leaves the box as it was before the editing.
@@ -157,20 +162,23 @@ void TNumberBox::finishEditing()
         if (typed.trimmed().isEmpty() || validate(typed, pos) != QValidator::Acceptable) {
             m_empty = m_committedText.isEmpty();
             refreshText();
-            return;
+            return false;
         }
+        interpretText(); // the typed number becomes the value, as leaving the box makes it
     }
-    commitIfChanged();
+    return !m_empty && textFromValue(value()) != m_committedText;
 }
 
-void TNumberBox::commitIfChanged()
+void TNumberBox::markCommitted()
 {
-    if (m_empty)
+    m_committedText = textFromValue(value());
+}
+
+void TNumberBox::finishEditing()
+{
+    if (!settlePending())
         return;
-    const QString shown = textFromValue(value());
-    if (shown == m_committedText)
-        return;
-    m_committedText = shown;
+    markCommitted();
     emit committed();
 }
 
@@ -251,6 +259,7 @@ TDateTimeAnswer::TDateTimeAnswer(Kind kind, QWidget* parent) : QDateTimeEdit(par
     setDateTimeRange(kEmptyValue, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
     setSpecialValueText(QStringLiteral(" ")); // the empty state's text
     setDisplayFormat(displayFormatFor(kind));
+    qtplatform::takeWheelOnlyWithFocus(this);
     if (kind == Kind::Date) {
         setCalendarPopup(true);
         calendarWidget()->window()->installEventFilter(this); // the calendar's pop-up

@@ -1,4 +1,4 @@
-#include "core/data/un_TableIds.h"
+#include "core/data/TableIds.h"
 
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"

@@ -1,6 +1,8 @@
-#include "gui/start/qt_Translator.h"
+#include "gui/start/LangTranslator.h"
 
 #include "core/language/dm_Language.h"
+
+#include <QLibraryInfo>
 
 bool TLangTranslator::isEmpty() const
 {
@@ -16,4 +18,15 @@ QString TLangTranslator::translate(const char*, const char* sourceText, const ch
     if (t == s)
         return {}; // no translation: Qt keeps the source text
     return QString::fromStdString(t);
+}
+
+bool loadQtTranslations(QTranslator& translator, const std::string& language)
+{
+    return loadQtTranslations(translator, language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool loadQtTranslations(QTranslator& translator, const std::string& language, const QString& folder)
+{
+    return !language.empty() &&
+           translator.load(QStringLiteral("qtbase_") + QString::fromStdString(language), folder);
 }

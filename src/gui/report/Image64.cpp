@@ -1,6 +1,6 @@
-#include "gui/report/qt_Image64.h"
+#include "gui/report/Image64.h"
 
-#include "core/reports/SignatureRules.h"
+#include "core/screens/SignatureRules.h"
 
 #include <QBuffer>
 #include <QMouseEvent>
@@ -28,12 +28,23 @@ void TkzImage64::SetBitmap()
 
 void TkzImage64::Clear()
 {
-    if (fBitmapCreated) {
-        m_bitmap = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32);
-        m_bitmap.fill(kPage);
-        update();
-    }
+    if (fBitmapCreated)
+        makePage();
     fSignatureSet = false;
+}
+
+void TkzImage64::makePage()
+{
+    m_bitmap = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32);
+    m_bitmap.fill(kPage);
+    m_blank = true;
+    update();
+}
+
+void TkzImage64::SetKeepAspectRatio(bool value)
+{
+    fKeepAspectRatio = value;
+    update();
 }
 
 void TkzImage64::ResizeBitmap()
@@ -65,13 +76,24 @@ void TkzImage64::SetStringBase64(const std::string& text)
     if (!picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size())))
         return; // no picture the loader knows: the page stays as it was
     m_bitmap = picture.convertToFormat(QImage::Format_ARGB32);
+    m_blank = false;
     update();
+}
+
+QRectF TkzImage64::pictureRect() const
+{
+    if (!fKeepAspectRatio)
+        return rect();
+    const TPictureRect r = FittedPicture(width(), height(), m_bitmap.width(), m_bitmap.height());
+    return {r.X, r.Y, r.Width, r.Height};
 }
 
 QPoint TkzImage64::toBitmap(const QPointF& position) const
 {
-    const TBitmapPoint p =
-        PointerToBitmap(position.x(), position.y(), width(), height(), m_bitmap.width(), m_bitmap.height());
+    const QRectF shown = pictureRect();
+    const TBitmapPoint p = PointerToBitmap(position.x(), position.y(),
+                                           TPictureRect{shown.x(), shown.y(), shown.width(), shown.height()},
+                                           m_bitmap.width(), m_bitmap.height());
     return {p.X, p.Y};
 }
 
@@ -79,12 +101,18 @@ void TkzImage64::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_bitmap);
+    if (fKeepAspectRatio)
+        painter.fillRect(rect(), kPage);
+    painter.drawImage(pictureRect(), m_bitmap);
 }
 
 void TkzImage64::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // With the aspect ratio kept, a blank page of another shape would take only part of the control,
+    // and strokes beside it would be lost: until something is drawn or loaded it follows the control.
+    if (fKeepAspectRatio && m_blank && fBitmapCreated)
+        makePage();
     emit resized();
 }
 
@@ -118,6 +146,7 @@ void TkzImage64::mouseMoveEvent(QMouseEvent* event)
     px = p.x();
     py = p.y();
     fSignatureSet = true;
+    m_blank = false;
     update();
 }
 

@@ -103,7 +103,7 @@ constexpr Row kRows[] = {
     {"Error status kleur zetten",               no,            "Erreur lors du réglage de la couleur du statut", "Error state when setting color"},
     {"Bezoekverslagen",                         no,            "Visites",                                no},
     {"Zoek",                                    no,            "Rechercher",                             "Search"},
-    {"Relatie:",                                no,            "Relation:",                              "Relation:"},
+    {"Relatie:",                                no,            "Relation:",                              no},
     {"Document:",                               no,            "Document:",                              "Document:"},
     {"Gespreksverslag:",                        no,            "Compte rendu:",                          "Conversation report:"},
     {"Groepen",                                 no,            "Groupes",                                no},

@@ -20,8 +20,23 @@ struct TBitmapPoint {
     bool operator==(const TBitmapPoint&) const = default;
 };
 
+// Where a control shows its picture, in the control's coordinates.
+struct TPictureRect {
+    double X = 0;
+    double Y = 0;
+    double Width = 0;
+    double Height = 0;
+    bool operator==(const TPictureRect&) const = default;
+};
+
+// The place of a picture shown whole with its own aspect ratio: as large as the control allows, centred.
+TPictureRect FittedPicture(double controlWidth, double controlHeight, int bitmapWidth, int bitmapHeight);
+
 // The bitmap pixel under a pointer position of the control: the position scaled by the ratio of bitmap
 // size to control size (the picture is stretched over the control), fractional parts cut off. A control
 // without area leaves the position unscaled.
 TBitmapPoint PointerToBitmap(double x, double y, double controlWidth, double controlHeight, int bitmapWidth,
+                             int bitmapHeight);
+// The same for a picture shown in the place given; positions beside the picture give pixels outside it.
+TBitmapPoint PointerToBitmap(double x, double y, const TPictureRect& shown, int bitmapWidth,
                              int bitmapHeight);

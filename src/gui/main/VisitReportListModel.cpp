@@ -1,4 +1,4 @@
-#include "gui/main/qt_VisitReportModel.h"
+#include "gui/main/VisitReportListModel.h"
 
 #include "gui/platform/Icons.h"
 

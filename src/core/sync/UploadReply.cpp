@@ -1,4 +1,4 @@
-#include "core/sync/un_UploadReply.h"
+#include "core/sync/UploadReply.h"
 
 #include "core/platform/Errors.h"
 

@@ -1,0 +1,73 @@
+#include "gui/platform/TerminationSignals.h"
+
+#include "core/platform/Services.h"
+
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qtplatform {
+
+namespace {
+
+constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// The handler only writes a byte into a pipe; the event loop does the work.
+volatile sig_atomic_t g_writeEnd = -1;
+volatile sig_atomic_t g_requested = 0;
+
+void onSignal(int signal)
+{
+    if (g_requested || g_writeEnd < 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_requested = 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(g_writeEnd, &byte, 1);
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals()
+{
+    if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { received(); });
+    g_requested = 0;
+    g_writeEnd = m_pipe[1];
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals[i], nullptr, &m_previous[i]);
+        // A signal that the program was started to ignore (nohup) stays ignored.
+        if (m_previous[i].sa_handler != SIG_IGN)
+            sigaction(kSignals[i], &action, nullptr);
+    }
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    if (m_notifier)
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &m_previous[i], nullptr);
+    g_writeEnd = -1;
+    delete m_notifier;
+    for (int fd : m_pipe)
+        if (fd >= 0)
+            close(fd);
+}
+
+void TerminationSignals::received()
+{
+    char byte;
+    while (read(m_pipe[0], &byte, 1) > 0) {
+    }
+    platform::terminator().terminate();
+}
+
+} // namespace qtplatform
