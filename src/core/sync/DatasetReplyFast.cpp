@@ -352,14 +352,17 @@ void addValue(dom::element element, RemoteDataset::Values& values, std::string& 
 }
 
 // Makes room for a whole member array after its first piece, so that the columns do not grow by
-// copying themselves over and over: as many values and as much text per byte as in that piece.
+// copying themselves over and over: as many values and as much text per byte as in that piece, but
+// never more than the array can hold (a value and its comma take two bytes at least, and text is never
+// longer than as written).
 void reserveLike(RemoteDataset::Values& values, size_t memberBytes, size_t pieceBytes)
 {
     const double scale = static_cast<double>(memberBytes) / static_cast<double>(pieceBytes) * 1.05;
-    const auto count = static_cast<size_t>(static_cast<double>(values.cells.size()) * scale);
+    const auto estimate = [scale](size_t inPiece) { return static_cast<double>(inPiece) * scale; };
+    const auto count = static_cast<size_t>(std::min(estimate(values.cells.size()), memberBytes / 2.0));
     values.cells.reserve(count);
     values.data.reserve(count);
-    values.text.reserve(static_cast<size_t>(static_cast<double>(values.text.size()) * scale));
+    values.text.reserve(static_cast<size_t>(std::min(estimate(values.text.size()), memberBytes * 1.0)));
 }
 
 } // namespace
