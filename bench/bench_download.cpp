@@ -5,7 +5,7 @@
 //              has no set this wide);
 //   employees: 50,000 rows of the office server's widest set (8 columns) from a real office-server.
 // After the runs the program prints per case "ratio <case>: <download time / baseline time>" (goal
-// at most 3) and "memory <case>: <peak growth during the download / reply size>" (goal at most 5),
+// at most 2) and "memory <case>: <peak growth during the download / reply size>" (goal at most 5),
 // where the peak growth counts the program's heap and SQLite's own memory.
 #include "DataSets.h"
 #include "DemoData.h"

@@ -1,6 +1,7 @@
 // The build of the main screen's report list (TVisitReportRows::BuildAll) against one joined select that
-// reads the same columns, for 1,000 and 10,000 reports. The reports point at relations of all four kinds.
-// After the runs the program prints "ratio <reports>: <build time / baseline time>" per size.
+// reads the same columns, for 1,000, 10,000 and 100,000 reports. The reports point at relations of all four
+// kinds. After the runs the program prints "ratio <reports>: <build time / baseline time>" per size (goal
+// at most 2 at 100,000) and the time per report of both (goal: not growing from 10,000 to 100,000).
 #include "BenchSupport.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Database.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int kSizes[] = {1000, 10000};
+constexpr int kSizes[] = {1000, 10000, 100000};
 
 // Relation ids per kind lie in separate ranges, so that every id is found in one table only.
 struct RelationKind {
@@ -237,8 +238,16 @@ int main(int argc, char** argv)
         bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
-        for (const int size : kSizes)
-            reporter.printRatio(std::to_string(size), "BM_BuildAll", "BM_JoinedSelect", std::to_string(size));
+        for (const int size : kSizes) {
+            const std::string args = std::to_string(size);
+            reporter.printRatio(args, "BM_BuildAll", "BM_JoinedSelect", args);
+            const auto build = reporter.best("BM_BuildAll", args);
+            const auto select = reporter.best("BM_JoinedSelect", args);
+            // Times are in milliseconds per iteration.
+            if (build && select)
+                std::printf("per report %d: %.2f us (joined select %.2f us)\n", size, *build * 1000 / size,
+                            *select * 1000 / size);
+        }
         environment = nullptr;
     } catch (const std::exception& e) {
         environment = nullptr;

@@ -16,12 +16,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,28 @@ using namespace testing_support;
 using ::testing::IsEmpty;
 
 namespace {
+
+// Calls back after every call that the worker queues to the busy dialog (its messages), however many
+// of them the user-interface thread handles at once.
+class MessageWatch : public QObject {
+public:
+    MessageWatch(QObject& dialog, std::function<void()> shown) : QObject(&dialog), m_shown(std::move(shown))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        watched->event(event);
+        m_shown();
+        return true;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
 
 struct MainSyncE2E : MainScreen {
     TempDir serverDir;
@@ -54,20 +77,18 @@ struct MainSyncE2E : MainScreen {
         stack->show();
         stack->activateTop();
         // As the program: the run's body on a worker thread behind the busy dialog, whose messages are
-        // collected here.
+        // collected here, each as the dialog shows it.
         TFrmVisitReportList::SyncThread()->setWorker([this](const std::function<void()>& body) {
             qtplatform::BusyRunner runner;
             runner.onShown = [this](qtplatform::BusyDialog& dialog) {
-                auto* poll = new QTimer(&dialog);
-                QObject::connect(poll, &QTimer::timeout, &dialog, [this, &dialog] {
+                dialog.installEventFilter(new MessageWatch(dialog, [this, &dialog] {
                     const std::string text = dialog.lblMessage()->text().toStdString();
                     if (!text.empty() && (busyMessages.empty() || busyMessages.back() != text)) {
                         if (busyMessages.empty())
                             saveBusyPicture(dialog);
                         busyMessages.push_back(text);
                     }
-                });
-                poll->start(1);
+                }));
             };
             runner.run(body);
         });

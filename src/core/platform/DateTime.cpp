@@ -2,6 +2,7 @@
 
 #include "core/platform/Errors.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -118,10 +119,17 @@ std::string DateTime::format(const std::string& fmt, const FormatSettings& fs) c
 {
     const DateParts p = parts();
     std::string out;
+    // As printf's "%0*d": zeros after the sign up to the width.
     auto num = [&out](int v, int width) {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%0*d", width, v);
-        out += buf;
+        const char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        const char* digits = buf + (v < 0 ? 1 : 0);
+        const auto length = static_cast<int>(end - buf);
+        if (v < 0)
+            out += '-';
+        if (length < width)
+            out.append(static_cast<size_t>(width - length), '0');
+        out.append(digits, end);
     };
     auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
     for (size_t i = 0; i < fmt.size();) {

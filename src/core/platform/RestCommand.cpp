@@ -1,6 +1,7 @@
 #include "core/platform/RestCommand.h"
 
 #include "core/platform/JsonChecks.h"
+#include "core/platform/JsonWriter.h"
 
 #include <algorithm>
 #include <curl/curl.h>
@@ -291,12 +292,16 @@ HttpRequest RestCommand::request(const std::string& requestFilter) const
     if (!requestFilter.empty())
         req.url += "?" + requestFilter;
     if (bodyValues.size() == 1) {
-        req.body = bodyValues.front()->dump();
+        req.body = writeJson(*bodyValues.front());
     } else if (bodyValues.size() > 1) {
-        json list = json::array();
-        for (const json* v : bodyValues)
-            list.push_back(*v);
-        req.body = json{{"_parameters", list}}.dump();
+        // {"_parameters":[...]}, written without copying the values into a list first.
+        req.body = "{\"_parameters\":[";
+        for (size_t i = 0; i < bodyValues.size(); ++i) {
+            if (i)
+                req.body += ',';
+            appendJson(req.body, *bodyValues[i]);
+        }
+        req.body += "]}";
     }
     req.headers = {{"Accept", "application/json"}, {"Content-Type", "text/plain;charset=UTF-8"}};
     return req;

@@ -82,15 +82,17 @@ private:
 
 // The relations of a whole build, so that it does not look them up per report: the relations that the
 // reports refer to are read with one select per relation table. A relation id that is not among them (a
-// missing relation, or a stored value that only reads as that id) is left to the caller's own lookup, as
-// is every relation when these selects fail: the rows then fail one by one as before.
+// missing relation) is left to the caller's own lookup, as is every relation when these selects fail:
+// the rows then fail one by one as before.
 class TReportRelations {
 public:
-    explicit TReportRelations(TdmData& data)
+    // reports: the open report select, whose position is kept.
+    TReportRelations(TdmData& data, platform::Query& reports)
     {
         try {
+            const std::vector<std::int64_t> ids = relationIds(reports);
             for (const std::int64_t kind : TdmData::RelationKinds())
-                m_relations.emplace_back(data.LoadReportedRelations(kind), "rel_id");
+                m_relations.emplace_back(data.LoadRelations(kind, ids), "rel_id");
         } catch (const std::exception&) {
             m_relations.clear();
         }
@@ -106,6 +108,24 @@ public:
     }
 
 private:
+    // The relation ids of the reports, each once. A report whose relation reads as no id fails on its own.
+    static std::vector<std::int64_t> relationIds(platform::Query& reports)
+    {
+        const size_t at = reports.recNo();
+        std::vector<std::int64_t> ids;
+        ids.reserve(reports.recordCount());
+        for (reports.first(); !reports.eof(); reports.next()) {
+            try {
+                ids.push_back(reports.field("vrs_relation").asInteger());
+            } catch (const platform::ConversionError&) {
+            }
+        }
+        reports.moveTo(at);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
+    }
+
     std::vector<TReferencedRows> m_relations;
 };
 
@@ -344,7 +364,7 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
     auto VisitReports = m_data.LoadVisitReports(order, ascDesc);
     const auto total = static_cast<int>(CountRecords("tbl_visitreport_sendque"));
     rows.reserve(rows.size() + VisitReports->recordCount());
-    TReportRelations relations(m_data);
+    TReportRelations relations(m_data, *VisitReports);
     std::string firstError;
     int done = 0;
     for (VisitReports->first(); !VisitReports->eof(); VisitReports->next()) {

@@ -214,10 +214,21 @@ QueryPtr TdmData::RelationByIdStatement(std::int64_t relationKind)
     return statement(relationSelect(relationKind) + " where rel_id=:id");
 }
 
-QueryPtr TdmData::LoadReportedRelations(std::int64_t relationKind)
+QueryPtr TdmData::LoadRelations(std::int64_t relationKind, const std::vector<std::int64_t>& ids)
 {
-    return openQuery(relationSelect(relationKind) +
-                     " where rel_id in (select vrs_relation from tbl_visitreport_sendque)");
+    const char* table = relationTable(relationKind);
+    if (!table)
+        throw platform::Error("Geen relatietabel voor relatiesoort " + std::to_string(relationKind));
+    // The ids go as one JSON array: a key lookup per id, however many reports refer to each relation.
+    std::string list = "[";
+    for (const std::int64_t id : ids)
+        list += (list.size() > 1 ? "," : "") + std::to_string(id);
+    list += "]";
+    auto qry = statement(std::string("select r.* from json_each(:ids) i join ") + table +
+                         " r on r.rel_id = i.value");
+    qry->param("ids", list);
+    qry->open();
+    return qry;
 }
 
 QueryPtr TdmData::LoadDocumentKind(std::int64_t id)

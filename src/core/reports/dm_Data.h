@@ -41,8 +41,9 @@ public:
     static const std::vector<std::int64_t>& RelationKinds();
     // Unopened statement that finds a relation of this kind by :id (for lookups of many ids).
     QueryPtr RelationByIdStatement(std::int64_t relationKind);
-    // The relations of this kind that reports refer to, in one select (for the build of the report list).
-    QueryPtr LoadReportedRelations(std::int64_t relationKind);
+    // The relations of this kind among the given ids (no id twice), in one select (for the build of the
+    // report list).
+    QueryPtr LoadRelations(std::int64_t relationKind, const std::vector<std::int64_t>& ids);
     QueryPtr LoadDocumentKind(std::int64_t id);
     QueryPtr LoadDocumentKinds();
     // order: a column of tbl_visitreport_sendque; ascendDescend: "asc" or "desc". Anything else raises.

@@ -2,6 +2,7 @@
 
 #include "core/platform/Errors.h"
 #include "core/platform/RestCommand.h"
+#include "core/sync/DatasetReply.h"
 
 #include <cmath>
 #include <cstring>
@@ -84,6 +85,8 @@ bool wholeNumber(double d, std::int64_t& out)
 // Containers deeper than a blob's byte array are skipped and kept as one value of their kind.
 class ReplyReader {
 public:
+    explicit ReplyReader(DatasetReply& out) : m_out(out) {}
+
     bool null() { return scalar(Cell::Null, 0, json()); }
     bool boolean(bool b) { return scalar(b ? Cell::True : Cell::False, 0, b); }
     bool number_integer(std::int64_t i) { return scalar(Cell::Integer, static_cast<std::uint64_t>(i), i); }
@@ -121,13 +124,6 @@ public:
     }
 
     std::string m_syntaxError;
-    bool m_envelope = false, m_hasResult = false, m_resultIsNull = false, m_resultIsTable = false;
-    size_t m_resultItems = 0;
-    bool m_hasMeta = false;
-    std::optional<std::string> m_error;
-    std::vector<json> m_meta; // the column descriptions
-    bool m_metaFits = true;   // the column list is an array of arrays of plain values
-    std::vector<std::pair<std::string, RemoteDataset::Values>> m_columnValues;
 
 private:
     // Where a value at the current depth goes.
@@ -140,19 +136,19 @@ private:
             return true; // a body that is no object: no envelope
         case 1:
             if (m_key == "error")
-                m_error = value.is_string() ? value.get<std::string>() : value.dump();
+                m_out.error = value.is_string() ? value.get<std::string>() : value.dump();
             return true;
         case 2:
-            if (m_inResult && m_resultItems++ == 0) {
-                m_resultIsNull = cell == Cell::Null;
-                m_resultIsTable = false;
+            if (m_inResult && m_out.resultItems++ == 0) {
+                m_out.resultIsNull = cell == Cell::Null;
+                m_out.resultIsTable = false;
             }
             return true;
         case 3:
             return true; // a member of the table that is no array: no column
         case 4:
             if (m_inMeta)
-                m_metaFits = false;
+                m_out.metaFits = false;
             else if (m_values)
                 m_values->add(cell, data);
             return true;
@@ -180,20 +176,20 @@ private:
         case 1:
             if (array)
                 return skip();
-            m_envelope = true;
+            m_out.envelope = true;
             return true;
         case 2:
             if (!array || m_key != "result")
                 return skip();
-            m_hasResult = true;
+            m_out.hasResult = true;
             m_inResult = true;
-            m_resultItems = 0;
+            m_out.resultItems = 0;
             return true;
         case 3:
-            if (!m_inResult || m_resultItems++ != 0)
+            if (!m_inResult || m_out.resultItems++ != 0)
                 return skip();
-            m_resultIsNull = false;
-            m_resultIsTable = !array;
+            m_out.resultIsNull = false;
+            m_out.resultIsTable = !array;
             if (array)
                 return skip();
             m_inTable = true;
@@ -205,20 +201,20 @@ private:
                 return skip();
             if (m_key == "table") {
                 m_inMeta = true;
-                m_hasMeta = true;
-                m_meta.clear();
+                m_out.hasMeta = true;
+                m_out.meta.clear();
                 return true;
             }
-            m_values = &valuesOf(m_key);
+            m_values = &m_out.valuesOf(m_key);
             return true;
         case 5:
             if (m_inMeta) {
                 if (!array) {
-                    m_metaFits = false;
+                    m_out.metaFits = false;
                     return skip();
                 }
-                m_meta.push_back(json::array());
-                m_metaItem = &m_meta.back().get_ref<json::array_t&>();
+                m_out.meta.push_back(json::array());
+                m_metaItem = &m_out.meta.back().get_ref<json::array_t&>();
                 return true;
             }
             if (!m_values)
@@ -232,7 +228,7 @@ private:
             return true;
         default:
             if (m_inMeta)
-                m_metaFits = false;
+                m_out.metaFits = false;
             m_blobFits = false;
             return skip();
         }
@@ -278,18 +274,7 @@ private:
         return true;
     }
 
-    RemoteDataset::Values& valuesOf(const std::string& name)
-    {
-        // A member that comes twice counts with its last values, as in a JSON object.
-        for (auto& [n, v] : m_columnValues)
-            if (n == name) {
-                v = RemoteDataset::Values();
-                return v;
-            }
-        m_columnValues.emplace_back(name, RemoteDataset::Values());
-        return m_columnValues.back().second;
-    }
-
+    DatasetReply& m_out;
     int m_depth = 0;
     int m_skip = 0;
     std::string m_key;
@@ -326,30 +311,54 @@ std::string_view RemoteDataset::Values::textOf(size_t row) const
     return std::string_view(text).substr(data[row] >> 32, data[row] & 0xffffffffu);
 }
 
-std::optional<RemoteDataset> RemoteDataset::fromReply(const std::string& body)
+RemoteDataset::Values& DatasetReply::valuesOf(const std::string& name)
 {
-    ReplyReader reader;
-    const bool parsed = json::sax_parse(body, &reader);
-    if (!parsed)
+    for (auto& [n, v] : columnValues)
+        if (n == name) {
+            v = RemoteDataset::Values();
+            return v;
+        }
+    columnValues.emplace_back(name, RemoteDataset::Values());
+    return columnValues.back().second;
+}
+
+void readDatasetReply(const std::string& body, DatasetReply& out)
+{
+    ReplyReader reader(out);
+    if (!json::sax_parse(body, &reader))
         throw platform::RestError(reader.m_syntaxError.empty() ? "Unreadable reply from the server"
                                                                : reader.m_syntaxError);
-    if (reader.m_error)
-        throw platform::RestServerError(*reader.m_error);
-    if (!reader.m_envelope)
+}
+
+std::optional<RemoteDataset> RemoteDataset::fromReply(const std::string& body)
+{
+    DatasetReply parts;
+    if (!readDatasetReplyFast(body, parts)) {
+        parts = DatasetReply();
+        readDatasetReply(body, parts);
+    }
+    return fromParts(parts);
+}
+
+std::optional<RemoteDataset> RemoteDataset::fromParts(DatasetReply& parts)
+{
+    if (parts.error)
+        throw platform::RestServerError(*parts.error);
+    if (!parts.envelope)
         throw platform::RestError("Unreadable reply from the server: no object");
-    if (!reader.m_hasResult || reader.m_resultItems == 0)
+    if (!parts.hasResult || parts.resultItems == 0)
         throw platform::RestError("Reply without a result");
-    if (reader.m_resultIsNull)
+    if (parts.resultIsNull)
         return std::nullopt;
-    if (!reader.m_resultIsTable)
+    if (!parts.resultIsTable)
         invalid("not an object");
-    if (!reader.m_hasMeta)
+    if (!parts.hasMeta)
         invalid("no column list");
-    if (!reader.m_metaFits)
+    if (!parts.metaFits)
         invalid("a column description is not [name, type, ...]");
 
     RemoteDataset out;
-    for (json& meta : reader.m_meta) {
+    for (json& meta : parts.meta) {
         if (meta.size() < 2 || !meta[0].is_string() || !meta[1].is_number_integer())
             invalid("a column description is not [name, type, ...]");
         Column column;
@@ -360,7 +369,7 @@ std::optional<RemoteDataset> RemoteDataset::fromReply(const std::string& body)
         if (out.columnIndex(column.name) >= 0)
             invalid("column \"" + column.name + "\" occurs twice");
         Values* values = nullptr;
-        for (auto& [n, v] : reader.m_columnValues)
+        for (auto& [n, v] : parts.columnValues)
             if (n == column.name)
                 values = &v;
         if (!values)

@@ -1,14 +1,17 @@
 #pragma once
 // The rows of one downloaded data set. The body of a GetDataset reply ({"result":[table]}, the table
-// column-wise as core/platform/TableReader.h describes it) is read in one pass, without building a JSON tree,
-// into compact column-wise storage: per value a kind and eight bytes, texts end to end. A value is
-// bound to a statement straight from there by its column's position.
+// column-wise as core/platform/TableReader.h describes it) is read without building a JSON tree (by a
+// SIMD parser, or by a one-pass reader where that one declines: DatasetReply.h) into compact
+// column-wise storage: per value a kind and eight bytes, texts end to end. A value is bound to a
+// statement straight from there by its column's position.
 #include "core/sync/PreparedStatement.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct DatasetReply;
 
 class RemoteDataset {
 public:
@@ -66,9 +69,12 @@ public:
         void add(Cell cell, std::uint64_t value = 0);
         void addText(Cell cell, const char* chars, size_t size);
         std::string_view textOf(size_t row) const;
+        bool operator==(const Values&) const = default;
     };
 
 private:
+    // The data set of what a reader found, or the error that it holds.
+    static std::optional<RemoteDataset> fromParts(DatasetReply& parts);
     [[noreturn]] void unfit(size_t row, size_t column) const;
 
     std::vector<Column> m_columns;

@@ -261,7 +261,8 @@ void TdmSynchroniserBV::recordCommit(std::int64_t reportId)
     platform::Connection& con = *Connection();
     platform::Transaction write(con);
     deleteCommitRecord(con, reportId);
-    platform::Query insert(con, "insert into Configurations (conf_key, conf_value) values (:key, :value)");
+    platform::Query& insert =
+        con.cachedQuery("insert into Configurations (conf_key, conf_value) values (:key, :value)");
     insert.param("key", kCommitRecordPrefix + std::to_string(reportId));
     insert.param("value", TransactionId());
     insert.execute();
@@ -275,7 +276,7 @@ void TdmSynchroniserBV::forgetCommit(std::int64_t reportId)
 
 void TdmSynchroniserBV::deleteCommitRecord(platform::Connection& con, std::int64_t reportId)
 {
-    platform::Query q(con, "delete from Configurations where conf_key=:key");
+    platform::Query& q = con.cachedQuery("delete from Configurations where conf_key=:key");
     q.param("key", kCommitRecordPrefix + std::to_string(reportId));
     q.execute();
 }
@@ -292,7 +293,7 @@ void TdmSynchroniserBV::removeCommittedReport(std::int64_t reportId)
     platform::Connection& con = *Connection();
     platform::Transaction remove(con);
     for (const char* sql : kDeletes) {
-        platform::Query q(con, sql);
+        platform::Query& q = con.cachedQuery(sql);
         q.param("id", reportId);
         q.execute();
     }
@@ -358,10 +359,11 @@ void TdmSynchroniserBV::checkAllAcknowledged(std::int64_t reportId)
         "(select count(*) from tbl_visitreport_appointments where vas_document_id=:id) + "
         "(select count(*) from tbl_document_groups where dgs_document_id=:id) + "
         "(select count(*) from tbl_visitreport_elements where ves_document_id=:id) as leftover";
-    platform::Query q(*Connection(), kLeft);
+    platform::Query& q = Connection()->cachedQuery(kLeft);
     q.param("id", reportId);
     q.open();
     const std::int64_t left = q.field("leftover").asInteger();
+    q.close();
     if (left != 0)
         ErrorCallback("De server heeft " + std::to_string(left) + " regel(s) van bezoekverslag " +
                       std::to_string(reportId) + " niet bevestigd");

@@ -459,15 +459,15 @@ std::optional<json> TdmSynchroniserD10::StoreRemoteDataset(
                 throw platform::Error("The local key updates need an open transaction");
             platform::Transaction savepoint(con);
             const std::string key = platform::quoteIdentifier(primarykey_local);
-            PreparedStatement update(con, "update " + platform::quoteIdentifier(localtable) + " set " + key +
-                                              "=?1 where " + key + "=?2");
+            Query& update = con.cachedQuery("update " + platform::quoteIdentifier(localtable) + " set " +
+                                            key + "=:newkey where " + key + "=:oldkey");
             for (size_t i = 0; i < parts.newKeys->size(); ++i) {
                 const std::int64_t newKey = (*parts.newKeys)[i], oldKey = (*parts.oldKeys)[i];
                 if (beforeprimarykeyupdate)
                     beforeprimarykeyupdate(newKey, oldKey);
-                update.bindInteger(1, newKey);
-                update.bindInteger(2, oldKey);
-                update.step();
+                update.param("newkey", newKey);
+                update.param("oldkey", oldKey);
+                update.execute();
                 if (afterprimarykeyupdate)
                     afterprimarykeyupdate(newKey, oldKey);
             }

@@ -1,0 +1,123 @@
+#include "core/platform/JsonWriter.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether any byte of the word is below n (n at most 128).
+constexpr bool hasByteBelow(std::uint64_t word, std::uint64_t n)
+{
+    return ((word - kOnes * n) & ~word & kHighBits) != 0;
+}
+
+constexpr bool hasByte(std::uint64_t word, std::uint64_t byte)
+{
+    return hasByteBelow(word ^ (kOnes * byte), 1);
+}
+
+// A text that the library writes as it is: every byte from 0x20 to 0x7f but '"' and '\'.
+bool plainText(const std::string& text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & kHighBits) || hasByteBelow(word, 0x20) || hasByte(word, '"') || hasByte(word, '\\'))
+            return false;
+    }
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+void appendText(std::string& out, const std::string& text)
+{
+    if (plainText(text)) {
+        out += '"';
+        out += text;
+        out += '"';
+    } else {
+        out += json(text).dump();
+    }
+}
+
+template <typename Number> void appendNumber(std::string& out, Number number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+} // namespace
+
+void appendJson(std::string& out, const json& value)
+{
+    switch (value.type()) {
+    case json::value_t::null:
+        out += "null";
+        return;
+    case json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case json::value_t::number_integer:
+        appendNumber(out, value.get<std::int64_t>());
+        return;
+    case json::value_t::number_unsigned:
+        appendNumber(out, value.get<std::uint64_t>());
+        return;
+    case json::value_t::string:
+        appendText(out, value.get_ref<const std::string&>());
+        return;
+    case json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const json& element : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendJson(out, element);
+        }
+        out += ']';
+        return;
+    }
+    case json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendText(out, it.key());
+            out += ':';
+            appendJson(out, it.value());
+        }
+        out += '}';
+        return;
+    }
+    default: // floating point numbers in the library's shortest form, binary values, discarded values
+        out += value.dump();
+        return;
+    }
+}
+
+std::string writeJson(const json& value)
+{
+    std::string out;
+    appendJson(out, value);
+    return out;
+}
+
+} // namespace platform
