@@ -102,8 +102,9 @@ TEST(ConnectHandler, AHandlersErrorIsShownAndTheEmitterGoesOn)
         {"a callable given the first of two arguments",
          [](Screen& s, Controls& c) {
              c.edit.setText("abc");
-             connectHandler(&c.edit, &QLineEdit::cursorPositionChanged, &s,
-                            [&s](int oldPosition) { s.calls.push_back("from " + std::to_string(oldPosition)); });
+             connectHandler(&c.edit, &QLineEdit::cursorPositionChanged, &s, [&s](int oldPosition) {
+                 s.calls.push_back("from " + std::to_string(oldPosition));
+             });
              c.edit.setCursorPosition(1);
          },
          {"from 3"},
@@ -119,7 +120,8 @@ TEST(ConnectHandler, AHandlersErrorIsShownAndTheEmitterGoesOn)
         {"a handler whose receiver has gone",
          [](Screen& s, Controls& c) {
              auto gone = std::make_unique<QObject>();
-             connectHandler(&c.button, &QPushButton::clicked, gone.get(), [&s] { s.calls.push_back("gone"); });
+             connectHandler(&c.button, &QPushButton::clicked, gone.get(),
+                            [&s] { s.calls.push_back("gone"); });
              gone.reset();
              c.button.click();
          },

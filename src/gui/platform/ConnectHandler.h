@@ -22,16 +22,19 @@ namespace detail {
 // Whether the handler can be called with these arguments: a member function on the receiver, anything
 // else by itself.
 template <class Handler, class Receiver, class... Args>
-concept HandlerTakes = (std::is_member_function_pointer_v<Handler> ? std::is_invocable_v<Handler&, Receiver*, Args...>
-                                                                   : std::is_invocable_v<Handler&, Args...>);
+concept HandlerTakes = (std::is_member_function_pointer_v<Handler>
+                            ? std::is_invocable_v<Handler&, Receiver*, Args...>
+                            : std::is_invocable_v<Handler&, Args...>);
 
 // The slot. Qt passes it as many of the signal's arguments as the handler takes.
 template <class Receiver, class Handler> class ReportingSlot {
 public:
-    ReportingSlot(Receiver* receiver, Handler handler) : m_receiver(receiver), m_handler(std::move(handler)) {}
+    ReportingSlot(Receiver* receiver, Handler handler) : m_receiver(receiver), m_handler(std::move(handler))
+    {
+    }
 
     template <class... Args>
-        requires HandlerTakes<Handler, Receiver, Args...>
+    requires HandlerTakes<Handler, Receiver, Args...>
     void operator()(Args&&... args)
     {
         platform::reportErrors([&] {

@@ -18,12 +18,14 @@ void setUpVisitReportLook(Ui::TFrmVisitReport& ui)
     ui.btnOrderAppointments->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Sort, white));
     const QColor tabColour(0x50, 0x50, 0x50);
     QTabWidget* tabs = ui.tc_bezoekverslag;
-    tabs->setTabIcon(tabs->indexOf(ui.ti_details), qtplatform::glyphIcon(qtplatform::Glyph::Remarks, tabColour));
+    tabs->setTabIcon(tabs->indexOf(ui.ti_details),
+                     qtplatform::glyphIcon(qtplatform::Glyph::Remarks, tabColour));
     tabs->setTabIcon(tabs->indexOf(ui.ti_groups),
                      qtplatform::glyphIcon(qtplatform::Glyph::Questionlist, tabColour));
     tabs->setTabIcon(tabs->indexOf(ui.ti_appointments),
                      qtplatform::glyphIcon(qtplatform::Glyph::Calendar, tabColour));
-    tabs->setTabIcon(tabs->indexOf(ui.ti_status), qtplatform::glyphIcon(qtplatform::Glyph::Status, tabColour));
+    tabs->setTabIcon(tabs->indexOf(ui.ti_status),
+                     qtplatform::glyphIcon(qtplatform::Glyph::Status, tabColour));
     tabs->setIconSize(QSize(24, 24));
     // The four tabs share the bottom edge, as wide as it is.
     tabs->tabBar()->setExpanding(true);

@@ -182,7 +182,7 @@ void TFrmVisitReport::FormCreate()
     ApplyStyleLookups();
 }
 
-// ---- Properties ----
+// ---- Title, document type and relation ----
 
 void TFrmVisitReport::SetDocumentId(std::int64_t value)
 {
@@ -216,28 +216,7 @@ void TFrmVisitReport::SetRelation(std::int64_t value)
     ui->lbRelation->setText(toQString(reportData().GetRelationKindDescription(kind) + ":"));
 }
 
-void TFrmVisitReport::SetPhone(bool value)
-{
-    fPhone = value;
-    fAllowDraw = !value;
-    // "Niet uitvoerbaar" fits a third of a phone's width in a smaller font.
-    for (QToolButton* b : {ui->sb_concept, ui->sb_gereed, ui->sb_notPossible}) {
-        QFont f = b->font();
-        f.setPixelSize(value ? 11 : 14);
-        b->setFont(f);
-    }
-    if (fPhone)
-        SetPhoneSignatures();
-    FormResize();
-}
-
-void TFrmVisitReport::setPortraitOverride(std::optional<bool> value)
-{
-    fPortraitOverride = value;
-    platform::reportErrors([this] { CheckOrientation(); });
-}
-
-// ---- Loading and saving ----
+// ---- Loading ----
 
 void TFrmVisitReport::LoadDocument()
 {
@@ -276,85 +255,91 @@ void TFrmVisitReport::FillGeneral(const platform::Query& qry)
     fLatitude = qry.field("vrs_latitude").asString();
 }
 
-void TFrmVisitReport::LoadSignatures(const platform::Query& qry)
-{
-    try {
-        ui->signCustomer->Clear();
-        fSignCustomer = qry.field("vrs_signcustomer").asString();
-        ui->signCustomer->SetSignatureSet(!fSignCustomer.empty());
-        FillSignCustomer(fSignCustomer);
+// ---- Changing the relation or the document type ----
 
-        ui->signController->Clear();
-        fSignController = qry.field("vrs_signcontroller").asString();
-        ui->signController->SetSignatureSet(!fSignController.empty());
-        FillSignController(fSignController);
-    } catch (const std::exception& e) {
-        throw platform::Error(translatestr("Error laden handtekeningen") + " " + e.what());
-    }
-}
-
-void TFrmVisitReport::FillSignCustomer(const std::string& text)
+void TFrmVisitReport::btnEditRelationClick()
 {
-    fSignCustomer = text;
-    ui->signCustomer->SetStringBase64(fSignCustomer);
-}
-
-void TFrmVisitReport::FillSignController(const std::string& text)
-{
-    fSignController = text;
-    ui->signController->SetStringBase64(fSignController);
-}
-
-void TFrmVisitReport::SetPhoneSignatures()
-{
-    // The images only open the signature form; the clear buttons are hidden by the layout plan.
-    ui->signCustomer->SetAllowDraw(fAllowDraw);
-    if (fSignControllerAvailable)
-        ui->signController->SetAllowDraw(fAllowDraw);
-    ui->btnClearSignCustomer->hide();
-    ui->btnClearSignController->hide();
-}
-
-void TFrmVisitReport::sgnCustomerClick()
-{
-    EditSignatureOf(ui->signCustomer, fSignCustomer, "Handtekening klant");
-}
-
-void TFrmVisitReport::sgnControllerClick()
-{
-    EditSignatureOf(ui->signController, fSignController, "Handtekening controleur");
-}
-
-void TFrmVisitReport::EditSignatureOf(TkzImage64* image, std::string& field, const char* title)
-{
-    const std::optional<TSignatureResult> signed_ =
-        EditSignature(translatestr(title), field, image->SignatureSet());
-    if (!signed_)
+    const std::optional<std::int64_t> relation = PickRelation(reportData(), fDocumentKind);
+    if (!relation)
         return;
-    field = signed_->Text;
-    image->SetStringBase64(field);
-    image->SetSignatureSet(signed_->SignatureSet);
+    SetRelation(*relation);
+    StoreDocument();
 }
 
-void TFrmVisitReport::btnClearSignCustomerClick()
+void TFrmVisitReport::btnEditDocumentClick()
 {
-    ClearSignature(ui->signCustomer);
+    platform::prompts().showMessage(translatestr("Als u het documenttype wijzigt dan worden alle aangemaakte "
+                                                 "groepen verwijderd en opnieuw aangemaakt voor het nieuwe "
+                                                 "documenttype!"));
+    // The picker sizes its panel to the kinds: 48 per kind plus 132, at most its client height less 24.
+    const std::optional<std::int64_t> kind = PickDocumentType(DocumentTypeItems(reportData()), std::nullopt);
+    if (!kind)
+        return;
+    std::optional<std::int64_t> relation;
+    if (!reportData().CheckRelationAvailableForDocumentKind(fRelation, *kind)) {
+        relation = PickRelation(reportData(), *kind);
+        if (!relation)
+            return;
+    }
+    const std::int64_t oldKind = fDocumentKind, oldRelation = fRelation;
+    try {
+        // The old groups go and the row with the new kind is written together, so that the default groups
+        // made next belong to the kind that the row holds.
+        reportData().ChangeDocumentKind(fDocumentId, [&] {
+            SetDocumentKind(*kind);
+            if (relation)
+                SetRelation(*relation);
+            StoreDocument();
+        });
+    } catch (const std::exception& e) {
+        // Nothing was deleted: the form shows the report as it is stored.
+        platform::prompts().showMessage(e.what());
+        SetDocumentKind(oldKind);
+        SetRelation(oldRelation);
+    }
+    CreateGroups();
 }
 
-void TFrmVisitReport::btnClearSignControllerClick()
+// ---- Status ----
+
+void TFrmVisitReport::ShowStatus()
 {
-    ClearSignature(ui->signController);
+    ui->sb_concept->setChecked(fStatus == rsConcept);
+    ui->sb_gereed->setChecked(fStatus == rsReady);
+    ui->sb_notPossible->setChecked(fStatus == rsNotFeasible);
 }
 
-void TFrmVisitReport::ClearSignature(TkzImage64* image)
+void TFrmVisitReport::PressStatus(std::int64_t button)
 {
-    // The confirmed text stays; saving writes empty text for an image that is not signed.
-    platform::prompts().question(translatestr("Handtekening verwijderen?"), platform::Buttons::YesNo,
-                                 [image](int answer) {
-                                     if (answer == platform::mrYes)
-                                         image->Clear();
-                                 });
+    const TStatusPress press = PressStatusButton(fStatus, button);
+    fStatus = press.Status;
+    if (press.ReadyDateNow) {
+        fReadyDate = platform::clock().now();
+        ui->ed_gereedDatum->setDate(toQDate(fReadyDate));
+    }
+    if (press.ClearCoordinates) {
+        fLongitude.clear();
+        fLatitude.clear();
+    }
+    ShowStatus();
 }
+
+void TFrmVisitReport::sb_conceptClick()
+{
+    PressStatus(rsConcept);
+}
+
+void TFrmVisitReport::sb_gereedClick()
+{
+    PressStatus(rsReady);
+}
+
+void TFrmVisitReport::sb_notPossibleClick()
+{
+    PressStatus(rsNotFeasible);
+}
+
+// ---- Saving and closing ----
 
 void TFrmVisitReport::StoreDocument()
 {
@@ -426,90 +411,6 @@ void TFrmVisitReport::ApplyStyleLookups()
     setStyleSheet(visitReportStyleSheet(qtplatform::barColour(qtplatform::currentColourStyle())));
 }
 
-// ---- Status ----
-
-void TFrmVisitReport::ShowStatus()
-{
-    ui->sb_concept->setChecked(fStatus == rsConcept);
-    ui->sb_gereed->setChecked(fStatus == rsReady);
-    ui->sb_notPossible->setChecked(fStatus == rsNotFeasible);
-}
-
-void TFrmVisitReport::PressStatus(std::int64_t button)
-{
-    const TStatusPress press = PressStatusButton(fStatus, button);
-    fStatus = press.Status;
-    if (press.ReadyDateNow) {
-        fReadyDate = platform::clock().now();
-        ui->ed_gereedDatum->setDate(toQDate(fReadyDate));
-    }
-    if (press.ClearCoordinates) {
-        fLongitude.clear();
-        fLatitude.clear();
-    }
-    ShowStatus();
-}
-
-void TFrmVisitReport::sb_conceptClick()
-{
-    PressStatus(rsConcept);
-}
-
-void TFrmVisitReport::sb_gereedClick()
-{
-    PressStatus(rsReady);
-}
-
-void TFrmVisitReport::sb_notPossibleClick()
-{
-    PressStatus(rsNotFeasible);
-}
-
-// ---- Relation and document type ----
-
-void TFrmVisitReport::btnEditRelationClick()
-{
-    const std::optional<std::int64_t> relation = PickRelation(reportData(), fDocumentKind);
-    if (!relation)
-        return;
-    SetRelation(*relation);
-    StoreDocument();
-}
-
-void TFrmVisitReport::btnEditDocumentClick()
-{
-    platform::prompts().showMessage(translatestr("Als u het documenttype wijzigt dan worden alle aangemaakte "
-                                                 "groepen verwijderd en opnieuw aangemaakt voor het nieuwe "
-                                                 "documenttype!"));
-    // The picker sizes its panel to the kinds: 48 per kind plus 132, at most its client height less 24.
-    const std::optional<std::int64_t> kind = PickDocumentType(DocumentTypeItems(reportData()), std::nullopt);
-    if (!kind)
-        return;
-    std::optional<std::int64_t> relation;
-    if (!reportData().CheckRelationAvailableForDocumentKind(fRelation, *kind)) {
-        relation = PickRelation(reportData(), *kind);
-        if (!relation)
-            return;
-    }
-    const std::int64_t oldKind = fDocumentKind, oldRelation = fRelation;
-    try {
-        // The old groups go and the row with the new kind is written together, so that the default groups
-        // made next belong to the kind that the row holds.
-        reportData().ChangeDocumentKind(fDocumentId, [&] {
-            SetDocumentKind(*kind);
-            if (relation)
-                SetRelation(*relation);
-            StoreDocument();
-        });
-    } catch (const std::exception& e) {
-        // Nothing was deleted: the form shows the report as it is stored.
-        platform::prompts().showMessage(e.what());
-        SetDocumentKind(oldKind);
-        SetRelation(oldRelation);
-    }
-    CreateGroups();
-}
-
 // ---- Layout ----
 
 void TFrmVisitReport::resizeEvent(QResizeEvent* event)
@@ -533,6 +434,12 @@ void TFrmVisitReport::FormResize()
 {
     // The three status buttons share their row in equal thirds by the row's own layout.
     CheckOrientation();
+}
+
+void TFrmVisitReport::setPortraitOverride(std::optional<bool> value)
+{
+    fPortraitOverride = value;
+    platform::reportErrors([this] { CheckOrientation(); });
 }
 
 bool TFrmVisitReport::portrait() const
@@ -586,6 +493,103 @@ void TFrmVisitReport::FormVirtualKeyboardShown()
     if (fInitialEnter) {
         memo->moveCursor(QTextCursor::End);
         fInitialEnter = false;
+    }
+}
+
+// ---- Signatures ----
+
+void TFrmVisitReport::SetPhone(bool value)
+{
+    fPhone = value;
+    fAllowDraw = !value;
+    // "Niet uitvoerbaar" fits a third of a phone's width in a smaller font.
+    for (QToolButton* b : {ui->sb_concept, ui->sb_gereed, ui->sb_notPossible}) {
+        QFont f = b->font();
+        f.setPixelSize(value ? 11 : 14);
+        b->setFont(f);
+    }
+    if (fPhone)
+        SetPhoneSignatures();
+    FormResize();
+}
+
+void TFrmVisitReport::SetPhoneSignatures()
+{
+    // The images only open the signature form; the clear buttons are hidden by the layout plan.
+    ui->signCustomer->SetAllowDraw(fAllowDraw);
+    if (fSignControllerAvailable)
+        ui->signController->SetAllowDraw(fAllowDraw);
+    ui->btnClearSignCustomer->hide();
+    ui->btnClearSignController->hide();
+}
+
+void TFrmVisitReport::sgnCustomerClick()
+{
+    EditSignatureOf(ui->signCustomer, fSignCustomer, "Handtekening klant");
+}
+
+void TFrmVisitReport::sgnControllerClick()
+{
+    EditSignatureOf(ui->signController, fSignController, "Handtekening controleur");
+}
+
+void TFrmVisitReport::EditSignatureOf(TkzImage64* image, std::string& field, const char* title)
+{
+    const std::optional<TSignatureResult> signed_ =
+        EditSignature(translatestr(title), field, image->SignatureSet());
+    if (!signed_)
+        return;
+    field = signed_->Text;
+    image->SetStringBase64(field);
+    image->SetSignatureSet(signed_->SignatureSet);
+}
+
+void TFrmVisitReport::FillSignCustomer(const std::string& text)
+{
+    fSignCustomer = text;
+    ui->signCustomer->SetStringBase64(fSignCustomer);
+}
+
+void TFrmVisitReport::FillSignController(const std::string& text)
+{
+    fSignController = text;
+    ui->signController->SetStringBase64(fSignController);
+}
+
+void TFrmVisitReport::btnClearSignCustomerClick()
+{
+    ClearSignature(ui->signCustomer);
+}
+
+void TFrmVisitReport::btnClearSignControllerClick()
+{
+    ClearSignature(ui->signController);
+}
+
+void TFrmVisitReport::ClearSignature(TkzImage64* image)
+{
+    // The confirmed text stays; saving writes empty text for an image that is not signed.
+    platform::prompts().question(translatestr("Handtekening verwijderen?"), platform::Buttons::YesNo,
+                                 [image](int answer) {
+                                     if (answer == platform::mrYes)
+                                         image->Clear();
+                                 });
+}
+
+void TFrmVisitReport::LoadSignatures(const platform::Query& qry)
+{
+    try {
+        ui->signCustomer->Clear();
+        fSignCustomer = qry.field("vrs_signcustomer").asString();
+        ui->signCustomer->SetSignatureSet(!fSignCustomer.empty());
+        FillSignCustomer(fSignCustomer);
+
+        ui->signController->Clear();
+        fSignController = qry.field("vrs_signcontroller").asString();
+        ui->signController->SetSignatureSet(!fSignController.empty());
+        FillSignController(fSignController);
+    } catch (const std::exception& e) {
+        throw platform::Error(translatestr("Error laden handtekeningen") + " " + e.what());
     }
 }
 
