@@ -7,7 +7,7 @@
 //     qtplatform::connectHandler(ui->btnSort, &QToolButton::clicked, this, &TMyScreen::btnSortClick);
 //
 // A signal tied straight to one of Qt's own slots (clearFocus, reject) keeps QObject::connect, and so does
-// the wiring inside a control of its own parts.
+// the wiring inside a control of its own parts and inside this platform layer.
 #include "core/platform/Services.h"
 
 #include <QObject>
