@@ -394,7 +394,7 @@ TEST_F(MainActions, TheOpenButtonOfARowOpensThatReport)
 TEST_F(MainActions, AReportThatCannotBeLoadedIsReportedAndNoEditorOpens)
 {
     TFrmVisitReportList& f = startInWindow();
-    f.actOpenDocumentExecute(999);
+    emit qobject_cast<TVisitReportDelegate*>(f.lstVisitReports()->itemDelegate())->openClicked(999);
     ASSERT_EQ(services.prompts.messages.size(), 1u);
     EXPECT_THAT(services.prompts.messages[0], StartsWith("Error laden document"));
     EXPECT_EQ(stack->top(), &f);

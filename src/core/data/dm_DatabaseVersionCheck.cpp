@@ -25,23 +25,17 @@ void TdmUpdateQueriesBase::execute(const std::string& sql)
 
 void TdmUpdateQueriesBase::UpdateToVersion(int version)
 {
-    platform::activity().showActivity(fActivityText + std::to_string(version));
+    const platform::ActivityScope activity(fActivityText + std::to_string(version));
     try {
-        try {
-            platform::Transaction step(connection());
-            const auto it = fSteps.find("UpdateToVersion" + std::to_string(version));
-            if (it == fSteps.end())
-                throw Error("Geen stap voor versie " + std::to_string(version));
-            it->second();
-            step.commit();
-        } catch (const std::exception& e) {
-            throw Error("Error updaten versie " + std::to_string(version) + "! " + e.what());
-        }
-    } catch (...) {
-        platform::activity().hideActivity();
-        throw;
+        platform::Transaction step(connection());
+        const auto it = fSteps.find("UpdateToVersion" + std::to_string(version));
+        if (it == fSteps.end())
+            throw Error("Geen stap voor versie " + std::to_string(version));
+        it->second();
+        step.commit();
+    } catch (const std::exception& e) {
+        throw Error("Error updaten versie " + std::to_string(version) + "! " + e.what());
     }
-    platform::activity().hideActivity();
 }
 
 void TdmUpdateQueriesBase::InsertNewDatabaseVersion(int number, const std::string& name)

@@ -189,6 +189,18 @@ private:
     WaitCursor& m_cursor;
 };
 
+// Shows an activity message while it lives and hides it when it ends, also when the work in it failed.
+class ActivityScope {
+public:
+    explicit ActivityScope(const std::string& message) { activity().showActivity(message); }
+    ~ActivityScope() { activity().hideActivity(); }
+    ActivityScope(const ActivityScope&) = delete;
+    ActivityScope& operator=(const ActivityScope&) = delete;
+
+    // The message of the next step of the same work.
+    void show(const std::string& message) { activity().showActivity(message); }
+};
+
 // Runs a handler of the user interface; an exception it raises is shown as a message.
 void reportErrors(const std::function<void()>& handler);
 

@@ -2,6 +2,7 @@
 
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Services.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/Icons.h"
 
 #include <QCloseEvent>
@@ -57,7 +58,7 @@ void TAdminScreen::setUpBackButton(QToolButton* button)
     button->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::ArrowLeft, Qt::white));
     button->setIconSize(QSize(30, 30));
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, &TAdminScreen::Close);
+    qtplatform::connectHandler(button, &QToolButton::clicked, this, &TAdminScreen::Close);
 }
 
 void TAdminScreen::closeBeforeProfileChange()

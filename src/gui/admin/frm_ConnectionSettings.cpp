@@ -5,17 +5,15 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
 #include "gui/admin/ProfileBinding.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_ConnectionSettings.h"
 
 #include <QKeyEvent>
 
-namespace {
-std::string text(const QString& s)
-{
-    return s.toStdString();
-}
-} // namespace
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 TfrmConnectionSettings::TfrmConnectionSettings(QWidget* parent)
     : TAdminScreen(parent), ui(std::make_unique<Ui::TfrmConnectionSettings>())
@@ -23,8 +21,8 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget* parent)
     ui->setupUi(this);
     setUpBackButton(ui->Button1);
     m_keyboard = new qtplatform::KeyboardAvoidance(this, ui->vertScroll, ui->layMain, false);
-    connect(ui->btnTestConnection, &QPushButton::clicked, this,
-            &TfrmConnectionSettings::btnTestConnectionClick);
+    qtplatform::connectHandler(ui->btnTestConnection, &QPushButton::clicked, this,
+                               &TfrmConnectionSettings::btnTestConnectionClick);
     for (QLineEdit* edit : {ui->edtAccount, ui->edtDevice, ui->edtHost, ui->edtPort})
         edit->installEventFilter(this);
     platform::reportErrors([&] { LoadValues(); });
@@ -39,20 +37,20 @@ void TfrmConnectionSettings::LoadValues()
     if (m_profileDatabase.empty())
         return;
     const TConnectionSettings values = loadConnectionSettings();
-    ui->edtAccount->setText(QString::fromStdString(values.account));
-    ui->edtDevice->setText(QString::fromStdString(values.device));
-    ui->edtHost->setText(QString::fromStdString(values.host));
-    ui->edtPort->setText(QString::fromStdString(values.port));
+    ui->edtAccount->setText(toQString(values.account));
+    ui->edtDevice->setText(toQString(values.device));
+    ui->edtHost->setText(toQString(values.host));
+    ui->edtPort->setText(toQString(values.port));
     std::vector<std::string> items;
     for (int i = 0; i < ui->cbTransport->count(); ++i)
-        items.push_back(text(ui->cbTransport->itemText(i)));
+        items.push_back(toStdString(ui->cbTransport->itemText(i)));
     ui->cbTransport->setCurrentIndex(
         transportIndex(items, values.transport, ui->cbTransport->currentIndex()));
 }
 
 void TfrmConnectionSettings::btnTestConnectionClick()
 {
-    const bool reached = TestConnection(text(ui->edtHost->text()), text(ui->edtPort->text()));
+    const bool reached = TestConnection(toStdString(ui->edtHost->text()), toStdString(ui->edtPort->text()));
     platform::prompts().showMessage(translatestr(reached ? "Test succesvol!" : "Geen Connectie met host!"));
 }
 
@@ -61,9 +59,9 @@ void TfrmConnectionSettings::FormClose()
     // Only into the profile the screen was opened for, while it is still the open one.
     if (m_profileDatabase.empty() || openProfileDatabase() != m_profileDatabase)
         return;
-    storeConnectionSettings({text(ui->edtAccount->text()), text(ui->edtDevice->text()),
-                             text(ui->edtHost->text()), text(ui->edtPort->text()),
-                             text(ui->cbTransport->currentText())});
+    storeConnectionSettings({toStdString(ui->edtAccount->text()), toStdString(ui->edtDevice->text()),
+                             toStdString(ui->edtHost->text()), toStdString(ui->edtPort->text()),
+                             toStdString(ui->cbTransport->currentText())});
 }
 
 bool TfrmConnectionSettings::eventFilter(QObject* watched, QEvent* event)

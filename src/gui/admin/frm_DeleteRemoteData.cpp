@@ -3,6 +3,9 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/ListUpdate.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_DeleteRemoteData.h"
 
 #include <QAbstractItemView>
@@ -11,19 +14,9 @@
 #include <QListWidget>
 #include <QTabBar>
 
-namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-void showError(const std::exception& e)
-{
-    platform::prompts().showMessage(e.what());
-}
-
-} // namespace
+using qtplatform::connectHandler;
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 TSyncEventView::TSyncEventView(QListWidget* list, const TSyncTable& table) : m_table(table)
 {
@@ -33,7 +26,7 @@ TSyncEventView::TSyncEventView(QListWidget* list, const TSyncTable& table) : m_t
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 0, 96, 0);
-    syncEventCheck = new QCheckBox(q(table.dataset), row);
+    syncEventCheck = new QCheckBox(toQString(table.dataset), row);
     syncEventCheck->setObjectName(QStringLiteral("syncEventCheck"));
     syncEventCheck->setProperty("tag", table.id);
     syncEventCheck->setChecked(true);
@@ -48,9 +41,11 @@ TFrmDeleteRemoteData::TFrmDeleteRemoteData(QWidget* parent)
 {
     setUpPopUp({.panel = panelFrom(*ui), .ok = ui->btnOk, .cancel = ui->btnCancel});
     connect(ui->btnOk, &QPushButton::clicked, this, [this] { done(platform::mrOK); });
-    connect(ui->btnDelete, &QPushButton::clicked, this, &TFrmDeleteRemoteData::btnDeleteClick);
-    connect(ui->comboTable, &QComboBox::currentIndexChanged, this, &TFrmDeleteRemoteData::comboTableChange);
-    connect(ui->comboColumn, &QComboBox::currentIndexChanged, this, &TFrmDeleteRemoteData::comboColumnChange);
+    connectHandler(ui->btnDelete, &QPushButton::clicked, this, &TFrmDeleteRemoteData::btnDeleteClick);
+    connectHandler(ui->comboTable, &QComboBox::currentIndexChanged, this,
+                   &TFrmDeleteRemoteData::comboTableChange);
+    connectHandler(ui->comboColumn, &QComboBox::currentIndexChanged, this,
+                   &TFrmDeleteRemoteData::comboColumnChange);
     ui->TabControl1->tabBar()->setExpanding(true);
     ui->TabControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 49px; }"));
     // The lists show names in full, also where the boxes are narrow.
@@ -91,15 +86,11 @@ std::vector<TSyncTable> TFrmDeleteRemoteData::tickedTables() const
 void TFrmDeleteRemoteData::CreateDataList()
 {
     ui->lstSyncEvents->clear();
-    ui->lstSyncEvents->setUpdatesEnabled(false);
-    try {
+    {
+        const qtplatform::ListUpdate update(ui->lstSyncEvents);
         for (const TSyncTable& table : loadSyncTables())
             new TSyncEventView(ui->lstSyncEvents, table);
-    } catch (...) {
-        ui->lstSyncEvents->setUpdatesEnabled(true);
-        throw;
     }
-    ui->lstSyncEvents->setUpdatesEnabled(true);
     applyPanelHeight();
 }
 
@@ -110,11 +101,7 @@ int TFrmDeleteRemoteData::panelHeight() const
 
 void TFrmDeleteRemoteData::popUpFinished()
 {
-    try {
-        CreateTableList();
-    } catch (const std::exception& e) {
-        showError(e);
-    }
+    platform::reportErrors([this] { CreateTableList(); });
 }
 
 void TFrmDeleteRemoteData::fillCombo(QComboBox* combo, const std::vector<std::string>& items)
@@ -123,8 +110,8 @@ void TFrmDeleteRemoteData::fillCombo(QComboBox* combo, const std::vector<std::st
     combo->clear();
     int widest = 0;
     for (const std::string& item : items) {
-        combo->addItem(q(item));
-        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(q(item)));
+        combo->addItem(toQString(item));
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(toQString(item)));
     }
     combo->setCurrentIndex(-1);
     combo->view()->setMinimumWidth(widest + 32);
@@ -132,7 +119,7 @@ void TFrmDeleteRemoteData::fillCombo(QComboBox* combo, const std::vector<std::st
 
 std::string TFrmDeleteRemoteData::chosen(QComboBox* combo) const
 {
-    return combo->currentText().toStdString();
+    return toStdString(combo->currentText());
 }
 
 // Each list is emptied, with the lists after it, before it is read: a list that cannot be read stays
@@ -171,25 +158,16 @@ void TFrmDeleteRemoteData::CreateValueList()
     m_values = std::move(values);
 }
 
-void TFrmDeleteRemoteData::fillAfterChoice(int index, void (TFrmDeleteRemoteData::*fill)())
-{
-    if (index < 0)
-        return;
-    try {
-        (this->*fill)();
-    } catch (const std::exception& e) {
-        showError(e);
-    }
-}
-
 void TFrmDeleteRemoteData::comboTableChange(int index)
 {
-    fillAfterChoice(index, &TFrmDeleteRemoteData::CreateColumnList);
+    if (index >= 0)
+        CreateColumnList();
 }
 
 void TFrmDeleteRemoteData::comboColumnChange(int index)
 {
-    fillAfterChoice(index, &TFrmDeleteRemoteData::CreateValueList);
+    if (index >= 0)
+        CreateValueList();
 }
 
 void TFrmDeleteRemoteData::btnDeleteClick()
@@ -199,19 +177,15 @@ void TFrmDeleteRemoteData::btnDeleteClick()
         platform::prompts().showMessage(translatestr("Kies een waarde om te verwijderen!"));
         return;
     }
-    platform::prompts().question(
-        translatestr("Weet u zeker dat u deze data wilt verwijderen?"), platform::Buttons::YesNo,
-        [&](int answer) {
-            if (answer != platform::mrYes)
-                return;
-            try {
-                const int deleted = m_generator.deleteRows(chosen(ui->comboTable), chosen(ui->comboColumn),
-                                                           m_values[static_cast<size_t>(index)]);
-                CreateValueList();
-                platform::prompts().showMessage(translatestr("Succesvol verwijderd!") + " (" +
-                                                std::to_string(deleted) + ")");
-            } catch (const std::exception& e) {
-                showError(e);
-            }
-        });
+    platform::prompts().question(translatestr("Weet u zeker dat u deze data wilt verwijderen?"),
+                                 platform::Buttons::YesNo, [&](int answer) {
+                                     if (answer != platform::mrYes)
+                                         return;
+                                     const int deleted = m_generator.deleteRows(
+                                         chosen(ui->comboTable), chosen(ui->comboColumn),
+                                         m_values[static_cast<size_t>(index)]);
+                                     CreateValueList();
+                                     platform::prompts().showMessage(translatestr("Succesvol verwijderd!") +
+                                                                     " (" + std::to_string(deleted) + ")");
+                                 });
 }

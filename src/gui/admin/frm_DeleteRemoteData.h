@@ -60,10 +60,9 @@ protected:
     void popUpFinished() override;
 
 private:
+    // A choice (index 0 or more) fills the next list.
     void comboTableChange(int index);
     void comboColumnChange(int index);
-    // A choice (index 0 or more) fills the next list; its error is shown in a message.
-    void fillAfterChoice(int index, void (TFrmDeleteRemoteData::*fill)());
     // Replaces the items of a combo box without choosing one and without raising its change event.
     static void fillCombo(QComboBox* combo, const std::vector<std::string>& items);
     std::string chosen(QComboBox* combo) const;

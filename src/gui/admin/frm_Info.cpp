@@ -1,6 +1,9 @@
 #include "gui/admin/frm_Info.h"
 
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_Info.h"
+
+using qtplatform::toQString;
 
 TfrmInfo::TfrmInfo(QWidget* parent) : TAdminScreen(parent), ui(std::make_unique<Ui::TfrmInfo>())
 {
@@ -13,8 +16,8 @@ TfrmInfo::~TfrmInfo() = default;
 void TfrmInfo::setTexts(const std::string& appName, const std::string& appVersion,
                         const std::string& hxVersion, const std::string& udid)
 {
-    ui->edtAppName->setText(QString::fromStdString(appName));
-    ui->edtAppVersion->setText(QString::fromStdString(appVersion));
-    ui->edtHxVersion->setText(QString::fromStdString(hxVersion));
-    ui->edtUDID->setText(QString::fromStdString(udid));
+    ui->edtAppName->setText(toQString(appName));
+    ui->edtAppVersion->setText(toQString(appVersion));
+    ui->edtHxVersion->setText(toQString(hxVersion));
+    ui->edtUDID->setText(toQString(udid));
 }

@@ -4,12 +4,18 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Services.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "gui/profiles/frm_SelectProfile.h"
 #include "gui/profiles/frm_YearConversion.h"
 #include "ui_frm_ProfileScreen.h"
 
 #include <QToolButton>
+
+using qtplatform::connectHandler;
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 namespace {
 
@@ -34,16 +40,18 @@ TfrmProfileScreen::~TfrmProfileScreen() = default;
 void TfrmProfileScreen::FormCreate()
 {
     setUpBackButton(ui->Button1);
-    connect(ui->sbRed, &QToolButton::clicked, this, [this] { storeStyle("red"); });
-    connect(ui->sbBlue, &QToolButton::clicked, this, [this] { storeStyle("blue"); });
-    connect(ui->sbGreen, &QToolButton::clicked, this, [this] { storeStyle("green"); });
+    connectHandler(ui->sbRed, &QToolButton::clicked, this, [this] { storeStyle("red"); });
+    connectHandler(ui->sbBlue, &QToolButton::clicked, this, [this] { storeStyle("blue"); });
+    connectHandler(ui->sbGreen, &QToolButton::clicked, this, [this] { storeStyle("green"); });
     // The colour row is not shown; a colour picked there would be stored as the style's text.
     ui->ComboColorBox1->addItems({"claRed", "claBlue", "claGreen"});
-    connect(ui->ComboColorBox1, &QComboBox::activated, this,
-            [this] { storeStyle(ui->ComboColorBox1->currentText().toStdString()); });
-    connect(ui->btnNewProfile, &QPushButton::clicked, this, &TfrmProfileScreen::btnNewProfileClick);
-    connect(ui->btnDeleteProfile, &QPushButton::clicked, this, &TfrmProfileScreen::btnDeleteProfileClick);
-    connect(ui->btnYearConversion, &QPushButton::clicked, this, &TfrmProfileScreen::btnYearConversionClick);
+    connectHandler(ui->ComboColorBox1, &QComboBox::activated, this,
+                   [this] { storeStyle(toStdString(ui->ComboColorBox1->currentText())); });
+    connectHandler(ui->btnNewProfile, &QPushButton::clicked, this, &TfrmProfileScreen::btnNewProfileClick);
+    connectHandler(ui->btnDeleteProfile, &QPushButton::clicked, this,
+                   &TfrmProfileScreen::btnDeleteProfileClick);
+    connectHandler(ui->btnYearConversion, &QPushButton::clicked, this,
+                   &TfrmProfileScreen::btnYearConversionClick);
 
     // Decided once: a conversion needs a second back-office year.
     const auto* versions = dmDatabaseConnection ? dmDatabaseConnection->HXVersionsNumbers() : nullptr;
@@ -58,9 +66,9 @@ void TfrmProfileScreen::screenActivated()
 void TfrmProfileScreen::FormActivate()
 {
     const TProfile* p = dmDatabaseConnection ? dmDatabaseConnection->Profile() : nullptr;
-    ui->edtProfileName->setText(p ? QString::fromStdString(p->Name()) : QString());
+    ui->edtProfileName->setText(p ? toQString(p->Name()) : QString());
     ui->edtProfileYear->setText(p ? QString::number(p->Year()) : QString());
-    ui->edtDatabaseName->setText(p ? QString::fromStdString(p->DatabaseName()) : QString());
+    ui->edtDatabaseName->setText(p ? toQString(p->DatabaseName()) : QString());
     // Without a profile there is no style to change and nothing to convert.
     ui->GridLayout1->setEnabled(p != nullptr);
     ui->btnYearConversion->setEnabled(p != nullptr);
@@ -92,12 +100,8 @@ void TfrmProfileScreen::SetOldConnectionSettings()
 
 void TfrmProfileScreen::storeStyle(const std::string& style)
 {
-    try {
-        if (dmDatabaseConnection)
-            dmDatabaseConnection->UpdateProfileStyle(style);
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    if (dmDatabaseConnection)
+        dmDatabaseConnection->UpdateProfileStyle(style);
 }
 
 template <typename Action> void TfrmProfileScreen::runAction(Action action)

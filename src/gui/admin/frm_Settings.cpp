@@ -4,12 +4,18 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
 #include "gui/admin/ProfileBinding.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/ListUpdate.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_Settings.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRegularExpressionValidator>
+
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 TfrmSettings::TfrmSettings(QWidget* parent) : TAdminScreen(parent), ui(std::make_unique<Ui::TfrmSettings>())
 {
@@ -44,7 +50,7 @@ void TfrmSettings::LoadValues()
         return;
     CreateHomescreenSettings();
     const TDocumentSettings values = loadDocumentSettings();
-    ui->edtPhotoSize->setText(QString::fromStdString(values.photoSize));
+    ui->edtPhotoSize->setText(toQString(values.photoSize));
     ui->checkSignController->setChecked(values.signController);
     ui->chkPhotoByFile->setChecked(values.photoByFile);
 }
@@ -52,14 +58,8 @@ void TfrmSettings::LoadValues()
 void TfrmSettings::CreateHomescreenSettings()
 {
     ui->lstHomeScreenSettings->clear();
-    ui->lstHomeScreenSettings->setUpdatesEnabled(false);
-    try {
-        walkHomeScreenSwitches([this](const THomeScreenSwitch& row) { CreateHomescreenSettingItem(row); });
-    } catch (...) {
-        ui->lstHomeScreenSettings->setUpdatesEnabled(true);
-        throw;
-    }
-    ui->lstHomeScreenSettings->setUpdatesEnabled(true);
+    const qtplatform::ListUpdate update(ui->lstHomeScreenSettings);
+    walkHomeScreenSwitches([this](const THomeScreenSwitch& row) { CreateHomescreenSettingItem(row); });
 }
 
 void TfrmSettings::CreateHomescreenSettingItem(const THomeScreenSwitch& row)
@@ -68,11 +68,12 @@ void TfrmSettings::CreateHomescreenSettingItem(const THomeScreenSwitch& row)
     item->setFlags(Qt::ItemIsEnabled);
     item->setData(TagRole, row.id);
     item->setSizeHint(QSize(0, kItemHeight));
-    auto* box = new QCheckBox(QString::fromStdString(translatestr(row.description)));
+    auto* box = new QCheckBox(toQString(translatestr(row.description)));
     box->setObjectName(QStringLiteral("chkHomeScreenSetting"));
     box->setChecked(row.enabled);
     // Attached after the state is set, so that building the list writes nothing.
-    connect(box, &QCheckBox::toggled, this, [this, box] { checkHomescreenSettingChange(box); });
+    qtplatform::connectHandler(box, &QCheckBox::toggled, this,
+                               [this, box] { checkHomescreenSettingChange(box); });
     box->setProperty("tag", row.id);
     ui->lstHomeScreenSettings->addItem(item);
     ui->lstHomeScreenSettings->setItemWidget(item, box);
@@ -94,7 +95,7 @@ void TfrmSettings::FormClose()
 {
     if (m_profileDatabase.empty() || openProfileDatabase() != m_profileDatabase)
         return;
-    storeDocumentSettings({ui->edtPhotoSize->text().toStdString(), ui->checkSignController->isChecked(),
+    storeDocumentSettings({toStdString(ui->edtPhotoSize->text()), ui->checkSignController->isChecked(),
                            ui->chkPhotoByFile->isChecked()});
 }
 

@@ -10,25 +10,17 @@
 #include "core/platform/Services.h"
 #include "gui/admin/frm_DeleteRemoteData.h"
 #include "gui/admin/frm_Password.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/PopUpDialog.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_Support.h"
 
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTabWidget>
 
-namespace {
-
-// Hides the activity message when it goes out of scope, also after a failure.
-class ActivityShown {
-public:
-    explicit ActivityShown(const std::string& message) { platform::activity().showActivity(message); }
-    ~ActivityShown() { platform::activity().hideActivity(); }
-    ActivityShown(const ActivityShown&) = delete;
-    ActivityShown& operator=(const ActivityShown&) = delete;
-};
-
-} // namespace
+using qtplatform::connectHandler;
+using qtplatform::toStdString;
 
 TfrmSupport::TfrmSupport(QWidget* parent) : TAdminScreen(parent), ui(std::make_unique<Ui::TfrmSupport>())
 {
@@ -40,10 +32,11 @@ TfrmSupport::TfrmSupport(QWidget* parent) : TAdminScreen(parent), ui(std::make_u
     ui->edtTeamviewer->setText(QString::fromLatin1(support_contact::Teamviewer));
     for (QLineEdit* edit : {ui->edtPhone, ui->edtEmail, ui->edtWebsite, ui->edtTeamviewer})
         edit->installEventFilter(this);
-    connect(ui->btnBackupLocal, &QPushButton::clicked, this, &TfrmSupport::btnBackupLocalClick);
-    connect(ui->btnBackupOffice, &QPushButton::clicked, this, &TfrmSupport::btnBackupOfficeClick);
-    connect(ui->btnBackupTaldix, &QPushButton::clicked, this, &TfrmSupport::btnBackupTaldixClick);
-    connect(ui->btnMorvaneSettings, &QPushButton::clicked, this, &TfrmSupport::btnMorvaneSettingsClick);
+    connectHandler(ui->btnBackupLocal, &QPushButton::clicked, this, &TfrmSupport::btnBackupLocalClick);
+    connectHandler(ui->btnBackupOffice, &QPushButton::clicked, this, &TfrmSupport::btnBackupOfficeClick);
+    connectHandler(ui->btnBackupTaldix, &QPushButton::clicked, this, &TfrmSupport::btnBackupTaldixClick);
+    connectHandler(ui->btnMorvaneSettings, &QPushButton::clicked, this,
+                   &TfrmSupport::btnMorvaneSettingsClick);
 }
 
 TfrmSupport::~TfrmSupport() = default;
@@ -85,7 +78,7 @@ bool TfrmSupport::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        try {
+        platform::reportErrors([&] {
             if (watched == ui->edtPhone)
                 edtPhoneClick();
             else if (watched == ui->edtWebsite)
@@ -93,9 +86,7 @@ bool TfrmSupport::eventFilter(QObject* watched, QEvent* event)
             else if (watched == ui->edtTeamviewer)
                 edtTeamviewerClick();
             // The e-mail address does nothing.
-        } catch (const std::exception& e) {
-            platform::prompts().showMessage(e.what());
-        }
+        });
     }
     return TAdminScreen::eventFilter(watched, event);
 }
@@ -103,13 +94,13 @@ bool TfrmSupport::eventFilter(QObject* watched, QEvent* event)
 void TfrmSupport::edtPhoneClick()
 {
     // A platform without a phone dialer cannot call.
-    if (!platform::device().dial(ui->edtPhone->text().toStdString()))
+    if (!platform::device().dial(toStdString(ui->edtPhone->text())))
         throw platform::Error("Niet ondersteund!");
 }
 
 void TfrmSupport::edtWebsiteClick()
 {
-    OpenURL(ui->edtWebsite->text().toStdString());
+    OpenURL(toStdString(ui->edtWebsite->text()));
 }
 
 void TfrmSupport::edtTeamviewerClick()
@@ -122,9 +113,8 @@ void TfrmSupport::edtTeamviewerClick()
 void TfrmSupport::afterYes(const char* question, const std::function<void()>& action)
 {
     platform::prompts().question(question, platform::Buttons::YesNo, [&](int answer) {
-        if (answer != platform::mrYes)
-            return;
-        platform::reportErrors(action);
+        if (answer == platform::mrYes)
+            action();
     });
 }
 
@@ -133,7 +123,7 @@ TBackupFile TfrmSupport::makeBackup()
     const TProfile* profile = CurrentDatabaseConnection().Profile();
     if (!profile)
         throw platform::Error("Failed to backup! Exception:Geen profiel gevonden");
-    const ActivityShown shown("Backup maken");
+    const platform::ActivityScope activity("Backup maken");
     return CreateBackup(platform::paths().dataDir(), profile->DatabaseName(), platform::clock().now());
 }
 
@@ -149,7 +139,7 @@ void TfrmSupport::btnBackupOfficeClick()
 {
     afterYes("Weet u zeker dat u een backup wilt versturen naar kantoor?", [this] {
         const TBackupFile file = makeBackup();
-        const ActivityShown shown("Backup versturen");
+        const platform::ActivityScope activity("Backup versturen");
         sendBackup(file, [](const std::string& name, const std::string& base64) {
             makeBackupSender()->SendFile(name, base64, 0, 0);
         });
@@ -168,23 +158,19 @@ void TfrmSupport::btnBackupTaldixClick()
 
 void TfrmSupport::btnMorvaneSettingsClick()
 {
-    try {
-        QWidget* window = qtplatform::PopUpDialog::mainWindow();
-        TfrmPassword password(window);
-        platform::modalRunner().run(password, [&](int result) {
-            if (result != platform::mrOK)
+    QWidget* window = qtplatform::PopUpDialog::mainWindow();
+    TfrmPassword password(window);
+    platform::modalRunner().run(password, [&](int result) {
+        if (result != platform::mrOK)
+            return;
+        TFrmDeleteRemoteData maintenance(window);
+        maintenance.CreateDataList();
+        platform::modalRunner().run(maintenance, [&](int answer) {
+            if (answer != platform::mrOK ||
+                maintenance.TabControl1()->currentWidget() != maintenance.tiSyncTables())
                 return;
-            TFrmDeleteRemoteData maintenance(window);
-            maintenance.CreateDataList();
-            platform::modalRunner().run(maintenance, [&](int answer) {
-                if (answer != platform::mrOK ||
-                    maintenance.TabControl1()->currentWidget() != maintenance.tiSyncTables())
-                    return;
-                emptySyncTables(maintenance.tickedTables());
-                platform::prompts().showMessage("Succesvol verwijderd!");
-            });
+            emptySyncTables(maintenance.tickedTables());
+            platform::prompts().showMessage("Succesvol verwijderd!");
         });
-    } catch (const std::exception& e) {
-        platform::prompts().showMessage(e.what());
-    }
+    });
 }

@@ -40,7 +40,7 @@ protected:
 
 private:
     void FormResize();
-    // Asks the question and runs the action after Yes; the action's error is shown in a message.
+    // Asks the question and runs the action after Yes.
     void afterYes(const char* question, const std::function<void()>& action);
     // The backup of the current profile database, with the activity message while it is made.
     TBackupFile makeBackup();

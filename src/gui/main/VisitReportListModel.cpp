@@ -1,12 +1,14 @@
 #include "gui/main/VisitReportListModel.h"
 
 #include "gui/platform/Icons.h"
+#include "gui/platform/StringConversion.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
 using E = TVisitReportElement;
+using qtplatform::toQString;
 
 int TVisitReportListModel::rowCount(const QModelIndex& parent) const
 {
@@ -22,11 +24,11 @@ QVariant TVisitReportListModel::data(const QModelIndex& index, int role) const
     case TagRole:
         return QVariant::fromValue<qint64>(r.Tag);
     case DetailRole:
-        return QString::fromStdString(r.DetailText);
+        return toQString(r.DetailText);
     case StatusRole:
         return r.Status();
     case Qt::DisplayRole:
-        return QString::fromStdString(r.Text(E::number));
+        return toQString(r.Text(E::number));
     case Qt::SizeHintRole:
         return QSize(0, r.Height);
     default:
@@ -86,7 +88,7 @@ struct Painter {
     int left, right;
     int y;
 
-    QString text(E e) const { return QString::fromStdString(row.Text(e)); }
+    QString text(E e) const { return toQString(row.Text(e)); }
     bool shown(E e) const { return row.Visible(e); }
 
     void draw(const QRect& r, E e, Qt::Alignment align, bool bold = false) const

@@ -13,7 +13,9 @@
 #include "gui/admin/frm_Settings.h"
 #include "gui/admin/frm_Support.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/Icons.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frame_Menu.h"
 
 #include <QListWidget>
@@ -23,13 +25,9 @@
 #include <map>
 
 using qtplatform::Glyph;
+using qtplatform::toQString;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // Paints a menu item: icon, text and, below it, the detail line in a smaller grey font.
 class MenuItemDelegate : public QStyledItemDelegate {
@@ -91,13 +89,14 @@ TframeMenu::TframeMenu(QWidget* parent) : QFrame(parent), ui(std::make_unique<Ui
     addItem("lbiUpdateApp", "Update app", true, int(Glyph::Update), true);
     addItem("lbiLastSync", "Laatste synchronisatie:", false, 0, false);
 
-    connect(ui->lstMenuItems, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-        if (!(it->flags() & Qt::ItemIsSelectable))
-            return;
-        const QString name = it->data(NameRole).toString();
-        emit itemClicked(name);
-        openItem(name);
-    });
+    qtplatform::connectHandler(ui->lstMenuItems, &QListWidget::itemClicked, this,
+                               [this](QListWidgetItem* it) {
+                                   if (!(it->flags() & Qt::ItemIsSelectable))
+                                       return;
+                                   const QString name = it->data(NameRole).toString();
+                                   emit itemClicked(name);
+                                   openItem(name);
+                               });
 }
 
 TframeMenu::~TframeMenu() = default;
@@ -152,7 +151,7 @@ void TframeMenu::openItem(const QString& name)
     const auto it = handlers.find(name);
     if (it == handlers.end())
         return;
-    platform::reportErrors([&] { (this->*it->second)(); });
+    (this->*it->second)();
 }
 
 void TframeMenu::lbiProfileFormClick()
@@ -197,13 +196,13 @@ void TframeMenu::lbiUpdateAppClick()
 void TframeMenu::SetProfileInfo()
 {
     if (TProfile* p = dmDatabaseConnection ? dmDatabaseConnection->Profile() : nullptr) {
-        item("lbiProfile")->setText(QString::number(p->Year()) + QStringLiteral(": ") + q(p->Name()));
-        item("lbiProfile")->setData(DetailRole, q(p->DatabaseName()));
+        item("lbiProfile")->setText(QString::number(p->Year()) + QStringLiteral(": ") + toQString(p->Name()));
+        item("lbiProfile")->setData(DetailRole, toQString(p->DatabaseName()));
     }
     const std::string stored = GetLastSync();
     const std::string shown =
         stored.empty() ? translatestr("Nog niet gesynchroniseerd!") : FormatLastSync(stored);
-    item("lbiLastSync")->setData(DetailRole, q(shown));
+    item("lbiLastSync")->setData(DetailRole, toQString(shown));
 }
 
 void TframeMenu::SizeFiller()
@@ -266,7 +265,7 @@ void TMenuHelperLayer::mouseReleaseEvent(QMouseEvent* event)
 TMenuAnimation::TMenuAnimation(TframeMenu* menu, QObject* parent) : QVariantAnimation(parent), m_menu(menu)
 {
     setDuration(200);
-    connect(this, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    qtplatform::connectHandler(this, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_menu->SetX(v.toFloat());
         if (OnProcess)
             OnProcess();

@@ -57,7 +57,7 @@ protected:
 
 private:
     void addItem(const char* name, const char* text, bool hasIcon, int glyph, bool selectable);
-    // Runs the click handler of the named item; its errors are shown in a message.
+    // Runs the click handler of the named item.
     void openItem(const QString& name);
 
     std::unique_ptr<Ui::TframeMenu> ui;

@@ -12,6 +12,7 @@
 #include "gui/main/VisitReportListModel.h"
 #include "gui/main/frame_Menu.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/PanRecognizer.h"
@@ -36,6 +37,8 @@
 #include <QScreen>
 #include <QToolButton>
 #include <functional>
+
+using qtplatform::connectHandler;
 
 TFrmVisitReportList* FrmVisitReportList = nullptr;
 
@@ -122,8 +125,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     fDelegate = new TVisitReportDelegate(ui->lstVisitReports);
     ui->lstVisitReports->setModel(fFilter);
     ui->lstVisitReports->setItemDelegate(fDelegate);
-    connect(ui->SearchBox2, &QLineEdit::textChanged, this,
-            [this](const QString& text) { SearchReports(text); });
+    connectHandler(ui->SearchBox2, &QLineEdit::textChanged, this, &TFrmVisitReportList::SearchReports);
     connect(ui->SearchBox2, &QLineEdit::returnPressed, ui->SearchBox2, &QWidget::clearFocus);
 
     const QColor white(Qt::white);
@@ -131,7 +133,7 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     ui->btnSync->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Sync, white));
     ui->btnSort->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Sort, white));
     ui->btnClose->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Exit, white));
-    connect(ui->btnMenu, &QToolButton::clicked, this, [this] { btnMenuClick(); });
+    connectHandler(ui->btnMenu, &QToolButton::clicked, this, &TFrmVisitReportList::btnMenuClick);
 
     // The round add button in the bottom right corner.
     auto* addButton = new TAddButton(this);
@@ -145,40 +147,38 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     // While the add button is held, pans do not move the side menu. Only a release over it (a click)
     // may make a report; sliding off it and releasing beside it does nothing.
     addButton->onPress = [this] { Selection1MouseDown(); };
-    connect(fAddButton, &QToolButton::clicked, this, [this] { Selection1MouseUp(); });
+    connectHandler(fAddButton, &QToolButton::clicked, this, &TFrmVisitReportList::Selection1MouseUp);
     addButton->onReleaseHandled = [this] { Selection1Released(); };
-    connect(fDelegate, &TVisitReportDelegate::openClicked, this,
-            [this](qint64 tag) { actOpenDocumentExecute(tag); });
-    connect(ui->btnSort, &QToolButton::clicked, this, [this] { btnSortClick(); });
-    connect(ui->btnSync, &QToolButton::clicked, this, [this] { btnSyncClick(); });
-    connect(ui->btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
+    connectHandler(fDelegate, &TVisitReportDelegate::openClicked, this,
+                   &TFrmVisitReportList::actOpenDocumentExecute);
+    connectHandler(ui->btnSort, &QToolButton::clicked, this, &TFrmVisitReportList::btnSortClick);
+    connectHandler(ui->btnSync, &QToolButton::clicked, this, &TFrmVisitReportList::btnSyncClick);
+    connectHandler(ui->btnClose, &QToolButton::clicked, this, &TFrmVisitReportList::btnCloseClick);
 
     // Long taps on the rows. A press on a row (its open button included) selects it; a press beside the
     // rows takes back an earlier row press, so that a long tap there never deletes the row that an
     // earlier tap selected.
     QListView* list = ui->lstVisitReports;
-    fTaps = new qtplatform::LongTapRecognizer(
-        list,
-        [this, list](const QPoint& pos) {
-            if (qtplatform::selectRowUnderPress(list, pos))
-                ListBoxItemMouseDown();
-            else
-                fInitialTap = false;
-        },
-        [this](int id, const QPoint&) {
-            platform::reportErrors([this, id] { lstVisitReportsGesture(id); });
-        });
+    fTaps = new qtplatform::LongTapRecognizer(list);
+    connectHandler(fTaps, &qtplatform::LongTapRecognizer::pressed, this, [this, list](const QPoint& pos) {
+        if (qtplatform::selectRowUnderPress(list, pos))
+            ListBoxItemMouseDown();
+        else
+            fInitialTap = false;
+    });
+    connectHandler(fTaps, &qtplatform::LongTapRecognizer::gestured, this,
+                   &TFrmVisitReportList::lstVisitReportsGesture);
 
     // The dimming layer lies above the list and the add button; the menu above the layer.
     fMenuHelper = new TMenuHelperLayer(this);
     fMenuHelper->setObjectName(QStringLiteral("lytMenuHelper"));
-    connect(fMenuHelper, &TMenuHelperLayer::pressed, this, [this] { lytMenuHelperMouseDown(); });
-    connect(fMenuHelper, &TMenuHelperLayer::clicked, this, [this] { lytMenuHelperClick(); });
+    connectHandler(fMenuHelper, &TMenuHelperLayer::pressed, this,
+                   &TFrmVisitReportList::lytMenuHelperMouseDown);
+    connectHandler(fMenuHelper, &TMenuHelperLayer::clicked, this, &TFrmVisitReportList::lytMenuHelperClick);
     fFrameMenu = new TframeMenu(this);
     fFrameMenu->setObjectName(QStringLiteral("frameMenu1"));
     // An item closes the menu; the menu then opens the item's screen.
-    connect(fFrameMenu, &TframeMenu::itemClicked, this,
-            [this](const QString&) { fMenuSwipe.SetShowMenu(false); });
+    connectHandler(fFrameMenu, &TframeMenu::itemClicked, this, [this] { fMenuSwipe.SetShowMenu(false); });
     fAnimation = new TMenuAnimation(fFrameMenu, this);
     fAnimation->setObjectName(QStringLiteral("faniShowMenu"));
 
@@ -203,7 +203,8 @@ void TFrmVisitReportList::FormCreate(QSize clientSize)
     loadProfileStyle(); // the design style (red) until a profile is current
     fMenuHelper->setGeometry(0, kToolBarHeight, width(), std::max(0, height() - kToolBarHeight));
     FormResize();
-    fPan = new qtplatform::PanRecognizer(this, [this](const qtplatform::PanEvent& e) {
+    fPan = new qtplatform::PanRecognizer(this);
+    connectHandler(fPan, &qtplatform::PanRecognizer::panned, this, [this](const qtplatform::PanEvent& e) {
         TGestureEventInfo info;
         info.Location = {static_cast<float>(e.location.x()), static_cast<float>(e.location.y())};
         info.Begin = e.begin;
@@ -333,8 +334,8 @@ void TFrmVisitReportList::CreateMainList()
         fModel->clear();
         return;
     }
+    const platform::ActivityScope activity(translatestr("Hoofdlijst"));
     platform::Activity& progress = platform::activity();
-    progress.showActivity(translatestr("Hoofdlijst"));
     std::vector<TVisitReportView> rows;
     try {
         TVisitReportRows builder(*dmData, fPhone);
@@ -345,11 +346,9 @@ void TFrmVisitReportList::CreateMainList()
     } catch (...) {
         // The rows that could be built are still listed.
         fModel->setRows(std::move(rows));
-        progress.hideActivity();
         throw;
     }
     fModel->setRows(std::move(rows));
-    progress.hideActivity();
 }
 
 void TFrmVisitReportList::UpdateListBoxItem(std::int64_t id)
@@ -438,7 +437,7 @@ void TFrmVisitReportList::Selection1MouseDown()
 void TFrmVisitReportList::Selection1MouseUp()
 {
     if (platform::clock().elapsedMs() - fTimeDown < kTapMs)
-        platform::reportErrors([this] { NewVisitReport(); });
+        NewVisitReport();
 }
 
 void TFrmVisitReportList::Selection1Released()
@@ -476,15 +475,13 @@ void TFrmVisitReportList::NewVisitReport()
 
 void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
 {
-    platform::reportErrors([this, tag] {
-        // A run must not rebuild the list while the opened report's row is remembered.
-        if (TKzSyncThread* thread = SyncThread())
-            thread->setOnSignalMain(nullptr);
-        if (fModel->rowOfTag(tag))
-            fOpenedDocument = tag;
-        if (auto* stack = qtplatform::ScreenStack::instance())
-            TFrmVisitReport::Open(*stack, tag, fPhone);
-    });
+    // A run must not rebuild the list while the opened report's row is remembered.
+    if (TKzSyncThread* thread = SyncThread())
+        thread->setOnSignalMain(nullptr);
+    if (fModel->rowOfTag(tag))
+        fOpenedDocument = tag;
+    if (auto* stack = qtplatform::ScreenStack::instance())
+        TFrmVisitReport::Open(*stack, tag, fPhone);
 }
 
 void TFrmVisitReportList::SearchReports(const QString& text)
@@ -556,18 +553,16 @@ void TFrmVisitReportList::btnDeleteClick()
 
 void TFrmVisitReportList::btnSortClick()
 {
-    platform::reportErrors([this] {
-        const std::vector<TSortColumn> columns = {{"vrs_id", translatestr("Nummer")},
-                                                  {"vrs_document_kind", translatestr("Documenttype")},
-                                                  {"vrs_datetime_ready", translatestr("Gereeddatum")},
-                                                  {"vrs_state", translatestr("Status")}};
-        const std::optional<TSortChoice> choice = PickSortOrder(columns);
-        if (!choice)
-            return;
-        fAscDesc = choice->Direction;
-        fMainOrder = choice->Column;
-        CreateMainList();
-    });
+    const std::vector<TSortColumn> columns = {{"vrs_id", translatestr("Nummer")},
+                                              {"vrs_document_kind", translatestr("Documenttype")},
+                                              {"vrs_datetime_ready", translatestr("Gereeddatum")},
+                                              {"vrs_state", translatestr("Status")}};
+    const std::optional<TSortChoice> choice = PickSortOrder(columns);
+    if (!choice)
+        return;
+    fAscDesc = choice->Direction;
+    fMainOrder = choice->Column;
+    CreateMainList();
 }
 
 // ---- Synchronisation ----

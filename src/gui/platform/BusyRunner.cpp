@@ -2,6 +2,7 @@
 
 #include "core/platform/Services.h"
 #include "gui/platform/ScreenStack.h"
+#include "gui/platform/StringConversion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,11 +19,6 @@ namespace qtplatform {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // The activity of the worker thread: every message travels to the dialog as a queued call, so that
 // widgets are touched on the user-interface thread only.
 class BusyActivity : public platform::Activity {
@@ -31,12 +27,12 @@ public:
 
     void showActivity(const std::string& message) override
     {
-        post([text = q(message)](BusyDialog& d) { d.setMessage(text); });
+        post([text = toQString(message)](BusyDialog& d) { d.setMessage(text); });
     }
     void hideActivity() override {}
     void progress(const std::string& message, int value, int max) override
     {
-        post([text = q(message), value, max](BusyDialog& d) { d.setProgress(text, value, max); });
+        post([text = toQString(message), value, max](BusyDialog& d) { d.setProgress(text, value, max); });
     }
 
 private:

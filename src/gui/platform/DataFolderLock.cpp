@@ -2,6 +2,7 @@
 
 #include "core/language/SecondStart.h"
 #include "core/platform/Services.h"
+#include "gui/platform/StringConversion.h"
 
 #include <QDir>
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace qtplatform {
 const char* const DataFolderLock::kFileName = "bezoekverslagen.lock";
 
 DataFolderLock::DataFolderLock(const std::string& dataDir)
-    : m_file(QDir(QString::fromStdString(dataDir)).filePath(QString::fromLatin1(kFileName)))
+    : m_file(QDir(toQString(dataDir)).filePath(QString::fromLatin1(kFileName)))
 {
     // The program runs for days without touching the file: only a holder that no longer runs makes a
     // lock stale, never its age.

@@ -10,8 +10,7 @@ namespace {
 constexpr int kSlop = 8;
 } // namespace
 
-LongTapRecognizer::LongTapRecognizer(QWidget* root, PressHandler onPress, GestureHandler onGesture)
-    : WidgetTreeFilter(root), m_onPress(std::move(onPress)), m_onGesture(std::move(onGesture))
+LongTapRecognizer::LongTapRecognizer(QWidget* root) : WidgetTreeFilter(root)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDefaultDelayMs);
@@ -34,13 +33,11 @@ bool LongTapRecognizer::eventFilter(QObject* watched, QEvent* event)
         m_pressed = true;
         m_pressPos = pos;
         m_timer.start();
-        if (m_onPress)
-            m_onPress(pos);
+        emit pressed(pos);
     } else if (type == QEvent::MouseMove && m_pressed && m_timer.isActive()) {
         if ((pos - m_pressPos).manhattanLength() > kSlop) {
             m_timer.stop();
-            if (m_onGesture)
-                m_onGesture(kPan, pos);
+            emit gestured(kPan, pos);
         }
     } else if (type == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) {
         m_pressed = false;
@@ -51,8 +48,8 @@ bool LongTapRecognizer::eventFilter(QObject* watched, QEvent* event)
 
 void LongTapRecognizer::timedOut()
 {
-    if (m_pressed && m_onGesture)
-        m_onGesture(kLongTap, m_pressPos);
+    if (m_pressed)
+        emit gestured(kLongTap, m_pressPos);
 }
 
 bool selectRowUnderPress(QAbstractItemView* list, const QPoint& position)

@@ -8,7 +8,6 @@
 
 #include <QPoint>
 #include <QTimer>
-#include <functional>
 
 class QAbstractItemView;
 
@@ -22,13 +21,16 @@ public:
     static constexpr int kLongTap = 264;
     static constexpr int kDefaultDelayMs = 600;
 
-    using PressHandler = std::function<void(const QPoint& position)>;
-    using GestureHandler = std::function<void(int gestureId, const QPoint& position)>;
-
-    LongTapRecognizer(QWidget* root, PressHandler onPress, GestureHandler onGesture);
+    explicit LongTapRecognizer(QWidget* root);
 
     int delayMs() const { return m_timer.interval(); }
     void setDelayMs(int ms) { m_timer.setInterval(ms); }
+
+signals:
+    // A press, at its position.
+    void pressed(const QPoint& position);
+    // The gesture of a press: kLongTap at the press position, or kPan where the pointer moved away.
+    void gestured(int gestureId, const QPoint& position);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,8 +38,6 @@ protected:
 private:
     void timedOut();
 
-    PressHandler m_onPress;
-    GestureHandler m_onGesture;
     QTimer m_timer;
     QPoint m_pressPos;
     bool m_pressed = false;

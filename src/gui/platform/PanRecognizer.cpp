@@ -4,10 +4,7 @@
 
 namespace qtplatform {
 
-PanRecognizer::PanRecognizer(QWidget* root, Handler handler)
-    : WidgetTreeFilter(root), m_handler(std::move(handler))
-{
-}
+PanRecognizer::PanRecognizer(QWidget* root) : WidgetTreeFilter(root) {}
 
 bool PanRecognizer::eventFilter(QObject* watched, QEvent* event)
 {
@@ -27,14 +24,14 @@ bool PanRecognizer::eventFilter(QObject* watched, QEvent* event)
             if (pos == m_pressPos)
                 return false;
             m_panning = true;
-            m_handler({m_pressPos, true, false});
+            emit panned({m_pressPos, true, false});
         }
-        m_handler({pos, false, false});
+        emit panned({pos, false, false});
     } else if (type == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && m_pressed) {
         m_pressed = false;
         if (m_panning) {
             m_panning = false;
-            m_handler({pos, false, true});
+            emit panned({pos, false, true});
         }
     }
     return false;

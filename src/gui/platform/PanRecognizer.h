@@ -6,7 +6,6 @@
 #include "gui/platform/WidgetTreeFilter.h"
 
 #include <QPointF>
-#include <functional>
 
 namespace qtplatform {
 
@@ -19,17 +18,18 @@ struct PanEvent {
 class PanRecognizer : public WidgetTreeFilter {
     Q_OBJECT
 public:
-    using Handler = std::function<void(const PanEvent&)>;
-    // Watches root (through an application-wide event filter) and calls handler for each pan event.
-    PanRecognizer(QWidget* root, Handler handler);
+    // Watches root (through an application-wide event filter) and reports each pan event.
+    explicit PanRecognizer(QWidget* root);
 
     bool panning() const { return m_panning; }
+
+signals:
+    void panned(const qtplatform::PanEvent& event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Handler m_handler;
     QPointF m_pressPos;
     bool m_pressed = false;
     bool m_panning = false;

@@ -4,6 +4,7 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "gui/platform/ScreenStack.h"
+#include "gui/platform/StringConversion.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,15 +22,10 @@
 namespace qtplatform {
 
 namespace {
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // Message-box texts that are keys of the system language's list are shown translated.
 QString shown(const std::string& s)
 {
-    return q(dmLanguage ? dmLanguage->controlText(s) : s);
+    return toQString(dmLanguage ? dmLanguage->controlText(s) : s);
 }
 
 QWidget* activeWindow()
@@ -98,7 +94,7 @@ QProgressDialog& QtActivity::shownDialog(const std::string& message)
         m_dialog->setMinimumDuration(400);
         m_dialog->setWindowModality(Qt::ApplicationModal);
     }
-    m_dialog->setLabelText(q(message));
+    m_dialog->setLabelText(toQString(message));
     return *m_dialog;
 }
 
@@ -133,12 +129,12 @@ void QtActivity::progress(const std::string& message, int value, int max)
 
 std::string QtPaths::dataDir() const
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("Data").toStdString();
+    return toStdString(QDir(QCoreApplication::applicationDirPath()).filePath("Data"));
 }
 
 std::string QtPaths::tempDir() const
 {
-    return QDir::tempPath().toStdString();
+    return toStdString(QDir::tempPath());
 }
 
 std::string QtDevice::appVersion() const
@@ -164,7 +160,7 @@ Q_LOGGING_CATEGORY(lcDebugLog, "bezoekverslagen", QtInfoMsg)
 
 void QtDebugLog::write(const std::string& line)
 {
-    qCDebug(lcDebugLog).noquote() << q(line);
+    qCDebug(lcDebugLog).noquote() << toQString(line);
 }
 
 QtWaitCursor::~QtWaitCursor()
@@ -232,7 +228,7 @@ std::string systemLanguageCode()
     const QString name = QLocale::system().name(); // "nl_NL", or "C"
     if (name == "C" || name == "POSIX" || name.isEmpty())
         return {};
-    return name.left(2).toLower().toStdString();
+    return toStdString(name.left(2).toLower());
 }
 
 } // namespace qtplatform

@@ -5,6 +5,8 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_CreateProfile.h"
 
 #include <QAbstractButton>
@@ -12,11 +14,10 @@
 #include <QLayout>
 #include <algorithm>
 
+using qtplatform::toQString;
+using qtplatform::toStdString;
+
 namespace {
-std::string text(const QString& s)
-{
-    return s.toStdString();
-}
 
 // Places the colour buttons of a style grid side by side from its left edge, each as wide as the item
 // width and as high as the grid, and again whenever the grid is resized. The buttons are out of the
@@ -80,8 +81,9 @@ TfrmCreateProfile::TfrmCreateProfile(QWidget* parent)
     // The rows lie on the white panel.
     ui->vertScrollDetails->viewport()->setAutoFillBackground(false);
     ui->vertScrollDetailsContent->setAutoFillBackground(false);
-    connect(ui->mbOk, &QPushButton::clicked, this, &TfrmCreateProfile::mbOkClick);
-    connect(ui->btnTestConnection, &QPushButton::clicked, this, &TfrmCreateProfile::btnTestConnectionClick);
+    qtplatform::connectHandler(ui->mbOk, &QPushButton::clicked, this, &TfrmCreateProfile::mbOkClick);
+    qtplatform::connectHandler(ui->btnTestConnection, &QPushButton::clicked, this,
+                               &TfrmCreateProfile::btnTestConnectionClick);
     SizeStyleGrid(ui->GridLayout1, width());
     ui->edtProfileName->setFocus();
 }
@@ -116,17 +118,17 @@ void TfrmCreateProfile::SelectYear(int year)
 void TfrmCreateProfile::SetConnection(const std::string& Port, const std::string& Device,
                                       const std::string& Host, const std::string& Transport)
 {
-    ui->edtPort->setText(QString::fromStdString(Port));
-    ui->edtDevice->setText(QString::fromStdString(Device));
-    ui->edtHost->setText(QString::fromStdString(Host));
+    ui->edtPort->setText(toQString(Port));
+    ui->edtDevice->setText(toQString(Device));
+    ui->edtHost->setText(toQString(Host));
     for (int i = 0; i < ui->cbTransport->count(); ++i)
-        if (ui->cbTransport->itemText(i) == QString::fromStdString(Transport))
+        if (ui->cbTransport->itemText(i) == toQString(Transport))
             ui->cbTransport->setCurrentIndex(i);
 }
 
 std::string TfrmCreateProfile::ProfileName() const
 {
-    return text(ui->edtProfileName->text());
+    return toStdString(ui->edtProfileName->text());
 }
 int TfrmCreateProfile::ProfileYear() const
 {
@@ -138,23 +140,23 @@ std::string TfrmCreateProfile::ProfileStyle() const
 }
 std::string TfrmCreateProfile::Account() const
 {
-    return text(ui->edtAccount->text());
+    return toStdString(ui->edtAccount->text());
 }
 std::string TfrmCreateProfile::DeviceId() const
 {
-    return text(ui->edtDevice->text());
+    return toStdString(ui->edtDevice->text());
 }
 std::string TfrmCreateProfile::Host() const
 {
-    return text(ui->edtHost->text());
+    return toStdString(ui->edtHost->text());
 }
 std::string TfrmCreateProfile::Port() const
 {
-    return text(ui->edtPort->text());
+    return toStdString(ui->edtPort->text());
 }
 std::string TfrmCreateProfile::Transport() const
 {
-    return text(ui->cbTransport->currentText());
+    return toStdString(ui->cbTransport->currentText());
 }
 
 void TfrmCreateProfile::mbOkClick()

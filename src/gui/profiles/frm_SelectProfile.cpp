@@ -4,9 +4,14 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/ListUpdate.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_SelectProfile.h"
 
 #include <algorithm>
+
+using qtplatform::toQString;
 
 namespace {
 constexpr int ItemHeight = 48;
@@ -17,7 +22,7 @@ TfrmSelectProfile::TfrmSelectProfile(QWidget* parent)
     : PopUpDialog(parent), ui(std::make_unique<Ui::TfrmSelectProfile>())
 {
     setUpPopUp({.panel = panelFrom(*ui), .ok = ui->mbOk, .cancel = ui->mbCancel, .escapePressesOk = true});
-    connect(ui->mbOk, &QPushButton::clicked, this, &TfrmSelectProfile::mbOkClick);
+    qtplatform::connectHandler(ui->mbOk, &QPushButton::clicked, this, &TfrmSelectProfile::mbOkClick);
 }
 
 TfrmSelectProfile::~TfrmSelectProfile() = default;
@@ -36,19 +41,19 @@ void TfrmSelectProfile::CreateProfileList()
 {
     QListWidget* list = ui->lstProfiles;
     list->clear();
-    list->setUpdatesEnabled(false);
-    try {
-        for (const auto& profile : CurrentDatabaseConnection().Profiles()) {
-            auto* item = new QListWidgetItem(
-                QString::number(profile->Year()) + ": " + QString::fromStdString(profile->Name()), list);
-            item->setData(Qt::UserRole, profile->Id());
-            item->setSizeHint(QSize(list->width(), ItemHeight));
+    {
+        const qtplatform::ListUpdate update(list);
+        try {
+            for (const auto& profile : CurrentDatabaseConnection().Profiles()) {
+                auto* item = new QListWidgetItem(
+                    QString::number(profile->Year()) + ": " + toQString(profile->Name()), list);
+                item->setData(Qt::UserRole, profile->Id());
+                item->setSizeHint(QSize(list->width(), ItemHeight));
+            }
+        } catch (const std::exception& e) {
+            throw platform::Error(std::string("Error creating profile view ") + e.what());
         }
-    } catch (const std::exception& e) {
-        list->setUpdatesEnabled(true);
-        throw platform::Error(std::string("Error creating profile view ") + e.what());
     }
-    list->setUpdatesEnabled(true);
     applyPanelHeight();
 }
 

@@ -4,10 +4,15 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "ui_frm_YearConversion.h"
 
 #include <algorithm>
+
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 TfrmYearConversion::TfrmYearConversion(QWidget* parent)
     : PopUpDialog(parent), ui(std::make_unique<Ui::TfrmYearConversion>())
@@ -19,7 +24,7 @@ TfrmYearConversion::TfrmYearConversion(QWidget* parent)
                 .keyboardAvoidance = true,
                 .focusChangeUpdatesKeyboard = true,
                 .escapePressesOk = true});
-    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmYearConversion::btnOkClick);
+    qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmYearConversion::btnOkClick);
     SizeStyleGrid(ui->grid1, width());
     ui->edtProfileName->setFocus();
 }
@@ -41,12 +46,12 @@ void TfrmYearConversion::AddYearItems(const std::vector<THXVersion>* versions)
 
 void TfrmYearConversion::SetProfileName(const std::string& name)
 {
-    ui->edtProfileName->setText(QString::fromStdString(name));
+    ui->edtProfileName->setText(toQString(name));
 }
 
 std::string TfrmYearConversion::ProfileName() const
 {
-    return ui->edtProfileName->text().toStdString();
+    return toStdString(ui->edtProfileName->text());
 }
 int TfrmYearConversion::ProfileYear() const
 {

@@ -3,6 +3,7 @@
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
 #include "gui/platform/Icons.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/platform/WheelOnlyWithFocus.h"
 
 #include <QCalendarWidget>
@@ -10,6 +11,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 // ---- Buttons ----
 
@@ -50,7 +54,7 @@ void TAnswerComboBox::addAnswer(const TAnswerItem& item)
     const QSignalBlocker block(this);
     const int selected = currentIndex();
     m_items.push_back(item);
-    addItem(QString::fromStdString(item.Text));
+    addItem(toQString(item.Text));
     setCurrentIndex(selected); // Qt selects the first item added; the selection stays as it was
 }
 
@@ -102,7 +106,7 @@ void TNumberBox::showValue(double value)
 
 std::string TNumberBox::shownText() const
 {
-    return m_empty ? std::string() : textFromValue(value()).toStdString();
+    return m_empty ? std::string() : toStdString(textFromValue(value()));
 }
 
 void TNumberBox::refreshText()
@@ -115,12 +119,12 @@ QString TNumberBox::textFromValue(double value) const
 {
     if (m_empty)
         return {};
-    return QString::fromStdString(questionlist::FormatNumber(value, m_decimal, decimals()));
+    return toQString(questionlist::FormatNumber(value, m_decimal, decimals()));
 }
 
 double TNumberBox::valueFromText(const QString& text) const
 {
-    return questionlist::ParseNumber(text.toStdString()).value_or(value());
+    return questionlist::ParseNumber(toStdString(text)).value_or(value());
 }
 
 QValidator::State TNumberBox::validate(QString& text, int&) const
@@ -133,7 +137,7 @@ QValidator::State TNumberBox::validate(QString& text, int&) const
         if (!allowed.contains(c))
             return QValidator::Invalid;
     }
-    const auto v = questionlist::ParseNumber(t.toStdString());
+    const auto v = questionlist::ParseNumber(toStdString(t));
     if (!v)
         return QValidator::Intermediate; // "-", "." and the like on the way to a number
     return *v >= minimum() && *v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
@@ -300,7 +304,7 @@ void TDateTimeAnswer::setShownText(const std::string& text)
 
 std::string TDateTimeAnswer::shownText() const
 {
-    return isEmpty() ? std::string() : text().toStdString();
+    return isEmpty() ? std::string() : toStdString(text());
 }
 
 void TDateTimeAnswer::startFromNow()

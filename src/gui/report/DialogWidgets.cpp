@@ -2,6 +2,7 @@
 
 #include "core/platform/Services.h"
 #include "gui/platform/ListSearchBox.h"
+#include "gui/platform/StringConversion.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -9,9 +10,12 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+using qtplatform::toQString;
+using qtplatform::toStdString;
+
 void addItem(QListWidget* list, const TPickItem& item)
 {
-    auto* row = new QListWidgetItem(QString::fromStdString(item.Text), list);
+    auto* row = new QListWidgetItem(toQString(item.Text), list);
     row->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(item.Tag));
     row->setSizeHint(QSize(0, kPickItemHeight));
     if (item.StruckOut) {
@@ -23,7 +27,7 @@ void addItem(QListWidget* list, const TPickItem& item)
 
 void addItem(QComboBox* combo, const TPickItem& item)
 {
-    addComboItem(combo, QString::fromStdString(item.Text), QVariant::fromValue<qlonglong>(item.Tag));
+    addComboItem(combo, toQString(item.Text), QVariant::fromValue<qlonglong>(item.Tag));
 }
 
 void addComboItem(QComboBox* combo, const QString& text, const QVariant& data)
@@ -32,6 +36,31 @@ void addComboItem(QComboBox* combo, const QString& text, const QVariant& data)
     const QSignalBlocker quiet(combo);
     combo->addItem(text, data);
     combo->setCurrentIndex(chosen); // the first item added is chosen by the combo box itself
+}
+
+void addRowView(QListWidget* list, std::int64_t tag, QWidget* view, int height)
+{
+    auto* item = new QListWidgetItem(list);
+    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(tag));
+    item->setSizeHint(QSize(0, height));
+    list->setItemWidget(item, view);
+}
+
+QWidget* rowView(const QListWidget* list, std::int64_t tag)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toLongLong() == tag)
+            return list->itemWidget(list->item(i));
+    }
+    return nullptr;
+}
+
+void selectTag(QListWidget* list, std::int64_t tag)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toLongLong() == tag)
+            list->setCurrentRow(i);
+    }
 }
 
 std::optional<std::int64_t> selectedTag(const QListWidget* list)
@@ -62,10 +91,10 @@ void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade)
 void cutWhileTyping(QLineEdit* edit, std::size_t max)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, max](const QString& text) {
-        const std::string typed = text.toStdString();
+        const std::string typed = toStdString(text);
         const std::string cut = CutToCharacters(typed, max);
         if (cut.size() != typed.size())
-            edit->setText(QString::fromStdString(cut));
+            edit->setText(toQString(cut));
     });
 }
 

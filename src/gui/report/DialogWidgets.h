@@ -1,7 +1,7 @@
 #pragma once
-// The lists, combo boxes and text fields of the report's dialogs: items carry their id (tag) or name in
-// the user-data role, items are 48 pixels high, filling a combo box chooses nothing by itself, and a text
-// field can be held to a length.
+// The lists, combo boxes and text fields of the report's dialogs and of the report editor's lists: items
+// carry their id (tag) or name in the user-data role, items are 48 pixels high, filling a combo box chooses
+// nothing by itself, and a text field can be held to a length.
 #include "core/screens/DialogRules.h"
 #include "core/screens/PickItems.h"
 
@@ -15,6 +15,7 @@ class QComboBox;
 class QDialog;
 class QLineEdit;
 class QListWidget;
+class QWidget;
 
 constexpr int kPickItemHeight = 48;
 
@@ -24,6 +25,12 @@ void addItem(QComboBox* combo, const TPickItem& item);
 // Appends an item with a text and data, keeping the current choice (none stays none).
 void addComboItem(QComboBox* combo, const QString& text, const QVariant& data);
 
+// Appends a row shown by a view widget (a row of the report editor's lists), carrying the record id.
+void addRowView(QListWidget* list, std::int64_t tag, QWidget* view, int height);
+// The view of the first row with the tag; null when no row has it.
+QWidget* rowView(const QListWidget* list, std::int64_t tag);
+// Makes the row with the tag the current row.
+void selectTag(QListWidget* list, std::int64_t tag);
 // The tag of the list's selected item; nothing while none is selected.
 std::optional<std::int64_t> selectedTag(const QListWidget* list);
 // The index of the last combo item with the tag; -1 when none has it.

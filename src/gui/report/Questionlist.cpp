@@ -4,6 +4,9 @@
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/ListUpdate.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/report/AnswerControls.h"
 
 #include <QFontMetricsF>
@@ -17,6 +20,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
+
+using qtplatform::connectHandler;
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 namespace {
 
@@ -45,17 +52,17 @@ QString listStyleSheet()
 // A button shows "&" only when it is written twice.
 QString buttonText(const std::string& caption)
 {
-    return QString::fromStdString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return toQString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 std::string captionOf(const QAbstractButton* button)
 {
-    return button->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString();
+    return toStdString(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
 bool containsNee(const std::string& caption)
 {
-    return QString::fromStdString(caption).contains(QStringLiteral("nee"), Qt::CaseInsensitive);
+    return toQString(caption).contains(QStringLiteral("nee"), Qt::CaseInsensitive);
 }
 
 // Asks a Yes/No question; true only for Yes.
@@ -96,18 +103,13 @@ TNewQuestionlist::TNewQuestionlist(QWidget* parent) : QWidget(parent), m_layout(
 
 TNewQuestionlist::~TNewQuestionlist()
 {
-    handle([this] { CommitPendingInput(); });
+    platform::reportErrors([this] { CommitPendingInput(); });
 }
 
 void TNewQuestionlist::SetPhone(bool value)
 {
     fPhone = value;
     fTextHeight = value ? 72 : 48;
-}
-
-template <class F> void TNewQuestionlist::handle(F&& handler)
-{
-    platform::reportErrors([&] { handler(); });
 }
 
 QWidget* TNewQuestionlist::itemOf(std::int64_t questionId) const
@@ -155,17 +157,11 @@ void TNewQuestionlist::BuildItems(const std::vector<TQuestionPlan>& plans)
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
     // A row that cannot be built ends the build; the rows before it stay.
-    setUpdatesEnabled(false);
-    try {
-        buildStep("Error maken lijst ", [&] {
-            for (const TQuestionPlan& plan : plans)
-                CreateItem(plan);
-        });
-    } catch (...) {
-        setUpdatesEnabled(true);
-        throw;
-    }
-    setUpdatesEnabled(true);
+    const qtplatform::ListUpdate update(this);
+    buildStep("Error maken lijst ", [&] {
+        for (const TQuestionPlan& plan : plans)
+            CreateItem(plan);
+    });
 }
 
 void TNewQuestionlist::CreateItem(const TQuestionPlan& plan)
@@ -208,7 +204,7 @@ void TNewQuestionlist::CreateItem(const TQuestionPlan& plan)
 void TNewQuestionlist::TextElement(QWidget* captionLayout, const TQuestionPlan& plan)
 {
     buildStep("Error maken tekst", [&] {
-        auto* label = new QLabel(QString::fromStdString(plan.caption), captionLayout);
+        auto* label = new QLabel(toQString(plan.caption), captionLayout);
         label->setProperty("styleLookup", QStringLiteral("listboxitemstyle"));
         label->setProperty("Tag", QVariant::fromValue<qlonglong>(plan.questionId));
         label->setWordWrap(true);
@@ -231,7 +227,7 @@ void TNewQuestionlist::AmountField(QWidget* captionLayout, const TQuestionPlan& 
             box->setMinimum(static_cast<double>(plan.amount));
         box->showValue(static_cast<double>(plan.amount));
         box->setFixedWidth(110);
-        connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { OnAmountEdit(box); }); });
+        connectHandler(box, &TNumberBox::committed, this, [this, box] { OnAmountEdit(box); });
         m_numbers.push_back(box);
         auto* l = rowLayout(captionLayout);
         l->addWidget(box);
@@ -242,113 +238,127 @@ void TNewQuestionlist::AmountField(QWidget* captionLayout, const TQuestionPlan& 
 void TNewQuestionlist::AnswerElement(QWidget* answerLayout, const TQuestionPlan& plan)
 {
     using questionlist::AnswerControl;
-    QHBoxLayout* layout = rowLayout(answerLayout);
-    const std::optional<TStoredElement>& stored = plan.stored;
     switch (plan.control) {
     case AnswerControl::Choice:
-        if (CheckComboBoxGroup(plan.answers)) {
-            auto* box = new TAnswerComboBox(answerLayout);
-            box->QuestionId = plan.questionId;
-            box->AnswerGroupId = plan.group.id;
-            CreateComboBoxItems(box, plan);
-            connect(box, &QComboBox::currentIndexChanged, this,
-                    [this, box] { handle([&] { ComboBoxOnChange(box); }); });
-            layout->setContentsMargins(12, 6, 0, 6);
-            layout->addWidget(box, 1);
-            addClearButton(answerLayout, box, plan);
-        } else {
-            auto* row = new TButtonAnswerLayout(answerLayout);
-            row->QuestionId = plan.questionId;
-            row->AnswerGroupId = plan.group.id;
-            CreateButtonGroup(row, plan);
-            layout->setContentsMargins(5, 5, 5, 5);
-            layout->addWidget(row, 1);
-        }
-        break;
-    case AnswerControl::Number: {
-        const auto s =
-            questionlist::NumberSettingsFor(plan.group.valueType, plan.group.decimals, plan.group.minimum,
-                                            plan.group.maximum, plan.group.start, plan.group.increment);
-        auto* box = new TAnswerSpinBox(answerLayout);
-        box->QuestionId = plan.questionId;
-        box->AnswerGroupId = plan.group.id;
-        box->StartValue = s.start;
-        const std::optional<double> value = stored ? stored->answerValue : std::nullopt;
-        // A stored value outside the group's range widens the range, so that it is shown as stored.
-        const double low = value ? std::min(s.minimum, *value) : s.minimum;
-        const double high = value ? std::max(s.maximum, *value) : s.maximum;
-        box->configure(s.decimal, s.decimals, low, high, s.increment);
-        box->showValue(value.value_or(s.start));
-        if (!value)
-            box->setEmpty();
-        connect(box, &TNumberBox::committed, this, [this, box] { handle([&] { SpinBoxOnChange(box); }); });
-        m_numbers.push_back(box);
-        layout->setContentsMargins(12, 6, 0, 6);
-        layout->addWidget(box, 1);
-        addClearButton(answerLayout, box, plan);
-        break;
-    }
-    case AnswerControl::Open: {
-        auto* frame = new QFrame(answerLayout);
-        frame->setObjectName(QStringLiteral("memoFrame"));
-        auto* inner = new QVBoxLayout(frame);
-        inner->setContentsMargins(1, 1, 1, 1);
-        auto* memo = new TAnswerMemo(frame);
-        memo->QuestionId = plan.questionId;
-        memo->AnswerGroupId = plan.group.id;
-        if (stored && stored->answerText)
-            memo->setPlainText(QString::fromStdString(*stored->answerText));
-        if (const auto max = questionlist::MaxCharactersFor(plan.group.maximum))
-            memo->MaxCharacters = *max;
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
-            if (memo->MaxCharacters > 0)
-                MemoOnChangeTracking(memo);
-            memo->setPending(true);
-        });
-        connect(memo, &TAnswerMemo::editingFinished, this,
-                [this, memo] { handle([&] { MemoOnChange(memo); }); });
-        inner->addWidget(memo);
-        layout->setContentsMargins(12, 0, 12, 1);
-        layout->addWidget(frame, 1);
-        m_memos.push_back(memo);
-        break;
-    }
-    case AnswerControl::Time:
-    case AnswerControl::Date: {
-        TDateTimeAnswer* edit = nullptr;
-        if (plan.control == AnswerControl::Date)
-            edit = new TAnswerDate(answerLayout);
+        if (CheckComboBoxGroup(plan.answers))
+            comboBoxElement(answerLayout, plan);
         else
-            edit = new TAnswerTime(answerLayout);
-        edit->QuestionId = plan.questionId;
-        edit->AnswerGroupId = plan.group.id;
-        if (stored && stored->answerText)
-            edit->setShownText(*stored->answerText);
-        connect(edit, &TDateTimeAnswer::answerChanged, this, [this, edit] {
-            handle([&] {
-                if (auto* date = qobject_cast<TAnswerDate*>(edit))
-                    DateEditOnChange(date);
-                else
-                    TimeEditOnChange(static_cast<TAnswerTime*>(edit));
-            });
-        });
-        layout->setContentsMargins(12, 6, 0, 6);
-        layout->addWidget(edit, 1);
-        addClearButton(answerLayout, edit, plan);
+            buttonRowElement(answerLayout, plan);
         break;
-    }
+    case AnswerControl::Number:
+        spinBoxElement(answerLayout, plan);
+        break;
+    case AnswerControl::Open:
+        memoElement(answerLayout, plan);
+        break;
+    case AnswerControl::Time:
+    case AnswerControl::Date:
+        dateTimeElement(answerLayout, plan);
+        break;
     }
 }
 
-void TNewQuestionlist::addClearButton(QWidget* answerLayout, QWidget* owner, const TQuestionPlan& plan)
+void TNewQuestionlist::comboBoxElement(QWidget* answerLayout, const TQuestionPlan& plan)
 {
+    auto* box = new TAnswerComboBox(answerLayout);
+    box->QuestionId = plan.questionId;
+    box->AnswerGroupId = plan.group.id;
+    CreateComboBoxItems(box, plan);
+    connectHandler(box, &QComboBox::currentIndexChanged, this, [this, box] { ComboBoxOnChange(box); });
+    placeWithClearButton(answerLayout, box, plan);
+}
+
+void TNewQuestionlist::buttonRowElement(QWidget* answerLayout, const TQuestionPlan& plan)
+{
+    auto* row = new TButtonAnswerLayout(answerLayout);
+    row->QuestionId = plan.questionId;
+    row->AnswerGroupId = plan.group.id;
+    CreateButtonGroup(row, plan);
+    QHBoxLayout* layout = rowLayout(answerLayout);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(row, 1);
+}
+
+void TNewQuestionlist::spinBoxElement(QWidget* answerLayout, const TQuestionPlan& plan)
+{
+    const auto s =
+        questionlist::NumberSettingsFor(plan.group.valueType, plan.group.decimals, plan.group.minimum,
+                                        plan.group.maximum, plan.group.start, plan.group.increment);
+    auto* box = new TAnswerSpinBox(answerLayout);
+    box->QuestionId = plan.questionId;
+    box->AnswerGroupId = plan.group.id;
+    box->StartValue = s.start;
+    const std::optional<double> value = plan.stored ? plan.stored->answerValue : std::nullopt;
+    // A stored value outside the group's range widens the range, so that it is shown as stored.
+    const double low = value ? std::min(s.minimum, *value) : s.minimum;
+    const double high = value ? std::max(s.maximum, *value) : s.maximum;
+    box->configure(s.decimal, s.decimals, low, high, s.increment);
+    box->showValue(value.value_or(s.start));
+    if (!value)
+        box->setEmpty();
+    connectHandler(box, &TNumberBox::committed, this, [this, box] { SpinBoxOnChange(box); });
+    m_numbers.push_back(box);
+    placeWithClearButton(answerLayout, box, plan);
+}
+
+void TNewQuestionlist::memoElement(QWidget* answerLayout, const TQuestionPlan& plan)
+{
+    auto* frame = new QFrame(answerLayout);
+    frame->setObjectName(QStringLiteral("memoFrame"));
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(1, 1, 1, 1);
+    auto* memo = new TAnswerMemo(frame);
+    memo->QuestionId = plan.questionId;
+    memo->AnswerGroupId = plan.group.id;
+    if (plan.stored && plan.stored->answerText)
+        memo->setPlainText(toQString(*plan.stored->answerText));
+    if (const auto max = questionlist::MaxCharactersFor(plan.group.maximum))
+        memo->MaxCharacters = *max;
+    connectHandler(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+        if (memo->MaxCharacters > 0)
+            MemoOnChangeTracking(memo);
+        memo->setPending(true);
+    });
+    connectHandler(memo, &TAnswerMemo::editingFinished, this, [this, memo] { MemoOnChange(memo); });
+    inner->addWidget(memo);
+    QHBoxLayout* layout = rowLayout(answerLayout);
+    layout->setContentsMargins(12, 0, 12, 1);
+    layout->addWidget(frame, 1);
+    m_memos.push_back(memo);
+}
+
+void TNewQuestionlist::dateTimeElement(QWidget* answerLayout, const TQuestionPlan& plan)
+{
+    TDateTimeAnswer* edit = nullptr;
+    if (plan.control == questionlist::AnswerControl::Date)
+        edit = new TAnswerDate(answerLayout);
+    else
+        edit = new TAnswerTime(answerLayout);
+    edit->QuestionId = plan.questionId;
+    edit->AnswerGroupId = plan.group.id;
+    if (plan.stored && plan.stored->answerText)
+        edit->setShownText(*plan.stored->answerText);
+    connectHandler(edit, &TDateTimeAnswer::answerChanged, this, [this, edit] {
+        if (auto* date = qobject_cast<TAnswerDate*>(edit))
+            DateEditOnChange(date);
+        else
+            TimeEditOnChange(static_cast<TAnswerTime*>(edit));
+    });
+    placeWithClearButton(answerLayout, edit, plan);
+}
+
+void TNewQuestionlist::placeWithClearButton(QWidget* answerLayout, QWidget* control,
+                                            const TQuestionPlan& plan)
+{
+    QHBoxLayout* layout = rowLayout(answerLayout);
+    layout->setContentsMargins(12, 6, 0, 6);
+    layout->addWidget(control, 1);
     auto* button = new TAnswerClearButton(answerLayout);
-    button->OwnerComponent = owner;
+    button->OwnerComponent = control;
     button->QuestionId = plan.questionId;
     button->AnswerGroupId = plan.group.id;
-    connect(button, &QAbstractButton::clicked, this,
-            [this, button] { handle([&] { ClearButtonOnClick(button); }); });
-    rowLayout(answerLayout)->addWidget(button);
+    connectHandler(button, &QAbstractButton::clicked, this, [this, button] { ClearButtonOnClick(button); });
+    layout->addWidget(button);
 }
 
 bool TNewQuestionlist::CheckComboBoxGroup(const std::vector<TAnswerRow>& answers) const
@@ -356,7 +366,7 @@ bool TNewQuestionlist::CheckComboBoxGroup(const std::vector<TAnswerRow>& answers
     const QFontMetricsF metrics(font());
     qreal widest = 0;
     for (const TAnswerRow& a : answers)
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(a.caption)));
+        widest = std::max(widest, metrics.horizontalAdvance(toQString(a.caption)));
     return questionlist::CheckComboBoxGroup(fMaxWidth, fMaxHeight, answers.size(),
                                             static_cast<float>(widest));
 }
@@ -380,7 +390,7 @@ void TNewQuestionlist::CreateButtonGroup(TButtonAnswerLayout* layout, const TQue
     for (std::size_t i = 0; i < count; ++i) {
         const TAnswerRow& a = plan.answers[i];
         auto* button = new TAnswerButton(layout);
-        button->setProperty("styleLookup", QString::fromStdString(questionlist::SegmentStyle(i + 1, count)));
+        button->setProperty("styleLookup", toQString(questionlist::SegmentStyle(i + 1, count)));
         button->setText(buttonText(a.caption));
         button->AnswerValue = a.value;
         button->AnswerId = a.id;
@@ -388,8 +398,8 @@ void TNewQuestionlist::CreateButtonGroup(TButtonAnswerLayout* layout, const TQue
         button->QuestionId = layout->QuestionId;
         button->setChecked(plan.stored && plan.stored->answerId == a.id);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button] { handle([&] { SpeedButtonOnClick(button); }); });
+        connectHandler(button, &QAbstractButton::clicked, this,
+                       [this, button] { SpeedButtonOnClick(button); });
         layout->addButton(button);
     }
 }

@@ -94,16 +94,22 @@ public:
 private:
     void clearItems();
     void CreateItem(const TQuestionPlan& plan);
+    // The answer control of the question's answer group, one function per control.
     void AnswerElement(QWidget* answerLayout, const TQuestionPlan& plan);
+    void comboBoxElement(QWidget* answerLayout, const TQuestionPlan& plan);
+    void buttonRowElement(QWidget* answerLayout, const TQuestionPlan& plan);
+    void spinBoxElement(QWidget* answerLayout, const TQuestionPlan& plan);
+    void memoElement(QWidget* answerLayout, const TQuestionPlan& plan);
+    // The date edit or the time edit.
+    void dateTimeElement(QWidget* answerLayout, const TQuestionPlan& plan);
     void AmountField(QWidget* captionLayout, const TQuestionPlan& plan);
     void TextElement(QWidget* captionLayout, const TQuestionPlan& plan);
     bool CheckComboBoxGroup(const std::vector<TAnswerRow>& answers) const;
     void CreateComboBoxItems(TAnswerComboBox* box, const TQuestionPlan& plan);
     void CreateButtonGroup(TButtonAnswerLayout* layout, const TQuestionPlan& plan);
-    void addClearButton(QWidget* answerLayout, QWidget* owner, const TQuestionPlan& plan);
+    // The control fills the answer row, with its clear button at the right.
+    void placeWithClearButton(QWidget* answerLayout, QWidget* control, const TQuestionPlan& plan);
     void storeDateTime(TDateTimeAnswer* edit);
-    // Runs a handler from a control's event; a failure is shown in a message box.
-    template <class F> void handle(F&& handler);
     int rowHeight() const { return fPhone ? 120 : 96; }
 
     TQuestionlistStatements m_data;

@@ -2,12 +2,16 @@
 
 #include "core/platform/Services.h"
 #include "core/screens/DialogRules.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/DateTimeField.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/DialogWidgets.h"
 #include "ui_frm_Appointment.h"
 
 using qtplatform::DateTimeField;
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 namespace {
 
@@ -32,7 +36,7 @@ TfrmAppointment::TfrmAppointment(QWidget* parent)
                 .focusChangeUpdatesKeyboard = true});
     ui->edtTime->setKind(DateTimeField::Kind::Time);
     cutWhileTyping(ui->edtPerson, kAppointmentPersonMaxLength);
-    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmAppointment::btnOkClick);
+    qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmAppointment::btnOkClick);
     qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
 }
 
@@ -40,27 +44,27 @@ TfrmAppointment::~TfrmAppointment() = default;
 
 void TfrmAppointment::SetTitle(const std::string& title)
 {
-    ui->lbToolbar->setText(QString::fromStdString(title));
+    ui->lbToolbar->setText(toQString(title));
 }
 
 std::string TfrmAppointment::Description() const
 {
-    return ui->memDescription->toPlainText().toStdString();
+    return toStdString(ui->memDescription->toPlainText());
 }
 
 void TfrmAppointment::SetDescription(const std::string& text)
 {
-    ui->memDescription->setPlainText(QString::fromStdString(text));
+    ui->memDescription->setPlainText(toQString(text));
 }
 
 std::string TfrmAppointment::Person() const
 {
-    return ui->edtPerson->text().toStdString();
+    return toStdString(ui->edtPerson->text());
 }
 
 void TfrmAppointment::SetPerson(const std::string& text)
 {
-    ui->edtPerson->setText(QString::fromStdString(text));
+    ui->edtPerson->setText(toQString(text));
 }
 
 std::optional<platform::DateTime> TfrmAppointment::Date() const

@@ -2,10 +2,14 @@
 
 #include "core/platform/Services.h"
 #include "core/screens/DialogRules.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/ListSearchBox.h"
 #include "gui/platform/PopUpDialog.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/report/DialogWidgets.h"
 #include "ui_frm_CreateGroup.h"
+
+using qtplatform::toStdString;
 
 TfrmCreateGroup::TfrmCreateGroup(QWidget* parent)
     : FullScreenDialog(parent), ui(std::make_unique<Ui::TfrmCreateGroup>())
@@ -14,7 +18,7 @@ TfrmCreateGroup::TfrmCreateGroup(QWidget* parent)
     setUpForm();
     qtplatform::connectSearchBox(ui->SearchBox1, ui->lstGroupkinds);
     cutWhileTyping(ui->edtGroupName, kGroupNameMaxLength);
-    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmCreateGroup::btnOkClick);
+    qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmCreateGroup::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmCreateGroup::reject);
 }
 
@@ -34,7 +38,7 @@ std::optional<std::int64_t> TfrmCreateGroup::SelectedGroupKind() const
 
 std::string TfrmCreateGroup::GroupName() const
 {
-    return ui->edtGroupName->text().toStdString();
+    return toStdString(ui->edtGroupName->text());
 }
 
 void TfrmCreateGroup::btnOkClick()

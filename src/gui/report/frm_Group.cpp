@@ -4,8 +4,10 @@
 #include "core/platform/Services.h"
 #include "core/reports/dm_Data.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/platform/WheelOnlyWithFocus.h"
 #include "gui/report/Questionlist.h"
@@ -18,6 +20,10 @@
 #include <QTextCursor>
 #include <cstdlib>
 
+using qtplatform::connectHandler;
+using qtplatform::toQString;
+using qtplatform::toStdString;
+
 namespace {
 
 // The toolbar's title and buttons, and the tabs at the bottom with their icons.
@@ -27,11 +33,6 @@ const char* const kFormStyle = "#lbGroupId { color: white; font-size: 18px; font
                                "#tcGroup QTabBar::tab { height: 49px; }"
                                "#layMainQuestionlist, #LayMainRemarks { background-color: white; }"
                                "#edtGroupName, #cbGroupKinds { min-height: 28px; }";
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 
@@ -74,14 +75,13 @@ void TfrmGroup::FormCreate()
     ui->layMainRemarksLayout->setStretchFactor(ui->memRemarks, 1);
     ui->layMainRemarksLayout->addStretch(0); // takes the room below a memo sized for the keyboard
 
-    connect(ui->btnReady, &QToolButton::clicked, this, [this] { btnReadyClick(); });
-    connect(ui->btnNotReady, &QToolButton::clicked, this, [this] { btnNotReadyClick(); });
+    connectHandler(ui->btnReady, &QToolButton::clicked, this, &TfrmGroup::btnReadyClick);
+    connectHandler(ui->btnNotReady, &QToolButton::clicked, this, &TfrmGroup::btnNotReadyClick);
     // Only a kind the user chooses changes the kind (and so deletes the group's answers): filling the
     // combo or selecting the stored kind does not, nor does a wheel turned past it.
     qtplatform::takeWheelOnlyWithFocus(ui->cbGroupKinds);
-    connect(ui->cbGroupKinds, &QComboBox::activated, this,
-            [this](int index) { platform::reportErrors([&] { cbGroupKindsChange(index); }); });
-    connect(ui->tcGroup, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
+    connectHandler(ui->cbGroupKinds, &QComboBox::activated, this, &TfrmGroup::cbGroupKindsChange);
+    connectHandler(ui->tcGroup, &QTabWidget::currentChanged, this, &TfrmGroup::tabChanged);
     ui->memRemarks->installEventFilter(this);
 
     fKeyboard =
@@ -98,7 +98,7 @@ TNewQuestionlist* TfrmGroup::lstGroupQuestions() const
 void TfrmGroup::SetGroupId(std::int64_t value)
 {
     fGroupId = value;
-    ui->lbGroupId->setText(qs(translatestr("Groep:") + " " + std::to_string(std::llabs(value))));
+    ui->lbGroupId->setText(toQString(translatestr("Groep:") + " " + std::to_string(std::llabs(value))));
 }
 
 void TfrmGroup::FillGroupKinds(std::int64_t documentKindId)
@@ -107,7 +107,7 @@ void TfrmGroup::FillGroupKinds(std::int64_t documentKindId)
     const QSignalBlocker block(combo);
     combo->clear();
     for (auto kinds = dmData->LoadGroupKinds(documentKindId); !kinds->eof(); kinds->next())
-        combo->addItem(qs(kinds->field("dgk_name").asString()),
+        combo->addItem(toQString(kinds->field("dgk_name").asString()),
                        QVariant::fromValue<qlonglong>(kinds->field("dgk_id").asInteger()));
     combo->setCurrentIndex(-1);
     m_kindIndex = -1;
@@ -117,17 +117,12 @@ void TfrmGroup::FillGroupKinds(std::int64_t documentKindId)
 
 void TfrmGroup::LoadGroup()
 {
-    platform::Activity& activity = platform::activity();
-    activity.showActivity(translatestr("Laden algemeen"));
-    try {
+    {
+        platform::ActivityScope activity(translatestr("Laden algemeen"));
         LoadGeneral();
-        activity.showActivity(translatestr("Laden vragenlijst"));
+        activity.show(translatestr("Laden vragenlijst"));
         LoadQuestionList();
-    } catch (...) {
-        activity.hideActivity();
-        throw;
     }
-    activity.hideActivity();
     fStartUp = false;
 }
 
@@ -136,8 +131,8 @@ void TfrmGroup::LoadGeneral()
     {
         auto group = dmData->LoadGroup(fGroupId);
         fGroupKind = group->field("dgs_group_kind").asInteger();
-        ui->edtGroupName->setText(qs(group->field("dgs_name").asString()));
-        ui->memRemarks->setPlainText(qs(group->field("dgs_remark").asString()));
+        ui->edtGroupName->setText(toQString(group->field("dgs_name").asString()));
+        ui->memRemarks->setPlainText(toQString(group->field("dgs_remark").asString()));
     }
     // The stored kind is selected (the last item with its id) and recorded; no answer is touched.
     QComboBox* combo = ui->cbGroupKinds;
@@ -196,8 +191,8 @@ void TfrmGroup::LoadQuestionList()
 
 void TfrmGroup::StoreGroup()
 {
-    dmData->UpdateGroup(fGroupId, fGroupKind, fReady ? 1 : 0, ui->edtGroupName->text().toStdString(),
-                        ui->memRemarks->toPlainText().toStdString());
+    dmData->UpdateGroup(fGroupId, fGroupKind, fReady ? 1 : 0, toStdString(ui->edtGroupName->text()),
+                        toStdString(ui->memRemarks->toPlainText()));
 }
 
 void TfrmGroup::btnReadyClick()

@@ -2,6 +2,7 @@
 
 #include "core/platform/Services.h"
 #include "core/screens/DialogRules.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/ListSearchBox.h"
 #include "gui/platform/PopUpDialog.h"
 #include "gui/report/DialogWidgets.h"
@@ -15,8 +16,9 @@ TfrmRelation::TfrmRelation(TdmData& dataModule, QWidget* parent)
     ui->setupUi(this);
     setUpForm();
     qtplatform::connectSearchBox(ui->SearchBox1, ui->lstRelations);
-    connect(ui->cbRelationType, &QComboBox::currentIndexChanged, this, &TfrmRelation::cbRelationTypeChange);
-    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmRelation::btnOkClick);
+    qtplatform::connectHandler(ui->cbRelationType, &QComboBox::currentIndexChanged, this,
+                               &TfrmRelation::cbRelationTypeChange);
+    qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmRelation::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmRelation::reject);
 }
 
@@ -77,7 +79,7 @@ void TfrmRelation::cbRelationTypeChange(int index)
     if (index < 0)
         return;
     fRelationType = ui->cbRelationType->itemData(index).toLongLong();
-    platform::reportErrors([&] { CreateRelations(); });
+    CreateRelations();
 }
 
 void TfrmRelation::CreateRelations()

@@ -2,6 +2,7 @@
 
 #include "core/platform/Services.h"
 #include "core/screens/DialogRules.h"
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/DialogWidgets.h"
 #include "ui_frm_SelectDocumentType.h"
@@ -14,7 +15,7 @@ TfrmSelectDocumentType::TfrmSelectDocumentType(QWidget* parent)
                 .cancel = ui->mbCancel,
                 .margin = 12,
                 .escapePressesOk = true});
-    connect(ui->mbOk, &QPushButton::clicked, this, &TfrmSelectDocumentType::mbOkClick);
+    qtplatform::connectHandler(ui->mbOk, &QPushButton::clicked, this, &TfrmSelectDocumentType::mbOkClick);
     qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
 }
 

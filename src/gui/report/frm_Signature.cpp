@@ -1,8 +1,12 @@
 #include "gui/report/frm_Signature.h"
 
+#include "gui/platform/ConnectHandler.h"
 #include "gui/platform/PopUpDialog.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/report/Image64.h"
 #include "ui_frm_Signature.h"
+
+using qtplatform::toQString;
 
 TfrmSignature::TfrmSignature(QWidget* parent)
     : FullScreenDialog(parent), ui(std::make_unique<Ui::TfrmSignature>())
@@ -11,8 +15,9 @@ TfrmSignature::TfrmSignature(QWidget* parent)
     setUpForm();
     connect(ui->btnOk, &QPushButton::clicked, this, [this] { done(platform::mrOK); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmSignature::reject);
-    connect(ui->btnClearSign, &QPushButton::clicked, this, &TfrmSignature::btnClearSignClick);
-    connect(ui->signature, &TkzImage64::resized, this, &TfrmSignature::signatureResized);
+    qtplatform::connectHandler(ui->btnClearSign, &QPushButton::clicked, this,
+                               &TfrmSignature::btnClearSignClick);
+    qtplatform::connectHandler(ui->signature, &TkzImage64::resized, this, &TfrmSignature::signatureResized);
 }
 
 TfrmSignature::~TfrmSignature() = default;
@@ -48,7 +53,7 @@ std::optional<TSignatureResult> EditSignature(const std::string& title, const st
                                               bool signatureSet)
 {
     TfrmSignature form(qtplatform::PopUpDialog::mainWindow());
-    form.lblToolbar()->setText(QString::fromStdString(title));
+    form.lblToolbar()->setText(toQString(title));
     form.signature()->Clear();
     form.SetSign(text);
     form.signature()->SetSignatureSet(signatureSet);

@@ -2,13 +2,18 @@
 
 #include "core/platform/Services.h"
 #include "core/screens/DialogRules.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/report/DialogWidgets.h"
 #include "ui_frm_Sort.h"
+
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 namespace {
 std::string nameOf(const QComboBox* combo)
 {
-    return combo->currentIndex() < 0 ? std::string() : combo->currentData().toString().toStdString();
+    return combo->currentIndex() < 0 ? std::string() : toStdString(combo->currentData().toString());
 }
 } // namespace
 
@@ -19,7 +24,7 @@ TfrmSort::TfrmSort(QWidget* parent) : PopUpDialog(parent), ui(std::make_unique<U
     ui->cbSortAscDesc->setItemData(0, QStringLiteral("asc"));
     ui->cbSortAscDesc->setItemData(1, QStringLiteral("desc"));
     ui->cbSortAscDesc->setCurrentIndex(0);
-    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmSort::btnOkClick);
+    qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmSort::btnOkClick);
 }
 
 TfrmSort::~TfrmSort() = default;
@@ -37,8 +42,7 @@ QComboBox* TfrmSort::cbSortAscDesc() const
 void TfrmSort::AddSortColumns(const std::vector<TSortColumn>& columns)
 {
     for (const TSortColumn& column : columns)
-        addComboItem(ui->cbMainSort, QString::fromStdString(column.Text),
-                     QString::fromStdString(column.Name));
+        addComboItem(ui->cbMainSort, toQString(column.Text), toQString(column.Name));
 }
 
 std::string TfrmSort::SelectedColumn() const

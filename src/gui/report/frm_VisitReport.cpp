@@ -10,14 +10,19 @@
 #include "core/screens/ReportStatus.h"
 #include "core/screens/VisitReportLayout.h"
 #include "gui/platform/ColourStyles.h"
-#include "gui/platform/Icons.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/DateTimeField.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/ListUpdate.h"
 #include "gui/platform/LongTapRecognizer.h"
+#include "gui/platform/StringConversion.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/DialogWidgets.h"
 #include "gui/report/GroupView.h"
 #include "gui/report/Image64.h"
+#include "gui/report/SignatureArea.h"
+#include "gui/report/VisitReportLook.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
 #include "gui/report/frm_Group.h"
@@ -36,56 +41,21 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolButton>
 
+using qtplatform::connectHandler;
+using qtplatform::toQString;
+using qtplatform::toStdString;
+
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-std::string text(const QLineEdit* edit)
-{
-    return edit->text().toStdString();
-}
 
 TdmData& reportData()
 {
     if (!dmData)
         throw platform::Error("Geen rapportgegevens geopend");
     return *dmData;
-}
-
-// Hides the activity dialog when it goes out of scope, also on an error.
-struct ActivityScope {
-    explicit ActivityScope(const std::string& message) { platform::activity().showActivity(message); }
-    ~ActivityScope() { platform::activity().hideActivity(); }
-    ActivityScope(const ActivityScope&) = delete;
-    ActivityScope& operator=(const ActivityScope&) = delete;
-};
-
-// Turns a list's painting off while it is rebuilt, and on again in every case.
-struct ListUpdate {
-    explicit ListUpdate(QListWidget* list) : m_list(list) { m_list->setUpdatesEnabled(false); }
-    ~ListUpdate() { m_list->setUpdatesEnabled(true); }
-    ListUpdate(const ListUpdate&) = delete;
-    ListUpdate& operator=(const ListUpdate&) = delete;
-    QListWidget* m_list;
-};
-
-constexpr int kTagRole = Qt::UserRole;
-
-// A new row of a list, carrying the record id, with its widget.
-void addRow(QListWidget* list, std::int64_t tag, QWidget* view, int height)
-{
-    auto* item = new QListWidgetItem(list);
-    item->setData(kTagRole, QVariant::fromValue<qlonglong>(tag));
-    item->setSizeHint(QSize(0, height));
-    list->setItemWidget(item, view);
 }
 
 // What a signature image contributes to the report row: its picture while it is signed, else empty text.
@@ -96,8 +66,7 @@ std::string signatureText(TkzImage64* image)
 
 QDate toQDate(const platform::DateTime& value)
 {
-    const platform::DateParts p = value.parts();
-    return QDate(p.year, p.month, p.day);
+    return qtplatform::toQDateTime(value).date();
 }
 
 } // namespace
@@ -137,61 +106,41 @@ void TFrmVisitReport::FormCreate()
     fAscDesc = "asc";
     // A field that takes the focus no longer brings up the on-screen keyboard, for the rest of the run.
     qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
+    setUpVisitReportLook(*ui);
 
-    const QColor white(Qt::white), dark(0x30, 0x30, 0x30);
-    ui->btn_save->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Done, white));
-    ui->btnEditDocument->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Edit, dark));
-    ui->btnEditRelation->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Edit, dark));
-    ui->btnAddGroup->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Add, white));
-    ui->btnAddAppointment->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Add, white));
-    ui->btnEditAppointment->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Edit, white));
-    ui->btnOrderAppointments->setIcon(qtplatform::glyphIcon(qtplatform::Glyph::Sort, white));
-    const QColor tabColour(0x50, 0x50, 0x50);
-    QTabWidget* tabs = ui->tc_bezoekverslag;
-    tabs->setTabIcon(tabs->indexOf(ui->ti_details),
-                     qtplatform::glyphIcon(qtplatform::Glyph::Remarks, tabColour));
-    tabs->setTabIcon(tabs->indexOf(ui->ti_groups),
-                     qtplatform::glyphIcon(qtplatform::Glyph::Questionlist, tabColour));
-    tabs->setTabIcon(tabs->indexOf(ui->ti_appointments),
-                     qtplatform::glyphIcon(qtplatform::Glyph::Calendar, tabColour));
-    tabs->setTabIcon(tabs->indexOf(ui->ti_status),
-                     qtplatform::glyphIcon(qtplatform::Glyph::Status, tabColour));
-    tabs->setIconSize(QSize(24, 24));
-    // The four tabs share the bottom edge, as wide as it is.
-    tabs->tabBar()->setExpanding(true);
-    tabs->tabBar()->setUsesScrollButtons(false);
-    tabs->tabBar()->setElideMode(Qt::ElideRight);
-
-    // Every button runs its handler; an error is shown in the message box.
-    auto bind = [this](QAbstractButton* button, void (TFrmVisitReport::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { platform::reportErrors([this, handler] { (this->*handler)(); }); });
-    };
-    bind(ui->btn_save, &TFrmVisitReport::btn_saveClick);
-    bind(ui->btnEditRelation, &TFrmVisitReport::btnEditRelationClick);
-    bind(ui->btnEditDocument, &TFrmVisitReport::btnEditDocumentClick);
-    bind(ui->sb_concept, &TFrmVisitReport::sb_conceptClick);
-    bind(ui->sb_gereed, &TFrmVisitReport::sb_gereedClick);
-    bind(ui->sb_notPossible, &TFrmVisitReport::sb_notPossibleClick);
-    bind(ui->btnAddGroup, &TFrmVisitReport::btnAddGroupClick);
-    bind(ui->btnAddAppointment, &TFrmVisitReport::btnAddAppointmentClick);
-    bind(ui->btnEditAppointment, &TFrmVisitReport::btnEditAppointmentClick);
-    bind(ui->btnOrderAppointments, &TFrmVisitReport::btnOrderAppointmentsClick);
-    bind(ui->btnClearSignCustomer, &TFrmVisitReport::btnClearSignCustomerClick);
-    bind(ui->btnClearSignController, &TFrmVisitReport::btnClearSignControllerClick);
+    connectHandler(ui->btn_save, &QAbstractButton::clicked, this, &TFrmVisitReport::btn_saveClick);
+    connectHandler(ui->btnEditRelation, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::btnEditRelationClick);
+    connectHandler(ui->btnEditDocument, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::btnEditDocumentClick);
+    connectHandler(ui->sb_concept, &QAbstractButton::clicked, this, &TFrmVisitReport::sb_conceptClick);
+    connectHandler(ui->sb_gereed, &QAbstractButton::clicked, this, &TFrmVisitReport::sb_gereedClick);
+    connectHandler(ui->sb_notPossible, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::sb_notPossibleClick);
+    connectHandler(ui->btnAddGroup, &QAbstractButton::clicked, this, &TFrmVisitReport::btnAddGroupClick);
+    connectHandler(ui->btnAddAppointment, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::btnAddAppointmentClick);
+    connectHandler(ui->btnEditAppointment, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::btnEditAppointmentClick);
+    connectHandler(ui->btnOrderAppointments, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::btnOrderAppointmentsClick);
+    connectHandler(ui->btnClearSignCustomer, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::btnClearSignCustomerClick);
+    connectHandler(ui->btnClearSignController, &QAbstractButton::clicked, this,
+                   &TFrmVisitReport::btnClearSignControllerClick);
     connect(ui->edtContact, &QLineEdit::returnPressed, ui->edtContact, &QWidget::clearFocus);
     // The images show a signature undistorted also where it was drawn in another shape (the signature
     // form, the other orientation).
     ui->signCustomer->SetKeepAspectRatio(true);
     ui->signController->SetKeepAspectRatio(true);
     // On a phone a tap on an image opens the signature form (SetPhoneSignatures).
-    connect(ui->signCustomer, &TkzImage64::clicked, this, [this] {
+    connectHandler(ui->signCustomer, &TkzImage64::clicked, this, [this] {
         if (fPhone)
-            platform::reportErrors([this] { sgnCustomerClick(); });
+            sgnCustomerClick();
     });
-    connect(ui->signController, &TkzImage64::clicked, this, [this] {
+    connectHandler(ui->signController, &TkzImage64::clicked, this, [this] {
         if (fPhone && fSignControllerAvailable)
-            platform::reportErrors([this] { sgnControllerClick(); });
+            sgnControllerClick();
     });
 
     // Long taps on the lists' items; a press on an item (on any part of it) selects it and allows the
@@ -205,23 +154,25 @@ void TFrmVisitReport::FormCreate()
                 fInitialTap = false;
         };
     };
-    fGroupTaps = new qtplatform::LongTapRecognizer(
-        ui->lstQuestionlistGroups, pressOn(ui->lstQuestionlistGroups), [this](int id, const QPoint&) {
-            platform::reportErrors([this, id] { lstQuestionlistGroupsGesture(id); });
-        });
+    fGroupTaps = new qtplatform::LongTapRecognizer(ui->lstQuestionlistGroups);
+    connectHandler(fGroupTaps, &qtplatform::LongTapRecognizer::pressed, this,
+                   pressOn(ui->lstQuestionlistGroups));
+    connectHandler(fGroupTaps, &qtplatform::LongTapRecognizer::gestured, this,
+                   &TFrmVisitReport::lstQuestionlistGroupsGesture);
     // Appointment rows may be dragged to another place; the list keeps that place only until it is
     // built again, and nothing is stored.
     ui->lstAppointments->setDragDropMode(QAbstractItemView::InternalMove);
     ui->lstAppointments->setDefaultDropAction(Qt::MoveAction);
-    fAppointmentTaps = new qtplatform::LongTapRecognizer(
-        ui->lstAppointments, pressOn(ui->lstAppointments), [this](int id, const QPoint&) {
-            platform::reportErrors([this, id] { lstAppointmentsGesture(id); });
-        });
+    fAppointmentTaps = new qtplatform::LongTapRecognizer(ui->lstAppointments);
+    connectHandler(fAppointmentTaps, &qtplatform::LongTapRecognizer::pressed, this,
+                   pressOn(ui->lstAppointments));
+    connectHandler(fAppointmentTaps, &qtplatform::LongTapRecognizer::gestured, this,
+                   &TFrmVisitReport::lstAppointmentsGesture);
 
     // The conversation report above the on-screen keyboard, while "Details" is the active tab.
     fKeyboard = new qtplatform::KeyboardAvoidance(this, ui->vertScrollDetails, ui->layMainDetails, true);
     fKeyboard->setOnKeyboardShown([this] { FormVirtualKeyboardShown(); });
-    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+    connectHandler(ui->tc_bezoekverslag, &QTabWidget::currentChanged, this, [this] {
         const bool details = ui->tc_bezoekverslag->currentWidget() == ui->ti_details;
         fKeyboard->setScrollBox(details ? ui->vertScrollDetails : nullptr,
                                 details ? ui->layMainDetails : nullptr);
@@ -231,19 +182,19 @@ void TFrmVisitReport::FormCreate()
     ApplyStyleLookups();
 }
 
-// ---- Properties ----
+// ---- Title, document type and relation ----
 
 void TFrmVisitReport::SetDocumentId(std::int64_t value)
 {
     fDocumentId = value;
-    ui->lb_mainToolbar->setText(qs(VisitReportTitle(translatestr("Bezoekverslag"), value)));
+    ui->lb_mainToolbar->setText(toQString(VisitReportTitle(translatestr("Bezoekverslag"), value)));
 }
 
 void TFrmVisitReport::SetDocumentKind(std::int64_t value)
 {
     fDocumentKind = value;
     auto qry = reportData().LoadDocumentKind(value);
-    ui->edtDocument->setText(qry->eof() ? QString() : qs(qry->field("adk_description").asString()));
+    ui->edtDocument->setText(qry->eof() ? QString() : toQString(qry->field("adk_description").asString()));
 }
 
 void TFrmVisitReport::SetRelation(std::int64_t value)
@@ -253,49 +204,28 @@ void TFrmVisitReport::SetRelation(std::int64_t value)
     if (!qry || qry->eof()) {
         // No relation table holds it: the id is kept and written back by saving.
         ui->edtRelation->clear();
-        ui->lbRelation->setText(qs(translatestr("Relatie:")));
+        ui->lbRelation->setText(toQString(translatestr("Relatie:")));
         return;
     }
     const std::int64_t kind = qry->field("rel_kind_id").asInteger();
     auto part = [&qry](const char* column) {
         return qry->hasField(column) ? qry->field(column).asString() : std::string();
     };
-    ui->edtRelation->setText(qs(RelationFieldText(kind, part("cn_more_id"), part("cn_firstname"),
-                                                  part("pe_voorvoegsels"), part("cn_lastname"))));
-    ui->lbRelation->setText(qs(reportData().GetRelationKindDescription(kind) + ":"));
+    ui->edtRelation->setText(toQString(RelationFieldText(kind, part("cn_more_id"), part("cn_firstname"),
+                                                         part("pe_voorvoegsels"), part("cn_lastname"))));
+    ui->lbRelation->setText(toQString(reportData().GetRelationKindDescription(kind) + ":"));
 }
 
-void TFrmVisitReport::SetPhone(bool value)
-{
-    fPhone = value;
-    fAllowDraw = !value;
-    // "Niet uitvoerbaar" fits a third of a phone's width in a smaller font.
-    for (QToolButton* b : {ui->sb_concept, ui->sb_gereed, ui->sb_notPossible}) {
-        QFont f = b->font();
-        f.setPixelSize(value ? 11 : 14);
-        b->setFont(f);
-    }
-    if (fPhone)
-        SetPhoneSignatures();
-    FormResize();
-}
-
-void TFrmVisitReport::setPortraitOverride(std::optional<bool> value)
-{
-    fPortraitOverride = value;
-    platform::reportErrors([this] { CheckOrientation(); });
-}
-
-// ---- Loading and saving ----
+// ---- Loading ----
 
 void TFrmVisitReport::LoadDocument()
 {
     {
-        ActivityScope activity(translatestr("Laden algemeen"));
+        platform::ActivityScope activity(translatestr("Laden algemeen"));
         const auto qry = reportData().LoadVisitReport(fDocumentId);
         try {
             FillGeneral(*qry);
-            platform::activity().showActivity(translatestr("Laden handtekeningen"));
+            activity.show(translatestr("Laden handtekeningen"));
             LoadSignatures(*qry);
         } catch (const std::exception& e) {
             throw platform::Error(translatestr("Error laden document") + " " + e.what());
@@ -308,8 +238,8 @@ void TFrmVisitReport::LoadDocument()
 
 void TFrmVisitReport::FillGeneral(const platform::Query& qry)
 {
-    ui->edtContact->setText(qs(qry.field("vrs_contact").asString()));
-    ui->memConversationReport->setPlainText(qs(qry.field("vrs_conversation_report").asString()));
+    ui->edtContact->setText(toQString(qry.field("vrs_contact").asString()));
+    ui->memConversationReport->setPlainText(toQString(qry.field("vrs_conversation_report").asString()));
     SetRelation(qry.field("vrs_relation").asInteger());
     SetDocumentKind(qry.field("vrs_document_kind").asInteger());
     // Only a report made on the device may get another relation or document type.
@@ -325,93 +255,99 @@ void TFrmVisitReport::FillGeneral(const platform::Query& qry)
     fLatitude = qry.field("vrs_latitude").asString();
 }
 
-void TFrmVisitReport::LoadSignatures(const platform::Query& qry)
-{
-    try {
-        ui->signCustomer->Clear();
-        fSignCustomer = qry.field("vrs_signcustomer").asString();
-        ui->signCustomer->SetSignatureSet(!fSignCustomer.empty());
-        FillSignCustomer(fSignCustomer);
+// ---- Changing the relation or the document type ----
 
-        ui->signController->Clear();
-        fSignController = qry.field("vrs_signcontroller").asString();
-        ui->signController->SetSignatureSet(!fSignController.empty());
-        FillSignController(fSignController);
-    } catch (const std::exception& e) {
-        throw platform::Error(translatestr("Error laden handtekeningen") + " " + e.what());
-    }
-}
-
-void TFrmVisitReport::FillSignCustomer(const std::string& text)
+void TFrmVisitReport::btnEditRelationClick()
 {
-    fSignCustomer = text;
-    ui->signCustomer->SetStringBase64(fSignCustomer);
-}
-
-void TFrmVisitReport::FillSignController(const std::string& text)
-{
-    fSignController = text;
-    ui->signController->SetStringBase64(fSignController);
-}
-
-void TFrmVisitReport::SetPhoneSignatures()
-{
-    // The images only open the signature form; the clear buttons are hidden by the layout plan.
-    ui->signCustomer->SetAllowDraw(fAllowDraw);
-    if (fSignControllerAvailable)
-        ui->signController->SetAllowDraw(fAllowDraw);
-    ui->btnClearSignCustomer->hide();
-    ui->btnClearSignController->hide();
-}
-
-void TFrmVisitReport::sgnCustomerClick()
-{
-    EditSignatureOf(ui->signCustomer, fSignCustomer, "Handtekening klant");
-}
-
-void TFrmVisitReport::sgnControllerClick()
-{
-    EditSignatureOf(ui->signController, fSignController, "Handtekening controleur");
-}
-
-void TFrmVisitReport::EditSignatureOf(TkzImage64* image, std::string& field, const char* title)
-{
-    const std::optional<TSignatureResult> signed_ =
-        EditSignature(translatestr(title), field, image->SignatureSet());
-    if (!signed_)
+    const std::optional<std::int64_t> relation = PickRelation(reportData(), fDocumentKind);
+    if (!relation)
         return;
-    field = signed_->Text;
-    image->SetStringBase64(field);
-    image->SetSignatureSet(signed_->SignatureSet);
+    SetRelation(*relation);
+    StoreDocument();
 }
 
-void TFrmVisitReport::btnClearSignCustomerClick()
+void TFrmVisitReport::btnEditDocumentClick()
 {
-    ClearSignature(ui->signCustomer);
+    platform::prompts().showMessage(translatestr("Als u het documenttype wijzigt dan worden alle aangemaakte "
+                                                 "groepen verwijderd en opnieuw aangemaakt voor het nieuwe "
+                                                 "documenttype!"));
+    // The picker sizes its panel to the kinds: 48 per kind plus 132, at most its client height less 24.
+    const std::optional<std::int64_t> kind = PickDocumentType(DocumentTypeItems(reportData()), std::nullopt);
+    if (!kind)
+        return;
+    std::optional<std::int64_t> relation;
+    if (!reportData().CheckRelationAvailableForDocumentKind(fRelation, *kind)) {
+        relation = PickRelation(reportData(), *kind);
+        if (!relation)
+            return;
+    }
+    const std::int64_t oldKind = fDocumentKind, oldRelation = fRelation;
+    try {
+        // The old groups go and the row with the new kind is written together, so that the default groups
+        // made next belong to the kind that the row holds.
+        reportData().ChangeDocumentKind(fDocumentId, [&] {
+            SetDocumentKind(*kind);
+            if (relation)
+                SetRelation(*relation);
+            StoreDocument();
+        });
+    } catch (const std::exception& e) {
+        // Nothing was deleted: the form shows the report as it is stored.
+        platform::prompts().showMessage(e.what());
+        SetDocumentKind(oldKind);
+        SetRelation(oldRelation);
+    }
+    CreateGroups();
 }
 
-void TFrmVisitReport::btnClearSignControllerClick()
+// ---- Status ----
+
+void TFrmVisitReport::ShowStatus()
 {
-    ClearSignature(ui->signController);
+    ui->sb_concept->setChecked(fStatus == rsConcept);
+    ui->sb_gereed->setChecked(fStatus == rsReady);
+    ui->sb_notPossible->setChecked(fStatus == rsNotFeasible);
 }
 
-void TFrmVisitReport::ClearSignature(TkzImage64* image)
+void TFrmVisitReport::PressStatus(std::int64_t button)
 {
-    // The confirmed text stays; saving writes empty text for an image that is not signed.
-    platform::prompts().question(translatestr("Handtekening verwijderen?"), platform::Buttons::YesNo,
-                                 [image](int answer) {
-                                     if (answer == platform::mrYes)
-                                         image->Clear();
-                                 });
+    const TStatusPress press = PressStatusButton(fStatus, button);
+    fStatus = press.Status;
+    if (press.ReadyDateNow) {
+        fReadyDate = platform::clock().now();
+        ui->ed_gereedDatum->setDate(toQDate(fReadyDate));
+    }
+    if (press.ClearCoordinates) {
+        fLongitude.clear();
+        fLatitude.clear();
+    }
+    ShowStatus();
 }
+
+void TFrmVisitReport::sb_conceptClick()
+{
+    PressStatus(rsConcept);
+}
+
+void TFrmVisitReport::sb_gereedClick()
+{
+    PressStatus(rsReady);
+}
+
+void TFrmVisitReport::sb_notPossibleClick()
+{
+    PressStatus(rsNotFeasible);
+}
+
+// ---- Saving and closing ----
 
 void TFrmVisitReport::StoreDocument()
 {
     const std::int64_t deviceID = platform::textToInteger(GetConfigOption("mobiledeviceid"));
-    reportData().UpdateVisitReport(fDocumentId, fRelation, fDocumentKind, fStatus, text(ui->edtContact),
-                                   ui->memConversationReport->toPlainText().toStdString(), fLongitude,
-                                   fLatitude, signatureText(ui->signCustomer),
-                                   signatureText(ui->signController), fReadyDate, deviceID);
+    reportData().UpdateVisitReport(
+        fDocumentId, fRelation, fDocumentKind, fStatus, toStdString(ui->edtContact->text()),
+        toStdString(ui->memConversationReport->toPlainText()), fLongitude, fLatitude,
+        signatureText(ui->signCustomer), signatureText(ui->signController), fReadyDate, deviceID);
 }
 
 bool TFrmVisitReport::screenCanClose()
@@ -471,119 +407,8 @@ void TFrmVisitReport::FormActivate()
 
 void TFrmVisitReport::ApplyStyleLookups()
 {
-    // The style lookups of the current colour style: titles, labels, the sub tool bars of the lists, the
-    // segmented status buttons and the tabs.
-    static const char* const kSheet = R"(
-#lb_mainToolbar { color: white; font-size: 18px; font-weight: bold; }
-#lbDocument, #lbRelation, #lbContact, #lbConversationReport, #l_statusDocument, #l_gereedDatum,
-#lblSignCustomer, #lblSignController { color: #404040; font-weight: bold; }
-#toolbarGroups, #toolbarAppointments { background-color: SUB; border: none; }
-#Label1, #Label2 { color: white; font-size: 16px; font-weight: bold; }
-#toolbarGroups QToolButton, #toolbarAppointments QToolButton, #btnEditDocument, #btnEditRelation {
-    border: none; background: transparent; }
-#toolbarGroups QToolButton:pressed, #toolbarAppointments QToolButton:pressed {
-    background-color: rgba(255, 255, 255, 60); }
-#sb_concept, #sb_gereed, #sb_notPossible { border: 1px solid BAR; background: white; color: BAR;
-    padding: 2px; }
-#sb_concept { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }
-#sb_notPossible { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }
-#sb_concept:checked, #sb_gereed:checked, #sb_notPossible:checked { background: BAR; color: white; }
-#signCustomer, #signController { background: white; border: 1px solid LIGHT; }
-#lstQuestionlistGroups, #lstAppointments { background-color: #ECEFF1; border: none; }
-#lstQuestionlistGroups::item:selected, #lstAppointments::item:selected { background-color: LIGHT; }
-QTabBar::tab { min-height: 49px; padding: 0 4px; }
-QTabBar::tab:selected { color: BAR; font-weight: bold; }
-)";
-    const QColor bar = qtplatform::barColour(qtplatform::currentColourStyle());
-    QString sheet = QString::fromLatin1(kSheet);
-    sheet.replace(QStringLiteral("SUB"), bar.lighter(125).name());
-    sheet.replace(QStringLiteral("LIGHT"), bar.lighter(185).name());
-    sheet.replace(QStringLiteral("BAR"), bar.name());
-    setStyleSheet(sheet);
-}
-
-// ---- Status ----
-
-void TFrmVisitReport::ShowStatus()
-{
-    ui->sb_concept->setChecked(fStatus == rsConcept);
-    ui->sb_gereed->setChecked(fStatus == rsReady);
-    ui->sb_notPossible->setChecked(fStatus == rsNotFeasible);
-}
-
-void TFrmVisitReport::PressStatus(std::int64_t button)
-{
-    const TStatusPress press = PressStatusButton(fStatus, button);
-    fStatus = press.Status;
-    if (press.ReadyDateNow) {
-        fReadyDate = platform::clock().now();
-        ui->ed_gereedDatum->setDate(toQDate(fReadyDate));
-    }
-    if (press.ClearCoordinates) {
-        fLongitude.clear();
-        fLatitude.clear();
-    }
-    ShowStatus();
-}
-
-void TFrmVisitReport::sb_conceptClick()
-{
-    PressStatus(rsConcept);
-}
-
-void TFrmVisitReport::sb_gereedClick()
-{
-    PressStatus(rsReady);
-}
-
-void TFrmVisitReport::sb_notPossibleClick()
-{
-    PressStatus(rsNotFeasible);
-}
-
-// ---- Relation and document type ----
-
-void TFrmVisitReport::btnEditRelationClick()
-{
-    const std::optional<std::int64_t> relation = PickRelation(reportData(), fDocumentKind);
-    if (!relation)
-        return;
-    SetRelation(*relation);
-    StoreDocument();
-}
-
-void TFrmVisitReport::btnEditDocumentClick()
-{
-    platform::prompts().showMessage(translatestr("Als u het documenttype wijzigt dan worden alle aangemaakte "
-                                                 "groepen verwijderd en opnieuw aangemaakt voor het nieuwe "
-                                                 "documenttype!"));
-    // The picker sizes its panel to the kinds: 48 per kind plus 132, at most its client height less 24.
-    const std::optional<std::int64_t> kind = PickDocumentType(DocumentTypeItems(reportData()), std::nullopt);
-    if (!kind)
-        return;
-    std::optional<std::int64_t> relation;
-    if (!reportData().CheckRelationAvailableForDocumentKind(fRelation, *kind)) {
-        relation = PickRelation(reportData(), *kind);
-        if (!relation)
-            return;
-    }
-    const std::int64_t oldKind = fDocumentKind, oldRelation = fRelation;
-    try {
-        // The old groups go and the row with the new kind is written together, so that the default groups
-        // made next belong to the kind that the row holds.
-        reportData().ChangeDocumentKind(fDocumentId, [&] {
-            SetDocumentKind(*kind);
-            if (relation)
-                SetRelation(*relation);
-            StoreDocument();
-        });
-    } catch (const std::exception& e) {
-        // Nothing was deleted: the form shows the report as it is stored.
-        platform::prompts().showMessage(e.what());
-        SetDocumentKind(oldKind);
-        SetRelation(oldRelation);
-    }
-    CreateGroups();
+    // The style lookups of the current colour style.
+    setStyleSheet(visitReportStyleSheet(qtplatform::barColour(qtplatform::currentColourStyle())));
 }
 
 // ---- Layout ----
@@ -611,6 +436,12 @@ void TFrmVisitReport::FormResize()
     CheckOrientation();
 }
 
+void TFrmVisitReport::setPortraitOverride(std::optional<bool> value)
+{
+    fPortraitOverride = value;
+    platform::reportErrors([this] { CheckOrientation(); });
+}
+
 bool TFrmVisitReport::portrait() const
 {
     if (fPortraitOverride)
@@ -628,40 +459,17 @@ void TFrmVisitReport::CheckOrientation()
         const QWidget* area = ui->laySignature;
         const TSignatureLayoutPlan plan = SignatureLayoutPlan(
             {fPhone, fSignControllerAvailable, portrait(), area->width(), area->height()});
-        auto rowWidget = [this](TSignatureRow row) -> QWidget* {
-            switch (row) {
-            case TSignatureRow::Labels:
-                return ui->layLabels;
-            case TSignatureRow::Images:
-                return ui->layImages;
-            case TSignatureRow::Buttons:
-                return ui->layButtons;
-            case TSignatureRow::Extra:
-                return ui->layExtra;
-            }
-            return ui->layLabels;
-        };
-        auto placeRow = [](QWidget* w, const TSignatureRowPlan& p) {
-            w->setGeometry(p.Rect.X, p.Rect.Y, p.Rect.Width, p.Rect.Height);
-            w->setVisible(p.Visible);
-        };
-        placeRow(ui->layLabels, plan.layLabels);
-        placeRow(ui->layImages, plan.layImages);
-        placeRow(ui->layButtons, plan.layButtons);
-        placeRow(ui->layExtra, plan.layExtra);
-        auto place = [&rowWidget](QWidget* w, const TSignaturePart& p) {
-            QWidget* row = rowWidget(p.Row);
-            if (w->parentWidget() != row)
-                w->setParent(row);
-            w->setGeometry(p.Rect.X, p.Rect.Y, p.Rect.Width, p.Rect.Height);
-            w->setVisible(p.Visible);
-        };
-        place(ui->lblSignCustomer, plan.lblSignCustomer);
-        place(ui->lblSignController, plan.lblSignController);
-        place(ui->signCustomer, plan.signCustomer);
-        place(ui->signController, plan.signController);
-        place(ui->btnClearSignCustomer, plan.btnClearSignCustomer);
-        place(ui->btnClearSignController, plan.btnClearSignController);
+        const TSignatureArea signatures{.layLabels = ui->layLabels,
+                                        .layImages = ui->layImages,
+                                        .layButtons = ui->layButtons,
+                                        .layExtra = ui->layExtra,
+                                        .lblSignCustomer = ui->lblSignCustomer,
+                                        .lblSignController = ui->lblSignController,
+                                        .signCustomer = ui->signCustomer,
+                                        .signController = ui->signController,
+                                        .btnClearSignCustomer = ui->btnClearSignCustomer,
+                                        .btnClearSignController = ui->btnClearSignController};
+        signatures.Place(plan);
     } catch (const std::exception& e) {
         throw platform::Error(translatestr("Error orientatie controleren") + " " + e.what());
     }
@@ -688,35 +496,124 @@ void TFrmVisitReport::FormVirtualKeyboardShown()
     }
 }
 
+// ---- Signatures ----
+
+void TFrmVisitReport::SetPhone(bool value)
+{
+    fPhone = value;
+    fAllowDraw = !value;
+    // "Niet uitvoerbaar" fits a third of a phone's width in a smaller font.
+    for (QToolButton* b : {ui->sb_concept, ui->sb_gereed, ui->sb_notPossible}) {
+        QFont f = b->font();
+        f.setPixelSize(value ? 11 : 14);
+        b->setFont(f);
+    }
+    if (fPhone)
+        SetPhoneSignatures();
+    FormResize();
+}
+
+void TFrmVisitReport::SetPhoneSignatures()
+{
+    // The images only open the signature form; the clear buttons are hidden by the layout plan.
+    ui->signCustomer->SetAllowDraw(fAllowDraw);
+    if (fSignControllerAvailable)
+        ui->signController->SetAllowDraw(fAllowDraw);
+    ui->btnClearSignCustomer->hide();
+    ui->btnClearSignController->hide();
+}
+
+void TFrmVisitReport::sgnCustomerClick()
+{
+    EditSignatureOf(ui->signCustomer, fSignCustomer, "Handtekening klant");
+}
+
+void TFrmVisitReport::sgnControllerClick()
+{
+    EditSignatureOf(ui->signController, fSignController, "Handtekening controleur");
+}
+
+void TFrmVisitReport::EditSignatureOf(TkzImage64* image, std::string& field, const char* title)
+{
+    const std::optional<TSignatureResult> signed_ =
+        EditSignature(translatestr(title), field, image->SignatureSet());
+    if (!signed_)
+        return;
+    field = signed_->Text;
+    image->SetStringBase64(field);
+    image->SetSignatureSet(signed_->SignatureSet);
+}
+
+void TFrmVisitReport::FillSignCustomer(const std::string& text)
+{
+    fSignCustomer = text;
+    ui->signCustomer->SetStringBase64(fSignCustomer);
+}
+
+void TFrmVisitReport::FillSignController(const std::string& text)
+{
+    fSignController = text;
+    ui->signController->SetStringBase64(fSignController);
+}
+
+void TFrmVisitReport::btnClearSignCustomerClick()
+{
+    ClearSignature(ui->signCustomer);
+}
+
+void TFrmVisitReport::btnClearSignControllerClick()
+{
+    ClearSignature(ui->signController);
+}
+
+void TFrmVisitReport::ClearSignature(TkzImage64* image)
+{
+    // The confirmed text stays; saving writes empty text for an image that is not signed.
+    platform::prompts().question(translatestr("Handtekening verwijderen?"), platform::Buttons::YesNo,
+                                 [image](int answer) {
+                                     if (answer == platform::mrYes)
+                                         image->Clear();
+                                 });
+}
+
+void TFrmVisitReport::LoadSignatures(const platform::Query& qry)
+{
+    try {
+        ui->signCustomer->Clear();
+        fSignCustomer = qry.field("vrs_signcustomer").asString();
+        ui->signCustomer->SetSignatureSet(!fSignCustomer.empty());
+        FillSignCustomer(fSignCustomer);
+
+        ui->signController->Clear();
+        fSignController = qry.field("vrs_signcontroller").asString();
+        ui->signController->SetSignatureSet(!fSignController.empty());
+        FillSignController(fSignController);
+    } catch (const std::exception& e) {
+        throw platform::Error(translatestr("Error laden handtekeningen") + " " + e.what());
+    }
+}
+
 // ---- Groups ----
 
 TGroupView* TFrmVisitReport::groupView(std::int64_t groupId) const
 {
-    QListWidget* list = ui->lstQuestionlistGroups;
-    for (int i = 0; i < list->count(); ++i) {
-        if (auto* view = qobject_cast<TGroupView*>(list->itemWidget(list->item(i)));
-            view && view->Tag() == groupId)
-            return view;
-    }
-    return nullptr;
+    return qobject_cast<TGroupView*>(rowView(ui->lstQuestionlistGroups, groupId));
 }
 
 void TFrmVisitReport::CreateGroups()
 {
-    ActivityScope activity(translatestr("Laden groepen"));
+    platform::ActivityScope activity(translatestr("Laden groepen"));
     QListWidget* list = ui->lstQuestionlistGroups;
     list->clear();
     fOpenedGroup.reset();
     auto qry = reportData().LoadVisitreportGroups(fDocumentId);
-    ListUpdate update(list);
+    qtplatform::ListUpdate update(list);
     for (; !qry->eof(); qry->next()) {
         const std::int64_t tag = qry->field("dgs_id").asInteger();
         auto* view = new TGroupView(tag, fPhone);
         CreateGroupItem(view, *qry);
-        connect(view, &TGroupView::openClicked, this, [this](std::int64_t id) {
-            platform::reportErrors([this, id] { ClickOpenGroupButton(id); });
-        });
-        addRow(list, tag, view, 48);
+        connectHandler(view, &TGroupView::openClicked, this, &TFrmVisitReport::ClickOpenGroupButton);
+        addRowView(list, tag, view, 48);
     }
 }
 
@@ -726,8 +623,8 @@ void TFrmVisitReport::CreateGroupItem(TGroupView* item, const platform::Query& r
     const std::string name = row.field("dgs_name").asString();
     const std::string kind = row.field("dgk_name").asString();
     // A group that still carries its kind's name shows no kind beside it.
-    item->lbGroupKind->setText(kind != name ? qs(kind) : QString());
-    item->lbGroupName->setText(qs(name));
+    item->lbGroupKind->setText(kind != name ? toQString(kind) : QString());
+    item->lbGroupName->setText(toQString(name));
 }
 
 void TFrmVisitReport::UpdateGroupItem(TGroupView* item)
@@ -735,9 +632,9 @@ void TFrmVisitReport::UpdateGroupItem(TGroupView* item)
     try {
         auto group = reportData().LoadGroup(item->Tag());
         item->setStatus(group->field("dgs_state").asInteger());
-        item->lbGroupName->setText(qs(group->field("dgs_name").asString()));
+        item->lbGroupName->setText(toQString(group->field("dgs_name").asString()));
         auto kind = reportData().LoadGroupKind(group->field("dgs_group_kind").asInteger());
-        item->lbGroupKind->setText(kind->eof() ? QString() : qs(kind->field("dgk_name").asString()));
+        item->lbGroupKind->setText(kind->eof() ? QString() : toQString(kind->field("dgk_name").asString()));
     } catch (const std::exception& e) {
         throw platform::Error(translatestr("Error update groep item") + e.what());
     }
@@ -747,11 +644,7 @@ void TFrmVisitReport::ClickOpenGroupButton(std::int64_t groupId)
 {
     // The tapped row is the one that is refreshed when the group editor closes.
     fOpenedGroup = groupId;
-    QListWidget* list = ui->lstQuestionlistGroups;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->data(kTagRole).toLongLong() == groupId)
-            list->setCurrentRow(i);
-    }
+    selectTag(ui->lstQuestionlistGroups, groupId);
     OpenGroup(groupId);
 }
 
@@ -814,21 +707,29 @@ void TFrmVisitReport::DeleteOnLongTap(int gestureId, const QListWidget* list, co
 
 void TFrmVisitReport::CreateAppointments()
 {
-    ActivityScope activity(translatestr("Laden afspraken"));
+    platform::ActivityScope activity(translatestr("Laden afspraken"));
     QListWidget* list = ui->lstAppointments;
     list->clear();
     auto qry = reportData().LoadVisitreportAppointments(fDocumentId, fMainOrder, fAscDesc);
-    ListUpdate update(list);
+    qtplatform::ListUpdate update(list);
     const platform::DateTime now = platform::clock().now();
     for (; !qry->eof(); qry->next()) {
         const std::int64_t tag = qry->field("vas_id").asInteger();
         auto* view = new TAppointmentView(tag, fPhone);
-        view->SetPerson(qs(qry->field("vas_person").asString()));
-        view->lblDate->setText(qs(AppointmentDateLabel(qry->field("vas_date").asString(), now)));
-        const std::string description = qry->field("vas_description").asString();
-        view->memDescription->setPlainText(qs(description));
-        addRow(list, tag, view, AppointmentRowHeight(description));
+        const int height = CreateAppointmentItem(view, *qry, now);
+        addRowView(list, tag, view, height);
     }
+}
+
+int TFrmVisitReport::CreateAppointmentItem(TAppointmentView* item, const platform::Query& row,
+                                           const platform::DateTime& now)
+{
+    item->SetPerson(toQString(row.field("vas_person").asString()));
+    item->lblDate->setText(toQString(AppointmentDateLabel(row.field("vas_date").asString(), now)));
+    const std::string description = row.field("vas_description").asString();
+    item->memDescription->setPlainText(toQString(description));
+    // The row is as high as the description's lines need.
+    return AppointmentRowHeight(description);
 }
 
 void TFrmVisitReport::btnAddAppointmentClick()

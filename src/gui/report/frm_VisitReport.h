@@ -6,12 +6,11 @@
 //
 // How the main screen opens a report (an existing one from its row, or a new one once it is stored):
 //
-//     platform::reportErrors([&] {
-//         fOpenedDocument = id;   // or fNewDocument = true for a new report
-//         if (auto* stack = qtplatform::ScreenStack::instance())
-//             TFrmVisitReport::Open(*stack, id, fPhone);
-//     });
+//     fOpenedDocument = id;   // or fNewDocument = true for a new report
+//     if (auto* stack = qtplatform::ScreenStack::instance())
+//         TFrmVisitReport::Open(*stack, id, fPhone);
 //
+// in a handler connected with qtplatform::connectHandler, which shows the error of a failed opening.
 // Open makes the editor at the stack's size, offers the controller's signature when the configuration
 // value "signController" is "true", loads the report and pushes the editor. A report that cannot be
 // loaded ("Error laden document ...", or an error of the appointment or group list) raises to the caller
@@ -44,6 +43,7 @@ class LongTapRecognizer;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
+class TAppointmentView;
 class TGroupView;
 class TkzImage64;
 
@@ -158,6 +158,9 @@ private:
     bool portrait() const;
     void ApplyStyleLookups();
     void CreateGroupItem(TGroupView* item, const platform::Query& row);
+    // Fills an appointment row from the query's row; returns the row's height.
+    int CreateAppointmentItem(TAppointmentView* item, const platform::Query& row,
+                              const platform::DateTime& now);
     void OpenGroup(std::int64_t groupId);
     // A gesture of a list: after a press on an item, a long tap with a selected item asks the question
     // and on Yes deletes that item's record and rebuilds the list.

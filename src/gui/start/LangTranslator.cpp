@@ -1,8 +1,11 @@
 #include "gui/start/LangTranslator.h"
 
 #include "core/language/dm_Language.h"
+#include "gui/platform/StringConversion.h"
 
 #include <QLibraryInfo>
+
+using qtplatform::toQString;
 
 bool TLangTranslator::isEmpty() const
 {
@@ -17,7 +20,7 @@ QString TLangTranslator::translate(const char*, const char* sourceText, const ch
     const std::string t = dmLanguage->controlText(s);
     if (t == s)
         return {}; // no translation: Qt keeps the source text
-    return QString::fromStdString(t);
+    return toQString(t);
 }
 
 bool loadQtTranslations(QTranslator& translator, const std::string& language)
@@ -27,6 +30,5 @@ bool loadQtTranslations(QTranslator& translator, const std::string& language)
 
 bool loadQtTranslations(QTranslator& translator, const std::string& language, const QString& folder)
 {
-    return !language.empty() &&
-           translator.load(QStringLiteral("qtbase_") + QString::fromStdString(language), folder);
+    return !language.empty() && translator.load(QStringLiteral("qtbase_") + toQString(language), folder);
 }

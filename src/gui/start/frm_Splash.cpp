@@ -4,6 +4,8 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/ConnectHandler.h"
+#include "gui/platform/StringConversion.h"
 #include "ui_frm_Splash.h"
 
 #include <QCloseEvent>
@@ -12,6 +14,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+using qtplatform::toQString;
+using qtplatform::toStdString;
 
 TfrmSplash* frmSplash = nullptr;
 
@@ -94,9 +99,9 @@ TfrmSplash::TfrmSplash(std::function<void()> createMainForm, QWidget* parent)
     frmSplash = this;
     TdmDatabaseConnection::setProfileListErrorSink([this](const std::string& message) {
         if (frmSplash == this)
-            ui->lblError->setText(QString::fromStdString(message));
+            ui->lblError->setText(toQString(message));
     });
-    connect(&fTimer1, &QTimer::timeout, this, &TfrmSplash::Timer1Timer);
+    qtplatform::connectHandler(&fTimer1, &QTimer::timeout, this, &TfrmSplash::Timer1Timer);
     qtplatform::addDropShadow(ui->lblSplash, 2, 0.9);
     ui->Image1->setGraphicsEffect(new ReflectionEffect(0.5, 0.5, ui->Image1));
     FormCreate();
@@ -126,7 +131,7 @@ QLabel* TfrmSplash::Image1() const
 void TfrmSplash::FormCreate()
 {
     FInitialized = false;
-    ui->lblSplash->setText(QString::fromStdString(translatestr(ui->lblSplash->text().toStdString())));
+    ui->lblSplash->setText(toQString(translatestr(toStdString(ui->lblSplash->text()))));
     fTimer1.stop();
     fTimer1.setInterval(1000);
     sizeLogo();
@@ -156,20 +161,16 @@ void TfrmSplash::closeEvent(QCloseEvent* event)
 void TfrmSplash::setApplicationName(const QString& name)
 {
     fAppName = name;
-    ui->lblSplash->setText(QString::fromStdString(translatestr(name.toStdString())));
+    ui->lblSplash->setText(toQString(translatestr(toStdString(name))));
 }
 
 void TfrmSplash::Timer1Timer()
 {
     fTimer1.stop();
     if (!FInitialized) {
+        // Once: when the main form cannot be made, its error is shown and the splash stays the main form.
         FInitialized = true;
-        try {
-            LoadMainForm();
-        } catch (const std::exception& e) {
-            // The splash stays the main form; nothing retries.
-            platform::prompts().showMessage(e.what());
-        }
+        LoadMainForm();
     }
 }
 
