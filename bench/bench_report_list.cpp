@@ -7,8 +7,8 @@
 #include "core/platform/Database.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Services.h"
-#include "core/reports/VisitReportRows.h"
 #include "core/reports/dm_Data.h"
+#include "core/screens/VisitReportRows.h"
 #include "support/Files.h"
 
 #include <SQLiteCpp/Database.h>

@@ -3,7 +3,7 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/Errors.h"
-#include "core/reports/VisitReportRows.h"
+#include "core/screens/VisitReportRows.h"
 #include "support/GlobalScope.h"
 #include "support/ReportDataFixture.h"
 

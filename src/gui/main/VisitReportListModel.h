@@ -2,7 +2,7 @@
 // The report list's model and its painting delegate: one model row per report row, painted in the
 // phone or tablet arrangement of its style, with the status colour as background and an open button
 // on the right edge. A search filters the rows on their search text, ignoring case.
-#include "core/reports/VisitReportRows.h"
+#include "core/screens/VisitReportRows.h"
 
 #include <QAbstractListModel>
 #include <QSortFilterProxyModel>

@@ -1,4 +1,4 @@
-#include "core/reports/VisitReportRows.h"
+#include "core/screens/VisitReportRows.h"
 
 #include "core/data/CommonFunctions.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
