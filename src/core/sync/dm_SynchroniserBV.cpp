@@ -101,10 +101,22 @@ void TdmSynchroniserBV::StoreRemoteDataSets()
         d.Load();
     else
         d.First();
-    while (!d.Eof()) {
-        reportPass(d, proxy);
-        d.Next();
+    m_committed.clear();
+    try {
+        while (!d.Eof()) {
+            reportPass(d, proxy);
+            d.Next();
+        }
+    } catch (...) {
+        // What the server confirmed leaves the device also when a later report ends the run; when that
+        // fails too, the records stay and the next run settles them.
+        try {
+            removeCommittedReports(m_committed);
+        } catch (const std::exception&) {
+        }
+        throw;
     }
+    removeCommittedReports(m_committed);
 }
 
 bool TdmSynchroniserBV::codesPresent(const MemoryTable& table, const std::string& what)
@@ -183,15 +195,9 @@ void TdmSynchroniserBV::finishCommit(TdsServerHadromClient& proxy, std::int64_t 
 {
     std::string failure;
     if (commitOnServer(proxy, failure)) {
-        try {
-            removeCommittedReport(reportId);
-        } catch (const std::exception& e) {
-            throw platform::Error(t("Fout bij terugsturen data") + " Bezoekverslag " +
-                                  std::to_string(reportId) +
-                                  " staat op de server maar kon niet van dit apparaat worden verwijderd; de "
-                                  "volgende synchronisatie doet dat (" +
-                                  e.what() + ")");
-        }
+        // Removed with the others at the end of the run, in one local transaction; until then its record
+        // keeps it from being sent again.
+        m_committed.push_back(reportId);
         return;
     }
     // A rollback that the server confirms shows that the transaction was still open, so never committed.
@@ -216,25 +222,23 @@ std::string TdmSynchroniserBV::unsettledText(std::int64_t reportId, const std::s
 
 bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
 {
-    bool removed = false;
+    std::vector<std::int64_t> committed;
     for (const auto& [reportId, transactionId] : recordedCommits()) {
         try {
-            try {
-                proxy.CommitTransaction(AccountId(), DeviceId(), transactionId);
-            } catch (const platform::RestServerError& e) {
-                // Never committed, or rolled back: the report is sent again as usual.
-                if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0)
-                    throw;
-                forgetCommit(reportId);
-                continue;
-            }
-            removeCommittedReport(reportId);
+            proxy.CommitTransaction(AccountId(), DeviceId(), transactionId);
+            committed.push_back(reportId);
+        } catch (const platform::RestServerError& e) {
+            // Never committed, or rolled back: the report is sent again as usual.
+            if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0)
+                throw platform::Error(t("Fout bij terugsturen data") + " " +
+                                      unsettledText(reportId, e.what()));
+            forgetCommit(reportId);
         } catch (const std::exception& e) {
             throw platform::Error(t("Fout bij terugsturen data") + " " + unsettledText(reportId, e.what()));
         }
-        removed = true;
     }
-    return removed;
+    removeCommittedReports(committed);
+    return !committed.empty();
 }
 
 std::vector<std::pair<std::int64_t, std::string>> TdmSynchroniserBV::recordedCommits()
@@ -281,24 +285,40 @@ void TdmSynchroniserBV::deleteCommitRecord(platform::Connection& con, std::int64
     q.execute();
 }
 
-void TdmSynchroniserBV::removeCommittedReport(std::int64_t reportId)
+void TdmSynchroniserBV::removeCommittedReports(const std::vector<std::int64_t>& reportIds)
 {
-    // Exactly the rows that the pass sent: the report and what it selected by the report's id.
+    if (reportIds.empty())
+        return;
+    // Exactly the rows that the passes sent: each report and what it selected by the report's id.
     static const char* const kDeletes[] = {
         "delete from tbl_visitreport_elements where ves_document_id=:id",
         "delete from tbl_document_groups where dgs_document_id=:id",
         "delete from tbl_visitreport_appointments where vas_document_id=:id",
         "delete from tbl_visitreport_sendque where vrs_id=:id",
     };
-    platform::Connection& con = *Connection();
-    platform::Transaction remove(con);
-    for (const char* sql : kDeletes) {
-        platform::Query& q = con.cachedQuery(sql);
-        q.param("id", reportId);
-        q.execute();
+    try {
+        platform::Connection& con = *Connection();
+        platform::Transaction remove(con);
+        for (const std::int64_t reportId : reportIds) {
+            for (const char* sql : kDeletes) {
+                platform::Query& q = con.cachedQuery(sql);
+                q.param("id", reportId);
+                q.execute();
+            }
+            deleteCommitRecord(con, reportId);
+        }
+        remove.commit();
+    } catch (const std::exception& e) {
+        std::string ids;
+        for (const std::int64_t id : reportIds)
+            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        const bool one = reportIds.size() == 1;
+        throw platform::Error(
+            t("Fout bij terugsturen data") + (one ? " Bezoekverslag " : " Bezoekverslagen ") + ids +
+            (one ? " staat" : " staan") + " op de server maar " + (one ? "kon" : "konden") +
+            " niet van dit apparaat worden verwijderd; de volgende synchronisatie doet dat (" + e.what() +
+            ")");
     }
-    deleteCommitRecord(con, reportId);
-    remove.commit();
 }
 
 std::string TdmSynchroniserBV::rollBackOnServer(TdsServerHadromClient& proxy)

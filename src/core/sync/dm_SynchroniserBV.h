@@ -6,12 +6,13 @@
 // One pass per report, in the order of their ids:
 //   start a server transaction; send the report row, then its appointments, groups and answers, each
 //   as one upload array with its pairs (see the getSynParams callbacks); check that every row sent was
-//   acknowledged; commit on the server; remove the report from the device.
+//   acknowledged; commit on the server. The committed reports are removed from the device at the end.
 // The key updates and deletes that the replies call for run in a local transaction that only checks
 // the acknowledgements and is undone again: nothing leaves the device before the server confirmed
 // its commit. A pass whose uploads were all acknowledged records its transaction id under the key
 // "pendingcommit_<report id>" of the Configurations table (committed on its own) before it asks for
-// the commit; the removal of the report and of that record is then one local transaction. When the
+// the commit. The reports whose commit was confirmed leave the device together with their records in one
+// local transaction at the end of the run (also when a later report ends the run). When the
 // commit's reply is lost the pass asks once more (the server confirms a repeated commit of a
 // committed transaction). A pass that did not get its commit confirmed rolls the transaction back on
 // the server; when the server confirms that rollback the record goes, otherwise it stays and the pass
@@ -89,9 +90,11 @@ private:
     void recordCommit(std::int64_t reportId);
     void forgetCommit(std::int64_t reportId);
     static void deleteCommitRecord(platform::Connection& con, std::int64_t reportId);
-    // Deletes the report, its appointments, groups and answers and its record, in one transaction.
-    void removeCommittedReport(std::int64_t reportId);
+    // Deletes the reports, their appointments, groups and answers and their records, in one transaction.
+    void removeCommittedReports(const std::vector<std::int64_t>& reportIds);
     static std::string unsettledText(std::int64_t reportId, const std::string& cause);
 
     TdmSynchData* m_data = nullptr;
+    // The reports of this run whose commit the server confirmed; they leave the device together.
+    std::vector<std::int64_t> m_committed;
 };
