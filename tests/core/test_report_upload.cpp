@@ -258,3 +258,19 @@ TEST_F(ReportUpload, ALocalTransactionThatCannotBeginStillRollsBackOnTheServer)
     EXPECT_EQ(methods(), (std::vector<std::string>{"StartTransaction", "RollBackTransaction"}));
     EXPECT_EQ(reportRows(), 4);
 }
+
+TEST_F(ReportUpload, ReportsCommittedBeforeARunEndsInAnErrorStillLeaveTheDevice)
+{
+    data.exec("insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+              "vrs_state) values (-2, 7, 100, 1, 2);");
+    int starts = 0;
+    transport->handler = [&starts](const platform::HttpRequest& r) {
+        if (methodOf(r) == "StartTransaction" && ++starts == 2)
+            throw platform::RestError("Couldn't connect to server");
+        return acknowledgeAll(r);
+    };
+    EXPECT_EQ(upload(), "Couldn't connect to server");
+    EXPECT_EQ(data.column("select vrs_id from tbl_visitreport_sendque"), std::vector<std::string>{"-1"})
+        << "report -2 went first and was committed";
+    EXPECT_EQ(data.count("select count(*) from Configurations where conf_key like 'pendingcommit%'"), 0);
+}
