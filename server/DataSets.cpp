@@ -156,13 +156,12 @@ SetQuery openSet(OfficeStore& store, int accountId, const std::string& setName, 
     q.param("account", accountId);
     if (!since.empty())
         q.param("since", since);
-    q.open();
     return out;
 }
 
 // A text as JSON: plain printable ASCII as it is, anything else through the JSON library (escapes,
 // invalid UTF-8 replaced), exactly as the library writes it.
-void appendText(std::string& out, const std::string& text)
+void appendText(std::string& out, std::string_view text)
 {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -176,18 +175,24 @@ void appendText(std::string& out, const std::string& text)
     out += '"';
 }
 
-void appendValue(std::string& out, const platform::Value& v)
+void appendValue(std::string& out, const Query::CellView& v)
 {
-    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+    switch (v.kind) {
+    case Query::CellView::Kind::Integer: {
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, *i).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, v.integer).ptr;
         out.append(digits, end);
-    } else if (const auto* d = std::get_if<double>(&v)) {
-        out += json(*d).dump();
-    } else if (const auto* s = std::get_if<std::string>(&v)) {
-        appendText(out, *s);
-    } else {
+        break;
+    }
+    case Query::CellView::Kind::Float:
+        out += json(v.real).dump();
+        break;
+    case Query::CellView::Kind::Text:
+        appendText(out, v.text);
+        break;
+    case Query::CellView::Kind::Null:
         out += "null";
+        break;
     }
 }
 
@@ -197,7 +202,8 @@ TableReader readDataSet(OfficeStore& store, int accountId, const std::string& se
                         std::int64_t marginSeconds)
 {
     const SetQuery set = openSet(store, accountId, setName, parameters, marginSeconds);
-    const Query& q = *set.query;
+    Query& q = *set.query;
+    q.open();
     TableReader reader;
     reader.columns = set.columns;
     for (size_t r = 0; r < q.recordCount(); ++r) {
@@ -213,12 +219,24 @@ std::string readDataSetText(OfficeStore& store, int accountId, const std::string
                             const json& parameters, std::int64_t marginSeconds)
 {
     const SetQuery set = openSet(store, accountId, setName, parameters, marginSeconds);
-    const Query& q = *set.query;
+    // Each column's values are written as its rows come, into a text of its own.
+    std::vector<std::string> values(set.columns.size());
+    set.query->scan([&values](size_t column, const Query::CellView& value) {
+        std::string& out = values[column];
+        if (!out.empty())
+            out += ',';
+        appendValue(out, value);
+    });
     TableReader header;
     header.columns = set.columns;
     const json empty = header.toJson(); // the column list, and an empty array per column
     // Keys in the order the JSON library writes an object's keys.
-    std::string out = "{";
+    size_t total = 2;
+    for (const std::string& v : values)
+        total += v.size() + 64;
+    std::string out;
+    out.reserve(total);
+    out += '{';
     bool first = true;
     for (const auto& [key, value] : empty.items()) {
         if (!first)
@@ -234,11 +252,7 @@ std::string readDataSetText(OfficeStore& store, int accountId, const std::string
         while (set.columns[column].name != key)
             ++column;
         out += '[';
-        for (size_t r = 0; r < q.recordCount(); ++r) {
-            if (r)
-                out += ',';
-            appendValue(out, q.value(r, column));
-        }
+        out += values[column];
         out += ']';
     }
     out += '}';

@@ -278,6 +278,51 @@ TEST_F(DatabaseLayer, CachedQueriesAreKeptPerTextUntilTheConnectionCloses)
     EXPECT_EQ(reopened.field("n").asInteger(), 3);
 }
 
+TEST_F(DatabaseLayer, AScanHandsOverEveryValueAsTheEngineHoldsIt)
+{
+    con.execute("insert into t values (4, x'00ff', 1e300, 'tekst met\nregel')");
+    Query q(con, "select id, name, amount, d from t where id >= :from order by id");
+    q.param("from", 2);
+    std::vector<std::string> seen;
+    q.scan([&seen](size_t column, const Query::CellView& v) {
+        using Kind = Query::CellView::Kind;
+        std::string text = std::to_string(column) + ":";
+        switch (v.kind) {
+        case Kind::Null:
+            text += "null";
+            break;
+        case Kind::Integer:
+            text += "int " + std::to_string(v.integer);
+            break;
+        case Kind::Float:
+            text += "float " + std::to_string(v.real);
+            break;
+        case Kind::Text:
+            text += "text " + std::to_string(v.text.size()) + " " + std::string(v.text);
+            break;
+        }
+        seen.push_back(text);
+    });
+    const std::vector<std::string> expected = {"0:int 2",
+                                               "1:null",
+                                               "2:null",
+                                               "3:null",
+                                               "0:int 3",
+                                               "1:text 2 42",
+                                               "2:float 2.000000",
+                                               "3:text 0 ",
+                                               "0:int 4",
+                                               "1:text 2 " + std::string("\0\xff", 2),
+                                               "2:float " + std::to_string(1e300),
+                                               "3:text 15 tekst met\nregel"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(q.columns(), (std::vector<std::string>{"id", "name", "amount", "d"}));
+    EXPECT_TRUE(q.eof()) << "no rows are kept";
+
+    Query bad(con, "select nosuchcolumn from t");
+    EXPECT_THROW(bad.scan([](size_t, const Query::CellView&) {}), DatabaseError);
+}
+
 TEST_F(DatabaseLayer, ACommitThatALockRefusesLeavesNothingOpen)
 {
     con.close();

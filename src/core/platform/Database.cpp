@@ -430,6 +430,66 @@ void Query::open()
     m_active = true;
 }
 
+void Query::scan(const std::function<void(size_t column, const CellView& value)>& cell)
+{
+    const WaitCursorScope waitCursor;
+    close();
+    sqlite3* h = m_con->handle().getHandle();
+    Statement own;
+    sqlite3_stmt* stmt = m_prepared.get();
+    if (stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else {
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &own.stmt, &tail) !=
+            SQLITE_OK)
+            raiseSqlite(h);
+        if (!own.stmt)
+            throw DatabaseError("Empty statement");
+        stmt = own.stmt;
+    }
+    struct ResetKept {
+        sqlite3_stmt* s;
+        ~ResetKept()
+        {
+            if (s)
+                sqlite3_reset(s);
+        }
+    } resetKept{m_prepared.get()};
+    bindAll(stmt);
+    const int cols = sqlite3_column_count(stmt);
+    for (int c = 0; c < cols; ++c)
+        m_columns.emplace_back(sqlite3_column_name(stmt, c));
+    int rc;
+    CellView view;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) {
+            view = CellView();
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                view.kind = CellView::Kind::Integer;
+                view.integer = sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                view.kind = CellView::Kind::Float;
+                view.real = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_NULL:
+                break;
+            default: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                view.kind = CellView::Kind::Text;
+                view.text = std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+            }
+            }
+            cell(static_cast<size_t>(c), view);
+        }
+    }
+    if (rc != SQLITE_DONE)
+        raiseSqlite(h);
+}
+
 void Query::close()
 {
     m_active = false;

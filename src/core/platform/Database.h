@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -198,6 +199,17 @@ public:
     bool prepared() const { return m_prepared != nullptr; }
     // Runs a select and reads all its rows; positions on the first row.
     void open();
+    // One value of a row as the engine holds it while the row is current: text and blobs are views into
+    // the engine's memory, valid only during the call that receives them.
+    struct CellView {
+        enum class Kind { Null, Integer, Float, Text } kind = Kind::Null;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string_view text;
+    };
+    // Runs a select and hands every value to cell, row by row, column by column, without keeping the rows
+    // (for large reads written straight into something else). The query holds no rows afterwards.
+    void scan(const std::function<void(size_t column, const CellView& value)>& cell);
     void close();
     bool active() const { return m_active; }
     // Runs a write statement; returns the number of changed rows.
@@ -219,6 +231,7 @@ public:
     // The named column of the current row; raises DatabaseError for an unknown column or no row.
     Field field(const std::string& name) const;
     Field fieldByName(const std::string& name) const { return field(name); }
+    // The column names of the last open or scan.
     const std::vector<std::string>& columns() const { return m_columns; }
     const Value& value(size_t row, size_t column) const { return m_rows[row][column]; }
 
