@@ -36,6 +36,33 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// The statement of one run of a select: the query's kept one, reset and unbound, or one compiled into own
+// for this run only.
+sqlite3_stmt* statementForRun(sqlite3* h, sqlite3_stmt* kept, const std::string& sql, Statement& own)
+{
+    if (kept) {
+        sqlite3_reset(kept);
+        sqlite3_clear_bindings(kept);
+        return kept;
+    }
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), static_cast<int>(sql.size()), &own.stmt, &tail) != SQLITE_OK)
+        raiseSqlite(h);
+    if (!own.stmt)
+        throw DatabaseError("Empty statement");
+    return own.stmt;
+}
+
+// A kept statement is reset after use, so that it holds no read lock between runs.
+struct ResetKept {
+    sqlite3_stmt* s;
+    ~ResetKept()
+    {
+        if (s)
+            sqlite3_reset(s);
+    }
+};
+
 } // namespace
 
 Connection::Connection() = default;
@@ -370,29 +397,9 @@ void Query::open()
     const WaitCursorScope waitCursor;
     close();
     sqlite3* h = m_con->handle().getHandle();
-    Statement own; // compiled for this open only when the query keeps no statement
-    sqlite3_stmt* stmt = m_prepared.get();
-    if (stmt) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    } else {
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &own.stmt, &tail) !=
-            SQLITE_OK)
-            raiseSqlite(h);
-        if (!own.stmt)
-            throw DatabaseError("Empty statement");
-        stmt = own.stmt;
-    }
-    // A kept statement is reset after use, so that it holds no read lock between opens.
-    struct ResetKept {
-        sqlite3_stmt* s;
-        ~ResetKept()
-        {
-            if (s)
-                sqlite3_reset(s);
-        }
-    } resetKept{m_prepared.get()};
+    Statement own;
+    sqlite3_stmt* stmt = statementForRun(h, m_prepared.get(), m_sql, own);
+    const ResetKept resetKept{m_prepared.get()};
     bindAll(stmt);
     const int cols = sqlite3_column_count(stmt);
     m_columns.clear();
@@ -436,27 +443,8 @@ void Query::scan(const std::function<void(size_t column, const CellView& value)>
     close();
     sqlite3* h = m_con->handle().getHandle();
     Statement own;
-    sqlite3_stmt* stmt = m_prepared.get();
-    if (stmt) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    } else {
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v2(h, m_sql.c_str(), static_cast<int>(m_sql.size()), &own.stmt, &tail) !=
-            SQLITE_OK)
-            raiseSqlite(h);
-        if (!own.stmt)
-            throw DatabaseError("Empty statement");
-        stmt = own.stmt;
-    }
-    struct ResetKept {
-        sqlite3_stmt* s;
-        ~ResetKept()
-        {
-            if (s)
-                sqlite3_reset(s);
-        }
-    } resetKept{m_prepared.get()};
+    sqlite3_stmt* stmt = statementForRun(h, m_prepared.get(), m_sql, own);
+    const ResetKept resetKept{m_prepared.get()};
     bindAll(stmt);
     const int cols = sqlite3_column_count(stmt);
     for (int c = 0; c < cols; ++c)
