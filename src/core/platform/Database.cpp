@@ -392,52 +392,7 @@ void Query::prepare()
         }
 }
 
-void Query::open()
-{
-    const WaitCursorScope waitCursor;
-    close();
-    sqlite3* h = m_con->handle().getHandle();
-    Statement own;
-    sqlite3_stmt* stmt = statementForRun(h, m_prepared.get(), m_sql, own);
-    const ResetKept resetKept{m_prepared.get()};
-    bindAll(stmt);
-    const int cols = sqlite3_column_count(stmt);
-    m_columns.clear();
-    for (int c = 0; c < cols; ++c)
-        m_columns.emplace_back(sqlite3_column_name(stmt, c));
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::vector<Value> row;
-        row.reserve(cols);
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
-                break;
-            case SQLITE_FLOAT:
-                row.emplace_back(sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_NULL:
-                row.emplace_back(Null{});
-                break;
-            default: {
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-                const int n = sqlite3_column_bytes(stmt, c);
-                row.emplace_back(std::string(p ? p : "", static_cast<size_t>(n)));
-            }
-            }
-        }
-        m_rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) {
-        m_rows.clear();
-        raiseSqlite(h);
-    }
-    m_row = 0;
-    m_active = true;
-}
-
-void Query::scan(const std::function<void(size_t column, const CellView& value)>& cell)
+template <typename Cell> void Query::run(Cell&& cell)
 {
     const WaitCursorScope waitCursor;
     close();
@@ -450,10 +405,9 @@ void Query::scan(const std::function<void(size_t column, const CellView& value)>
     for (int c = 0; c < cols; ++c)
         m_columns.emplace_back(sqlite3_column_name(stmt, c));
     int rc;
-    CellView view;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < cols; ++c) {
-            view = CellView();
+            CellView view;
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
                 view.kind = CellView::Kind::Integer;
@@ -476,6 +430,43 @@ void Query::scan(const std::function<void(size_t column, const CellView& value)>
     }
     if (rc != SQLITE_DONE)
         raiseSqlite(h);
+}
+
+void Query::open()
+{
+    try {
+        run([this](size_t column, const CellView& v) {
+            if (column == 0) {
+                m_rows.emplace_back();
+                m_rows.back().reserve(m_columns.size());
+            }
+            std::vector<Value>& row = m_rows.back();
+            switch (v.kind) {
+            case CellView::Kind::Integer:
+                row.emplace_back(v.integer);
+                break;
+            case CellView::Kind::Float:
+                row.emplace_back(v.real);
+                break;
+            case CellView::Kind::Null:
+                row.emplace_back(Null{});
+                break;
+            case CellView::Kind::Text:
+                row.emplace_back(std::string(v.text));
+                break;
+            }
+        });
+    } catch (...) {
+        m_rows.clear();
+        throw;
+    }
+    m_row = 0;
+    m_active = true;
+}
+
+void Query::scan(const std::function<void(size_t column, const CellView& value)>& cell)
+{
+    run(cell);
 }
 
 void Query::close()

@@ -237,6 +237,8 @@ public:
 
 private:
     int columnIndex(const std::string& name) const;
+    // Runs the select and hands each value of each row to cell(column, CellView); open and scan share it.
+    template <typename Cell> void run(Cell&& cell);
     void bindAll(void* statement) const;
 
     Connection* m_con;
