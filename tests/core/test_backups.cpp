@@ -97,8 +97,10 @@ TEST_F(Backups, ABackupIsACompleteCopyOfTheProfileDatabase)
     EXPECT_EQ(column(copy, "select rtk_description from tbl_relation_kinds order by rtk_id"),
               (std::vector<std::string>{"Project", "Debiteur"}));
     EXPECT_EQ(copy.tableNames(), f.connection->DbCon.tableNames());
-    // Nothing but the copy was left behind, and the profile database still works.
+    // Nothing but the copy was left behind (the open profile database keeps its log beside it), and the
+    // profile database still works.
     EXPECT_THAT(filesIn(dataDir), ElementsAre("Backup_20200303140509_Test2021.sqlite3", "Test2021.sqlite3",
+                                              "Test2021.sqlite3-shm", "Test2021.sqlite3-wal",
                                               "default.sqlite3", "profiles.sqlite3"));
     f.exec("insert into tbl_relation_kinds (rtk_id, rtk_description) values (13, 'Medewerker')");
 }
@@ -139,8 +141,9 @@ TEST_F(Backups, AFailedBackupLeavesNoFile)
         }
         EXPECT_THAT(backupsIn(dataDir), IsEmpty());
     }
-    EXPECT_THAT(filesIn(dataDir), ElementsAre("Garbage2021.sqlite3", "Test2021.sqlite3", "default.sqlite3",
-                                              "profiles.sqlite3"));
+    EXPECT_THAT(filesIn(dataDir),
+                ElementsAre("Garbage2021.sqlite3", "Test2021.sqlite3", "Test2021.sqlite3-shm",
+                            "Test2021.sqlite3-wal", "default.sqlite3", "profiles.sqlite3"));
 }
 
 TEST_F(Backups, ABackupWhileAnotherConnectionWritesIsWholeOrNone)
@@ -152,6 +155,13 @@ TEST_F(Backups, ABackupWhileAnotherConnectionWritesIsWholeOrNone)
     };
     const Case cases[] = {{"the writer finishes within the wait", 150, true},
                           {"the writer holds on past the wait", 2000, false}};
+    // A writer holds up the copy where the profile database keeps a rollback journal (a file system
+    // without shared memory for the log's index).
+    f.connection->DbCon.close();
+    {
+        platform::Connection journal(f.dataPath("Test2021.sqlite3"));
+        journal.execute("PRAGMA journal_mode = DELETE");
+    }
     int sequence = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -182,6 +192,26 @@ TEST_F(Backups, ABackupWhileAnotherConnectionWritesIsWholeOrNone)
             EXPECT_THAT(backupsIn(dataDir), IsEmpty()) << "no empty or partial copy is left";
         }
     }
+}
+
+TEST_F(Backups, ABackupOfALoggingDatabaseIsOneFileWithWhatWasCommitted)
+{
+    // Committed rows still in the log, and a writer in the middle of its transaction.
+    f.exec("insert into tbl_relation_kinds (rtk_id, rtk_description) values (1, 'Project')");
+    platform::Connection writer(f.dataPath("Test2021.sqlite3"));
+    writer.execute(
+        "BEGIN IMMEDIATE; insert into tbl_relation_kinds (rtk_id, rtk_description) values (11, 'Debiteur');");
+    const TBackupFile file = CreateBackup(dataDir, "Test2021.sqlite3", moment, 500);
+    writer.execute("COMMIT");
+
+    // The copy goes on its own: moved away from the Data folder, it holds what was committed then.
+    EXPECT_THAT(backupsIn(dataDir), ElementsAre(file.FileName)) << "no log or index beside the copy";
+    TempDir elsewhere;
+    fs::rename(file.path(), elsewhere.file("copy.sqlite3"));
+    platform::Connection copy(elsewhere.file("copy.sqlite3"));
+    EXPECT_EQ(column(copy, "pragma journal_mode"), std::vector<std::string>{"delete"});
+    EXPECT_EQ(column(copy, "select rtk_description from tbl_relation_kinds order by rtk_id"),
+              std::vector<std::string>{"Project"});
 }
 
 TEST_F(Backups, TheEncodingHasLinesOf76CharactersSeparatedByCrLf)

@@ -49,6 +49,21 @@ struct Profiles : ::testing::Test {
             makeProfileDatabase(fx.dataPath(db));
         return con.AddProfile(db, name, year, "red");
     }
+    // Leaves in the Data folder the chosen files of Noord2017.sqlite3 as a program left them that
+    // stopped while a row of relation kind 99 was committed to the log only.
+    void leaveStoppedDatabase(std::initializer_list<const char*> suffixes)
+    {
+        TempDir stopped;
+        const std::string path = stopped.file("Noord2017.sqlite3");
+        makeProfileDatabase(path);
+        platform::Connection writer(path);
+        platform::useWriteAheadLog(writer);
+        writer.execute(
+            "PRAGMA wal_autocheckpoint = 0; insert into tbl_relation_kinds (rtk_id, rtk_description) "
+            "values (99, 'Van het oude profiel')");
+        for (const char* suffix : suffixes)
+            fs::copy_file(path + suffix, fx.dataPath(std::string("Noord2017.sqlite3") + suffix));
+    }
     void expectNothingMade(const std::vector<std::string>& filesBefore)
     {
         EXPECT_EQ(dataFiles(), filesBefore);
@@ -226,6 +241,22 @@ TEST_F(Profiles, DeletingAskedForProfileRemovesItsFileAndRow)
     EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
     EXPECT_THAT(profileNames(), ::testing::ElementsAre("Test"));
     EXPECT_EQ(con.Profile()->Name(), "Test");
+}
+
+TEST_F(Profiles, DeletingAProfileLeftByACrashTakesItsLogAlongAndANewOneStartsFromTheTemplate)
+{
+    leaveStoppedDatabase({"", "-wal", "-shm"});
+    const int id = con.AddProfile("Noord2017.sqlite3", "Noord", 2017, "red");
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    EXPECT_TRUE(DeleteProfileAndDatabase(id));
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_FALSE(fs::exists(fx.dataPath(std::string("Noord2017.sqlite3") + suffix)));
+    }
+
+    ASSERT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
+    EXPECT_EQ(scalar(con.DbCon, "select count(*) from tbl_relation_kinds where rtk_id = 99"), 0);
+    EXPECT_EQ(column(con.DbCon, "pragma integrity_check"), std::vector<std::string>{"ok"});
 }
 
 TEST_F(Profiles, AnswerNoOrUnknownIdChangesNothing)

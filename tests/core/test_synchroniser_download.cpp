@@ -503,6 +503,9 @@ TEST_F(Download, FailedFetchEndsTheDownloadAndTheRestComesNextTime)
 
 TEST_F(Download, ASetWhoseCommitALockRefusesLeavesTheNextSetsStored)
 {
+    // A reader holds up a commit where the profile database keeps a rollback journal (a file system
+    // without shared memory for the log's index).
+    data.db.execute("PRAGMA journal_mode = DELETE");
     data.db.close();
     data.db.setBusyTimeout(50);
     data.db.open();

@@ -13,6 +13,7 @@
 #include "support/SyncDatabase.h"
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -386,6 +387,22 @@ TEST_F(ReportUploadE2E, ReadyReportsLeaveTheDeviceAndArriveWithTheirDetails)
     EXPECT_EQ(serverRows(), 2 + 4 + 4 + 6);
 }
 
+TEST_F(ReportUploadE2E, ASentReportLeavesNoTraceOfItsSignaturesInTheDatabaseFile)
+{
+    addReport(-1, 2);
+    ASSERT_EQ(upload().raised, "");
+    ASSERT_EQ(localRows(), std::vector<std::string>{});
+    const std::string path = data->db.database();
+    data->db.close(); // the log goes into the file
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 0u);
+    for (const char c : {'A', 'B'}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(bytes.find(std::string(200, c)), std::string::npos);
+    }
+}
+
 TEST_F(ReportUploadE2E, AReportFromTheOfficeIsSentAsAnUpdate)
 {
     {
@@ -488,7 +505,7 @@ TEST_F(ReportUploadE2E, AReportIsOnTheServerOnceWhateverBecomesOfTheCommit)
         {Fault::LostThenRefused, true, unknown},
         {Fault::ReplyThenLocked, true, "Bezoekverslag "},
     };
-    // Reads the device's database while the report's removal wants to commit.
+    // Writes to the device's database while the report wants to leave it.
     data->db.close();
     data->db.setBusyTimeout(100);
     data->db.open();
@@ -496,7 +513,7 @@ TEST_F(ReportUploadE2E, AReportIsOnTheServerOnceWhateverBecomesOfTheCommit)
     transport->onReply = [&] {
         reader = std::make_unique<platform::Connection>(data->db.database());
         reader->open();
-        reader->execute("BEGIN; SELECT count(*) FROM tbl_visitreport_sendque;");
+        reader->execute("BEGIN IMMEDIATE; SELECT count(*) FROM tbl_visitreport_sendque;");
     };
     const auto recorded = [&] {
         return data->count("select count(*) from Configurations where conf_key like 'pendingcommit%'");

@@ -8,6 +8,8 @@ SyncDatabase::SyncDatabase(int port, int account, int device) : db(services.data
 {
     makeProfileDatabase(db.database());
     db.open();
+    // As the program keeps its profile databases.
+    platform::useWriteAheadLog(db);
     setConfig("host", "127.0.0.1");
     setConfig("port", std::to_string(port));
     setConfig("transport", "http");

@@ -40,14 +40,6 @@ bool sameFile(const std::string& a, const std::string& b)
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-// Removes a database file made by a failed attempt, with the journal SQLite may have left beside it.
-void removeMadeFile(const std::string& path)
-{
-    std::error_code ec;
-    fs::remove(path, ec);
-    fs::remove(path + "-journal", ec);
-}
-
 // Whether the database file of a profile is also in use by another profile or by the current one.
 bool fileInUseElsewhere(const TdmDatabaseConnection& con, int Id, const std::string& path)
 {
@@ -121,7 +113,7 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
         platform::backupDatabase(platform::joinPath(dataDir, "default.sqlite3"), path);
         id = con.AddProfile(databaseName, profileName, year, style);
     } catch (...) {
-        removeMadeFile(path);
+        platform::removeDatabaseFiles(path);
         throw;
     }
     try {
@@ -189,8 +181,7 @@ bool DeleteProfileAndDatabase(int Id)
             if (!shared) {
                 if (databaseName.empty() || !IsValidProfileFileName(databaseName))
                     throw platform::Error("not a file of the Data folder");
-                std::error_code ec;
-                if (!fs::remove(path, ec) || ec)
+                if (const std::error_code ec = platform::removeDatabaseFiles(path); ec || fileExists(path))
                     throw platform::Error(ec ? ec.message() : "not removed");
             }
             con.DeleteProfile(Id);

@@ -56,6 +56,8 @@ TdmDatabaseConnection::~TdmDatabaseConnection()
 
 void TdmDatabaseConnection::dbConAfterConnect()
 {
+    // The synchronisation commits each report on its own and the screens read while it runs.
+    platform::useWriteAheadLog(DbCon);
     fdmDatabaseVersionCheck->CheckForUpdates(false);
 }
 
@@ -267,7 +269,7 @@ void TdmDatabaseConnection::DeleteAllDatabases()
         std::error_code ec;
         const std::string path = p->GetDbPathName();
         if (std::filesystem::exists(path, ec)) {
-            std::filesystem::remove(path, ec);
+            platform::removeDatabaseFiles(path);
             DeleteProfile(p->Id());
         }
     }

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <sqlite3.h>
 #include <strings.h>
 #include <thread>
@@ -574,6 +575,13 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
         if (rc != SQLITE_OK)
             raiseSqlite(to, "Backup");
     }
+    {
+        // The first page came from the source and says so when the source writes ahead: the copy is
+        // turned back into a single file before anyone opens it read-only.
+        Connection copy(destinationPath);
+        copy.setBusyTimeout(busyTimeoutMs);
+        copy.execute("PRAGMA journal_mode = DELETE");
+    }
     // Only a copy that reads back as a sound database counts.
     Connection copy(destinationPath);
     copy.setReadOnly(true);
@@ -581,6 +589,28 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
     check.open();
     if (check.eof() || check.field("quick_check").asString() != "ok")
         throw DatabaseError("Backup: the copy is not a sound database");
+}
+
+void useWriteAheadLog(Connection& con)
+{
+    // SQLite answers with the mode it kept when it cannot switch (a file system without shared memory,
+    // a read-only file); that is no error.
+    Query mode(con, "PRAGMA journal_mode = WAL");
+    mode.open();
+}
+
+std::error_code removeDatabaseFiles(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    // What lies beside a file that stays belongs to it.
+    if (ec)
+        return ec;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::remove(path + suffix, ignored);
+    }
+    return ec;
 }
 
 void runScript(const std::string& databasePath, const std::string& sql)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -255,9 +256,19 @@ private:
 // The source is opened read-only: a missing source is an error. A source that another connection
 // keeps locked is waited for up to busyTimeoutMs; the copy then fails. It succeeds only when every
 // page was copied and the copy reads back as a sound database; after a failure the destination may
-// hold an unfinished copy, which the caller removes.
+// hold an unfinished copy, which the caller removes. The copy is always one file with a rollback
+// journal, also of a source in write-ahead logging, so that it can be sent or copied on its own.
 void backupDatabase(const std::string& sourcePath, const std::string& destinationPath,
                     int busyTimeoutMs = kBusyTimeoutMs);
+// Puts the database into write-ahead logging: a commit then waits for one write of the log instead of
+// a journal and the file, and a reader on another connection never holds up a writer. The setting stays
+// with the file. Where the file system cannot share the log's index the database keeps its rollback
+// journal; nothing else changes then.
+void useWriteAheadLog(Connection& con);
+// Removes a database file together with the files SQLite keeps beside it (rollback journal,
+// write-ahead log and its index), which would otherwise stay in the Data folder for good. Gives the
+// error of removing the database file itself, and then leaves the files beside it alone.
+std::error_code removeDatabaseFiles(const std::string& path);
 // Runs an SQL script (statements separated by semicolons) in a new or existing database file.
 void runScript(const std::string& databasePath, const std::string& sql);
 // Quotes an identifier for SQL text.

@@ -36,6 +36,31 @@ template <typename Step> auto guardedStep(TdmSynchroniserD10& sync, const char* 
     }
 }
 
+// Turns SQLite's secure delete off for as long as it lives, and back to what it was after.
+class UnerasedDeletes {
+public:
+    explicit UnerasedDeletes(platform::Connection& con) : m_con(con)
+    {
+        platform::Query current(con, "PRAGMA secure_delete");
+        current.open();
+        m_was = current.field("secure_delete").asInteger();
+        con.execute("PRAGMA secure_delete = 0");
+    }
+    ~UnerasedDeletes()
+    {
+        try {
+            m_con.execute("PRAGMA secure_delete = " + std::to_string(m_was));
+        } catch (const std::exception&) {
+        }
+    }
+    UnerasedDeletes(const UnerasedDeletes&) = delete;
+    UnerasedDeletes& operator=(const UnerasedDeletes&) = delete;
+
+private:
+    platform::Connection& m_con;
+    std::int64_t m_was = 1;
+};
+
 } // namespace
 
 TdmSynchData& TdmSynchroniserBV::data()
@@ -158,7 +183,9 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
             throw platform::Error("The upload has no database connection");
         // The key updates and deletes that the replies call for are made here to check that the server
         // acknowledged every row; they are undone again. The report leaves the device only once the
-        // server has confirmed its commit.
+        // server has confirmed its commit. What they delete comes back, so it is not overwritten with
+        // zeros first; the removal that counts does that.
+        const UnerasedDeletes unerased(*con);
         platform::Transaction local(*con);
         std::optional<json> reply;
         if (codesPresent(d.memSyncVisit, "tbl_visitreport_sendque"))
