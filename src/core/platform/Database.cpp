@@ -365,7 +365,9 @@ void Query::bindAll(void* statement) const
         else if (auto dv = std::get_if<double>(&it->second))
             rc = sqlite3_bind_double(stmt, i, *dv);
         else if (auto sv = std::get_if<std::string>(&it->second))
-            rc = sqlite3_bind_text(stmt, i, sv->data(), static_cast<int>(sv->size()), SQLITE_TRANSIENT);
+            // Not copied: the text stays in the query's parameters, and every run binds them afresh
+            // before its first step.
+            rc = sqlite3_bind_text(stmt, i, sv->data(), static_cast<int>(sv->size()), SQLITE_STATIC);
         if (rc != SQLITE_OK)
             raiseSqlite(sqlite3_db_handle(stmt));
     }
