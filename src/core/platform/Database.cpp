@@ -487,12 +487,9 @@ int Query::execute()
     sqlite3* h = m_con->handle().getHandle();
     if (sqlite3_stmt* kept = m_prepared.get()) {
         // Kept statements are only reset and bound again.
-        sqlite3_reset(kept);
-        sqlite3_clear_bindings(kept);
-        struct Reset {
-            sqlite3_stmt* s;
-            ~Reset() { sqlite3_reset(s); }
-        } reset{kept};
+        Statement none;
+        statementForRun(h, kept, m_sql, none);
+        const ResetKept reset{kept};
         bindAll(kept);
         int rc;
         while ((rc = sqlite3_step(kept)) == SQLITE_ROW) {
@@ -577,16 +574,11 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
         if (rc != SQLITE_OK)
             raiseSqlite(to, "Backup");
     }
-    {
-        // The first page came from the source and says so when the source writes ahead: the copy is
-        // turned back into a single file before anyone opens it read-only.
-        Connection copy(destinationPath);
-        copy.setBusyTimeout(busyTimeoutMs);
-        copy.execute("PRAGMA journal_mode = DELETE");
-    }
-    // Only a copy that reads back as a sound database counts.
+    // Only a copy that reads back as a sound database counts. Its first page came from the source and
+    // says so when the source writes ahead: the copy is first turned back into a single file.
     Connection copy(destinationPath);
-    copy.setReadOnly(true);
+    copy.setBusyTimeout(busyTimeoutMs);
+    copy.execute("PRAGMA journal_mode = DELETE");
     Query check(copy, "PRAGMA quick_check");
     check.open();
     if (check.eof() || check.field("quick_check").asString() != "ok")
