@@ -233,7 +233,7 @@ std::string UploadTransactions::start(int accountId, int deviceId, const std::st
         throw RequestError(TooManyRequests, deviceText(accountId, deviceId) + " has " + std::to_string(held) +
                                                 " open transactions: commit or roll back one of them first");
     std::string id = newTransactionId();
-    while (m_open.count(id))
+    while (m_open.count(id) || everCommitted(id))
         id = newTransactionId();
     Open& open = m_open[id];
     open.accountId = accountId;
@@ -534,6 +534,15 @@ void UploadTransactions::rollback(int accountId, int deviceId, const std::string
     discard(transactionId);
 }
 
+bool UploadTransactions::everCommitted(const std::string& transactionId)
+{
+    Query& q = m_store.connection().cachedQuery(
+        "select count(*) n from committed_transactions where transaction_id = :t");
+    q.param("t", transactionId);
+    q.open();
+    return q.field("n").asInteger() > 0;
+}
+
 bool UploadTransactions::wasCommitted(int accountId, int deviceId, const std::string& transactionId)
 {
     Query& q =
@@ -618,9 +627,6 @@ void UploadTransactions::apply(const std::string& transactionId, const Open& ope
             page.close(); // the kept statement keeps no copy of the rows
         }
     }
-    Query& purge = con.cachedQuery(
-        "delete from committed_transactions where committed_at < datetime('now', 'localtime', '-7 days')");
-    purge.execute();
     Query& record =
         con.cachedQuery("insert or replace into committed_transactions (transaction_id, account_id,"
                         " device_id, committed_at) values (:t, :a, :d, :at)");

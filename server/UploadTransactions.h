@@ -15,8 +15,9 @@
 // - Before an upload's body is read, its length tells whether it may fit the device's staged bytes
 //   at all; staging then makes the exact check.
 // - Once an upload of a transaction was refused, its commit fails and rolls it back.
-// - A committed transaction is remembered for some days: committing it again succeeds again, so
-//   that a device whose commit reply was lost can ask.
+// - A committed transaction is remembered for good (a small row of committed_transactions, kept across
+//   restarts): committing it again succeeds again, so that a device whose commit reply was lost can ask
+//   whenever it next synchronises. "Unknown transaction" therefore means that it was never committed.
 #include "OfficeSchema.h"
 #include "OfficeStore.h"
 #include "UploadParser.h"
@@ -96,6 +97,8 @@ private:
     void discard(const std::string& transactionId);
     void apply(const std::string& transactionId, const Open& open);
     bool wasCommitted(int accountId, int deviceId, const std::string& transactionId);
+    // True when any device committed a transaction of this id (ids are never given out twice).
+    bool everCommitted(const std::string& transactionId);
 
     OfficeStore& m_store;
     Limits m_limits;

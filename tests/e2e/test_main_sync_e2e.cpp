@@ -2,15 +2,21 @@
 // both pickers and the report editor, then sent with the sync button (behind the busy dialog, as the
 // program runs it). A finished report leaves the device and is on the server with its groups under the
 // server's keys; a concept report stays; a second run changes nothing.
+#include "core/data/CommitRecords.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Errors.h"
+#include "core/reports/dm_Data.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "gui/MainScreenFixture.h"
+#include "gui/main/VisitReportListModel.h"
 #include "gui/main/frame_Menu.h"
 #include "gui/platform/BusyRunner.h"
+#include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/ScreenStack.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_VisitReport.h"
 #include "support/OfficeServerProcess.h"
+#include "support/ScriptedTransport.h"
 #include "support/gui_Widgets.h"
 
 #include <QAbstractButton>
@@ -19,9 +25,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QToolButton>
+#include <atomic>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,6 +38,23 @@ using namespace testing_support;
 using ::testing::IsEmpty;
 
 namespace {
+
+// Passes every request to the office server; while loseCommits is set, the server handles each
+// CommitTransaction and its reply is lost on the way back.
+class LosingTransport : public platform::HttpTransport {
+public:
+    platform::HttpReply send(const platform::HttpRequest& request) override
+    {
+        platform::HttpReply reply = m_real.send(request);
+        if (loseCommits && methodOf(request) == "CommitTransaction")
+            throw platform::RestError("Connection reset by peer");
+        return reply;
+    }
+    std::atomic<bool> loseCommits = false;
+
+private:
+    platform::CurlTransport m_real;
+};
 
 // Calls back after every call that the worker queues to the busy dialog (its messages), however many
 // of them the user-interface thread handles at once.
@@ -243,4 +268,102 @@ TEST_F(MainSyncE2E, AFinishedReportMadeOnTheMainScreenReachesTheServerAndLeavesT
     EXPECT_EQ(listed(), Tags({-2}));
     EXPECT_EQ(local("select vrs_contact from tbl_visitreport_sendque"),
               std::vector<std::string>{"Klaas Concept"});
+}
+
+TEST_F(MainSyncE2E, AReportWhoseCommitReplyWasLostIsClosedUntilTheNextRunAndReachesTheOfficeOnce)
+{
+    auto transport = std::make_shared<LosingTransport>();
+    TFrmVisitReportList::SyncThread()->setTransport(transport);
+    sync(); // the master data
+    const std::int64_t first = makeReport("Piet Klant", true);
+    ASSERT_EQ(first, -1);
+
+    // The office commits the report; its answer is lost on the way back.
+    transport->loseCommits = true;
+    child<QToolButton>(main, "btnSync")->click();
+    ASSERT_EQ(services.prompts.messages.size(), 1u);
+    EXPECT_THAT(services.prompts.messages[0],
+                testing::HasSubstr("Niet bekend of de server bezoekverslag -1"));
+    EXPECT_EQ(onServer("select vrs_contact from tbl_visitreport_sendque where account_id = 1"),
+              std::vector<std::string>{"Piet Klant"});
+    const auto stored = [&] {
+        return local(
+            "select 'r|' || vrs_id || '|' || vrs_contact || '|' || vrs_conversation_report || '|' || "
+            "vrs_state from tbl_visitreport_sendque union all "
+            "select 'a|' || vas_id || '|' || vas_description from tbl_visitreport_appointments union "
+            "all select 'g|' || dgs_id || '|' || dgs_name || '|' || ifnull(dgs_state, '') from "
+            "tbl_document_groups union all select 'e|' || ves_id || '|' || ves_answer_text from "
+            "tbl_visitreport_elements order by 1");
+    };
+    const std::vector<std::string> before = stored();
+    ASSERT_EQ(listed(), Tags({-1}));
+    services.prompts.messages.clear();
+
+    // The screens neither open nor delete it, and say why.
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    QListView* view = main->lstVisitReports();
+    const QRect row = view->visualRect(main->Filter()->index(0, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      TVisitReportDelegate::openButtonRect(row).center());
+    EXPECT_EQ(stack->top(), main) << "no editor opened";
+    view->findChild<qtplatform::LongTapRecognizer*>()->setDelayMs(50);
+    services.prompts.answers = {platform::mrYes};
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, row.center().y()));
+    QTest::qWait(150);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, row.center().y()));
+    EXPECT_THAT(services.prompts.questions, IsEmpty()) << "no deletion question";
+    EXPECT_EQ(services.prompts.messages, std::vector<std::string>(2, awaitingOfficeText(-1)));
+    services.prompts.answers.clear();
+
+    // Nor does the report data module, whatever writes.
+    const std::int64_t group = std::stoll(local("select min(dgs_id) from tbl_document_groups").at(0));
+    const std::int64_t appointment =
+        std::stoll(local("select min(vas_id) from tbl_visitreport_appointments").at(0));
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"report text",
+         [] {
+             dmData->UpdateVisitReport(-1, 2001, 1, 2, "Ander", "Nieuwe tekst", "", "", "", "",
+                                       platform::DateTime::fromParts({2021, 6, 15, 10, 0, 0, 0}), 1);
+         }},
+        {"delete", [] { dmData->DeleteVisitReport(-1); }},
+        {"new appointment",
+         [] {
+             dmData->AddAppointment(-99, -1, "Nog een", "Kees",
+                                    platform::DateTime::fromParts({2021, 6, 22, 0, 0, 0, 0}));
+         }},
+        {"appointment change",
+         [&] {
+             dmData->UpdateAppointment(appointment, "Anders", "Kees",
+                                       platform::DateTime::fromParts({2021, 6, 22, 0, 0, 0, 0}));
+         }},
+        {"group state", [&] { dmData->UpdateGroup(group, 1, 1, "Dak", "opmerking"); }},
+        {"group delete", [&] { dmData->DeleteGroup(group); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        try {
+            write();
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(std::string(e.what()), awaitingOfficeText(-1));
+        }
+    }
+    EXPECT_EQ(stored(), before) << "nothing about the report changed";
+
+    // A new report afterwards takes an id of its own, and the next run settles the first one.
+    EXPECT_EQ(makeReport("Klaas Nieuw", true), -2);
+    services.prompts.messages.clear();
+    transport->loseCommits = false;
+    sync();
+    EXPECT_EQ(listed(), Tags{});
+    EXPECT_TRUE(local("select vrs_id from tbl_visitreport_sendque").empty());
+    EXPECT_TRUE(local("select conf_key from Configurations where conf_key like 'pendingcommit%'").empty());
+    EXPECT_EQ(
+        onServer("select vrs_contact || '|' || count(*) from tbl_visitreport_sendque where account_id = 1 "
+                 "group by vrs_contact order by vrs_contact"),
+        (std::vector<std::string>{"Klaas Nieuw|1", "Piet Klant|1"}))
+        << "each report at the office once";
+    EXPECT_EQ(onServer("select count(*) from tbl_visitreport_appointments where account_id = 1"),
+              std::vector<std::string>{"2"});
 }

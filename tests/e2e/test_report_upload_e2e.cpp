@@ -5,6 +5,7 @@
 #include "core/platform/Errors.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/dm_SynchroniserBV.h"
+#include "core/sync/ds_ServerHadromClient.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
@@ -296,6 +297,19 @@ struct ReportUploadE2E : ::testing::Test {
         platform::Connection con(serverDir.file("office.sqlite3"));
         return testing_support::column(con, sql);
     }
+    // Empties the server's report tables.
+    void clearServerReports()
+    {
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        con.open();
+        con.execute("delete from tbl_visitreport_elements; delete from tbl_document_groups; "
+                    "delete from tbl_visitreport_appointments; delete from tbl_visitreport_sendque;");
+    }
+    // The commit records on the device.
+    std::int64_t recorded()
+    {
+        return data->count("select count(*) from Configurations where conf_key like 'pendingcommit%'");
+    }
     std::int64_t serverRows()
     {
         std::int64_t n = 0;
@@ -515,9 +529,6 @@ TEST_F(ReportUploadE2E, AReportIsOnTheServerOnceWhateverBecomesOfTheCommit)
         reader->open();
         reader->execute("BEGIN IMMEDIATE; SELECT count(*) FROM tbl_visitreport_sendque;");
     };
-    const auto recorded = [&] {
-        return data->count("select count(*) from Configurations where conf_key like 'pendingcommit%'");
-    };
 
     std::int64_t report = -1;
     for (const Case& c : cases) {
@@ -560,10 +571,7 @@ TEST_F(ReportUploadE2E, AReportIsOnTheServerOnceWhateverBecomesOfTheCommit)
         EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), c.committed ? 0 : 4)
             << "a committed report is not sent again";
 
-        platform::Connection con(serverDir.file("office.sqlite3"));
-        con.open();
-        con.execute("delete from tbl_visitreport_elements; delete from tbl_document_groups; "
-                    "delete from tbl_visitreport_appointments; delete from tbl_visitreport_sendque;");
+        clearServerReports();
         --report;
     }
 }
@@ -580,7 +588,64 @@ TEST_F(ReportUploadE2E, ARecordOfATransactionTheServerDoesNotKnowIsDropped)
     EXPECT_EQ(methods.front(), "CommitTransaction");
     EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), 4) << "sent as usual";
     EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
-    EXPECT_EQ(data->count("select count(*) from Configurations where conf_key like 'pendingcommit%'"), 0);
+    EXPECT_EQ(recorded(), 0);
+}
+
+TEST_F(ReportUploadE2E, TheOfficeRemembersACommitWhoseReplyWasLostHoweverLongAgo)
+{
+    std::int64_t report = -1;
+    for (const int daysAgo : {8, 400}) {
+        SCOPED_TRACE(std::to_string(daysAgo) + " days ago");
+        addReport(report, 2);
+        transport->fault = Fault::EveryReplyLost;
+        transport->at = Call::Commit;
+        EXPECT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server bezoekverslag"));
+        ASSERT_EQ(recorded(), 1);
+        ASSERT_EQ(serverRows(), 1 + 2 + 2 + 3);
+
+        // The device comes back long after; the office restarted and committed other work meanwhile.
+        server.reset();
+        {
+            platform::Connection con(serverDir.file("office.sqlite3"));
+            con.open();
+            con.execute("update committed_transactions set committed_at = datetime('now', 'localtime', '-" +
+                        std::to_string(daysAgo) + " days')");
+        }
+        server = std::make_unique<OfficeServerProcess>(OFFICE_SERVER_EXE, serverDir.path(), true);
+        data->setConfig("port", std::to_string(server->port()));
+        platform::RestConnection connection;
+        connection.setProtocol("http");
+        connection.setHost("127.0.0.1");
+        connection.setPort(server->port());
+        TdsServerHadromClient other(connection);
+        other.CommitTransaction(1, 1, other.StartTransaction(1, 1, ""));
+
+        transport->clear();
+        transport->log.clear();
+        const Result later = upload();
+        EXPECT_EQ(later.raised, "");
+        EXPECT_EQ(later.errors, std::vector<std::string>{});
+        EXPECT_EQ(localRows(), std::vector<std::string>{});
+        EXPECT_EQ(recorded(), 0);
+        EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3) << "at the office once";
+        const auto methods = transport->methods();
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), 0) << "not sent again";
+
+        clearServerReports();
+        --report;
+    }
+}
+
+TEST_F(ReportUploadE2E, ARecordWithoutItsReportIsDroppedWithoutAskingTheOffice)
+{
+    addReport(-2, 2);
+    data->exec("insert into Configurations (conf_key, conf_value) values ('pendingcommit_-1', 'weg')");
+    const Result r = upload();
+    EXPECT_EQ(r.raised, "");
+    const auto methods = transport->methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "CommitTransaction"), 1) << "report -2's own commit";
+    EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
+    EXPECT_EQ(recorded(), 0);
 }
 
 TEST_F(ReportUploadE2E, RowsWithoutUploadCodeAreNotSent)

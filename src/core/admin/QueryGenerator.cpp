@@ -1,5 +1,6 @@
 #include "core/admin/QueryGenerator.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/platform/Errors.h"
 
 #include <algorithm>
@@ -62,13 +63,19 @@ int TQueryGenerator::deleteRows(const std::string& table, const std::string& col
                                 const TStoredValue& value)
 {
     const std::string sql = "DELETE FROM " + offeredTable(table) + " WHERE " + offeredColumn(table, column);
-    if (std::holds_alternative<platform::Null>(value.value)) {
-        platform::Query q(m_con, sql + " IS NULL;");
-        return q.execute();
-    }
-    platform::Query q(m_con, sql + (value.blob ? " = CAST(:value AS BLOB);" : " = :value;"));
-    q.param("value", value.value);
-    return q.execute();
+    platform::Transaction tx(m_con);
+    const bool isNull = std::holds_alternative<platform::Null>(value.value);
+    platform::Query q(m_con, sql + (isNull       ? " IS NULL;"
+                                    : value.blob ? " = CAST(:value AS BLOB);"
+                                                 : " = :value;"));
+    if (!isNull)
+        q.param("value", value.value);
+    const int deleted = q.execute();
+    // The record of a report that awaits the office's answer goes with its report.
+    if (isReportTable(table))
+        dropOrphanedCommitRecords(m_con);
+    tx.commit();
+    return deleted;
 }
 
 std::string TQueryGenerator::offeredTable(const std::string& table) const

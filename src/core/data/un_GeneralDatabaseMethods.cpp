@@ -1,5 +1,6 @@
 #include "core/data/un_GeneralDatabaseMethods.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/data/TableIds.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Errors.h"
@@ -116,6 +117,9 @@ void DeleteSyncEventData(int id, const std::string& databasename)
         throw platform::DatabaseError("no such table: " + databasename);
     platform::Transaction tx(c.DbCon);
     c.CreateQry("DELETE FROM " + platform::quoteIdentifier(*it), false)->execute();
+    // The records of reports that await the office's answer go with their reports.
+    if (isReportTable(*it))
+        dropOrphanedCommitRecords(c.DbCon);
     auto upd = c.CreateQry(
         "UPDATE  syncevents SET eventtime_ins=NULL, eventtime_upd=NULL, eventtime_del=NULL where id=:id",
         false);

@@ -348,6 +348,12 @@ Query& Query::param(const std::string& name, Value value)
     return *this;
 }
 
+const Value* Query::boundParam(const std::string& name) const
+{
+    const auto found = m_params.find(lowerText(name));
+    return found == m_params.end() ? nullptr : &found->second;
+}
+
 void Query::bindAll(void* statement) const
 {
     auto* stmt = static_cast<sqlite3_stmt*>(statement);
@@ -483,6 +489,8 @@ void Query::close()
 int Query::execute()
 {
     const WaitCursorScope waitCursor;
+    if (m_beforeExecute)
+        m_beforeExecute(*this);
     close();
     sqlite3* h = m_con->handle().getHandle();
     if (sqlite3_stmt* kept = m_prepared.get()) {

@@ -192,6 +192,13 @@ public:
         return param(name, Value(value.toDbText()));
     }
     void clearParams() { m_params.clear(); }
+    // The value bound to the named parameter (without the colon), or nullptr.
+    const Value* boundParam(const std::string& name) const;
+
+    // A check that runs at the start of every execute(): what it raises stops the write before the engine
+    // sees it. It may run statements of its own on the connection.
+    using Check = std::function<void(const Query&)>;
+    void setBeforeExecute(Check check) { m_beforeExecute = std::move(check); }
 
     // Compiles the statement once and keeps it, so that later opens and executes with other parameter
     // values skip the compilation. The SQL must hold one statement. The query must be freed or its SQL
@@ -245,6 +252,7 @@ private:
     Connection* m_con;
     std::string m_sql;
     std::map<std::string, Value> m_params;
+    Check m_beforeExecute;
     std::shared_ptr<sqlite3_stmt> m_prepared;
     std::vector<std::string> m_columns;
     std::vector<std::vector<Value>> m_rows;

@@ -1,5 +1,6 @@
 #include "core/reports/dm_Data.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
@@ -128,6 +129,67 @@ void deleteGroupsOfReport(std::int64_t documentId)
     executeSql("DELETE FROM tbl_document_groups where dgs_document_id=" + id);
 }
 
+platform::Connection& profileDatabase()
+{
+    return CurrentDatabaseConnection().DbCon;
+}
+
+// Raises awaitingOfficeText when the report has a commit record.
+void refuseWhileAwaitingOffice(std::int64_t reportId)
+{
+    if (hasCommitRecord(profileDatabase(), reportId))
+        throw platform::Error(awaitingOfficeText(reportId));
+}
+
+// The report that a detail row belongs to: sql selects it as "report" by :id. A row that is not there
+// belongs to no report.
+void refuseWhileOwnerAwaitsOffice(const char* sql, std::int64_t id)
+{
+    platform::Connection& con = profileDatabase();
+    if (!con.connected())
+        con.open();
+    platform::Query& q = con.cachedQuery(sql);
+    q.param("id", id);
+    q.open();
+    const std::optional<std::int64_t> report =
+        q.eof() || q.field("report").isNull() ? std::nullopt : std::optional(q.field("report").asInteger());
+    q.close();
+    if (report)
+        refuseWhileAwaitingOffice(*report);
+}
+
+void refuseWhileGroupOwnerAwaitsOffice(std::int64_t groupId)
+{
+    refuseWhileOwnerAwaitsOffice(
+        "select dgs_document_id as report from tbl_document_groups where dgs_id = :id", groupId);
+}
+
+void refuseWhileAppointmentOwnerAwaitsOffice(std::int64_t appointmentId)
+{
+    refuseWhileOwnerAwaitsOffice(
+        "select vas_document_id as report from tbl_visitreport_appointments where vas_id = :id",
+        appointmentId);
+}
+
+// A write statement of answer rows that refuses, when it runs, a report awaiting the office's answer: the
+// report is the bound ves_document_id, or else the report of the row with the bound ves_id.
+QueryPtr answerWrite(const std::string& sql)
+{
+    auto qry = statement(sql);
+    qry->setBeforeExecute([](const platform::Query& q) {
+        if (const platform::Value* report = q.boundParam("ves_document_id")) {
+            if (const auto* id = std::get_if<std::int64_t>(report))
+                refuseWhileAwaitingOffice(*id);
+            return;
+        }
+        if (const platform::Value* element = q.boundParam("ves_id"))
+            if (const auto* id = std::get_if<std::int64_t>(element))
+                refuseWhileOwnerAwaitsOffice(
+                    "select ves_document_id as report from tbl_visitreport_elements where ves_id = :id", *id);
+    });
+    return qry;
+}
+
 } // namespace
 
 TdmData::TdmData()
@@ -138,6 +200,20 @@ TdmData::TdmData()
 void TdmData::DataModuleCreate()
 {
     fdevicetype = 1;
+}
+
+// ---- Reports that await the office's answer ----
+
+bool TdmData::AwaitsOffice(std::int64_t reportId)
+{
+    return hasCommitRecord(profileDatabase(), reportId);
+}
+
+std::int64_t TdmData::NextVisitReportId()
+{
+    return std::min(GetMinColumn("tbl_visitreport_sendque", "vrs_id"),
+                    lowestRecordedReportId(profileDatabase())) -
+           1;
 }
 
 // ---- Reads ----
@@ -276,7 +352,7 @@ QueryPtr TdmData::LoadVisitreportGroups(std::int64_t documentId)
         openQuery("select * from tbl_document_groups, tbl_document_group_kinds where dgs_group_kind=dgk_id "
                   "and dgs_document_id=" +
                   idText(documentId) + " order by dgk_index");
-    if (qry->isEmpty()) {
+    if (qry->isEmpty() && !AwaitsOffice(documentId)) {
         CreateGroups(documentId);
         qry->open();
     }
@@ -340,7 +416,7 @@ QueryPtr TdmData::GetElementId()
 
 QueryPtr TdmData::InsertElement()
 {
-    return statement(
+    return answerWrite(
         "INSERT INTO tbl_visitreport_elements(ves_id, ves_document_id, ves_group_id, ves_question_id, "
         "ves_answer_id, ves_answer_value, ves_answer_text, ves_answer_group, ves_answered_date) "
         "VALUES(:ves_id, :ves_document_id, :ves_group_id, :ves_question_id, :ves_answer_id, "
@@ -349,7 +425,7 @@ QueryPtr TdmData::InsertElement()
 
 QueryPtr TdmData::UpdateElement()
 {
-    return statement(
+    return answerWrite(
         "UPDATE tbl_visitreport_elements SET ves_answer_id=:ves_answer_id, "
         "ves_answer_value=:ves_answer_value, ves_answer_text=:ves_answer_text, "
         "ves_answer_group=:ves_answer_group, ves_answered_date=:ves_answered_date WHERE ves_id=:ves_id;");
@@ -357,24 +433,24 @@ QueryPtr TdmData::UpdateElement()
 
 QueryPtr TdmData::DeleteElement()
 {
-    return statement("DELETE FROM tbl_visitreport_elements where ves_id=:ves_id;");
+    return answerWrite("DELETE FROM tbl_visitreport_elements where ves_id=:ves_id;");
 }
 
 QueryPtr TdmData::InsertElementAmount()
 {
-    return statement("INSERT INTO tbl_visitreport_elements(ves_id, ves_document_id, ves_group_id, "
-                     "ves_question_id,ves_amount) VALUES(:ves_id, :ves_document_id, :ves_group_id, "
-                     ":ves_question_id, :ves_amount);");
+    return answerWrite("INSERT INTO tbl_visitreport_elements(ves_id, ves_document_id, ves_group_id, "
+                       "ves_question_id,ves_amount) VALUES(:ves_id, :ves_document_id, :ves_group_id, "
+                       ":ves_question_id, :ves_amount);");
 }
 
 QueryPtr TdmData::UpdateElementAmount()
 {
-    return statement("UPDATE tbl_visitreport_elements SET ves_amount=:ves_amount WHERE ves_id=:ves_id;");
+    return answerWrite("UPDATE tbl_visitreport_elements SET ves_amount=:ves_amount WHERE ves_id=:ves_id;");
 }
 
 QueryPtr TdmData::ClearElementAnswer()
 {
-    return statement(
+    return answerWrite(
         "UPDATE tbl_visitreport_elements SET ves_answer_id=NULL, ves_answer_value=NULL, "
         "ves_answer_text=NULL, ves_answer_group=NULL, ves_answered_date=NULL WHERE ves_id=:ves_id;");
 }
@@ -401,6 +477,8 @@ std::optional<std::int64_t> TdmData::StoredAnswerId(const platform::Query& answe
 
 void TdmData::AddVisitReport(std::int64_t id, std::int64_t DocumentKind, std::int64_t Relation)
 {
+    // A record left with this id must never act on the new report.
+    refuseWhileAwaitingOffice(id);
     const platform::DateTime now = platform::clock().now();
     // The calendar year followed by the ISO week without a leading zero: 1 January 2021 gives 202153.
     const std::int64_t week = std::stoll(std::to_string(now.year()) + std::to_string(now.isoWeek()));
@@ -423,6 +501,7 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
                                 const std::string& signController, const platform::DateTime& FinishDate,
                                 std::int64_t deviceID)
 {
+    refuseWhileAwaitingOffice(documentId);
     executeWith(
         "UPDATE tbl_visitreport_sendque SET vrs_relation=:vrs_relation, "
         "vrs_document_kind=:vrs_document_kind, "
@@ -447,6 +526,7 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
 std::int64_t TdmData::AddDocumentGroup(std::int64_t documentId, std::int64_t groupKindId,
                                        const std::string& GroupName)
 {
+    refuseWhileAwaitingOffice(documentId);
     const std::int64_t id = nextGroupId();
     executeWith(kInsertGroup, {{"dgs_id", id},
                                {"dgs_group_kind", groupKindId},
@@ -458,6 +538,7 @@ std::int64_t TdmData::AddDocumentGroup(std::int64_t documentId, std::int64_t gro
 void TdmData::UpdateGroup(std::int64_t groupId, std::int64_t GroupKind, std::int64_t State,
                           const std::string& GroupName, const std::string& Remarks)
 {
+    refuseWhileGroupOwnerAwaitsOffice(groupId);
     executeWith("UPDATE tbl_document_groups SET dgs_group_kind=:dgs_group_kind, dgs_state=:dgs_state, "
                 "dgs_name=:dgs_name, dgs_remark=:dgs_remark WHERE dgs_id=:dgs_id",
                 {{"dgs_group_kind", GroupKind},
@@ -471,6 +552,7 @@ void TdmData::AddAppointment(std::int64_t AppointmentId, std::int64_t documentId
                              const std::string& description, const std::string& person,
                              const platform::DateTime& date)
 {
+    refuseWhileAwaitingOffice(documentId);
     executeWith(
         "insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
         "vas_date) values (:vas_id, :vas_document_id, :vas_description, :vas_person, :vas_date);",
@@ -484,6 +566,7 @@ void TdmData::AddAppointment(std::int64_t AppointmentId, std::int64_t documentId
 void TdmData::UpdateAppointment(std::int64_t AppointmentId, const std::string& description,
                                 const std::string& person, const platform::DateTime& date)
 {
+    refuseWhileAppointmentOwnerAwaitsOffice(AppointmentId);
     executeWith(
         "update tbl_visitreport_appointments set vas_description=:vas_description, vas_person=:vas_person, "
         "vas_date=:vas_date where vas_id=:vas_id",
@@ -495,6 +578,7 @@ void TdmData::UpdateAppointment(std::int64_t AppointmentId, const std::string& d
 
 void TdmData::DeleteVisitReport(std::int64_t id)
 {
+    refuseWhileAwaitingOffice(id);
     platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     deleteGroupsOfReport(id);
     executeSql("DELETE FROM tbl_visitreport_appointments where vas_document_id=" + idText(id));
@@ -504,6 +588,7 @@ void TdmData::DeleteVisitReport(std::int64_t id)
 
 void TdmData::DeleteAllDocumentGroups(std::int64_t documentId)
 {
+    refuseWhileAwaitingOffice(documentId);
     platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     deleteGroupsOfReport(documentId);
     tx.commit();
@@ -511,6 +596,7 @@ void TdmData::DeleteAllDocumentGroups(std::int64_t documentId)
 
 void TdmData::ChangeDocumentKind(std::int64_t documentId, const std::function<void()>& storeReport)
 {
+    refuseWhileAwaitingOffice(documentId);
     platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     deleteGroupsOfReport(documentId);
     storeReport();
@@ -519,6 +605,7 @@ void TdmData::ChangeDocumentKind(std::int64_t documentId, const std::function<vo
 
 void TdmData::DeleteGroup(std::int64_t id)
 {
+    refuseWhileGroupOwnerAwaitsOffice(id);
     platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     DeleteAllGroupElements(id);
     executeSql("DELETE FROM tbl_document_groups where dgs_id=" + idText(id));
@@ -527,11 +614,13 @@ void TdmData::DeleteGroup(std::int64_t id)
 
 void TdmData::DeleteAppointment(std::int64_t id)
 {
+    refuseWhileAppointmentOwnerAwaitsOffice(id);
     executeSql("DELETE FROM tbl_visitreport_appointments where vas_id=" + idText(id));
 }
 
 void TdmData::DeleteAllGroupElements(std::int64_t groupId)
 {
+    refuseWhileGroupOwnerAwaitsOffice(groupId);
     executeWith("DELETE FROM tbl_visitreport_elements WHERE ves_group_id=:ves_group_id;",
                 {{"ves_group_id", groupId}});
 }

@@ -3,6 +3,11 @@
 // reports, groups, answers and appointments, and read the relations and the question master data.
 // All statements run on the current profile database (dmDatabaseConnection->DbCon).
 //
+// A report that awaits the office's answer to its upload (it has a commit record, see
+// core/data/CommitRecords.h) is closed to changes: every write to it, its groups, answers, appointments
+// and signatures raises awaitingOfficeText and changes nothing, also through the question list's
+// statements. A new report never takes an id that a record holds.
+//
 // Master rows are offered only inside their validity window, compared as text with today's date
 // ("yyyy-mm-dd", from the program's clock): a start date is valid when it is at most today, an end
 // date when it is after today or null. Lookups by id apply no window.
@@ -27,6 +32,14 @@ public:
     // 1 limits the projects of LoadRelationsPerType to the device's region; set to 1 on creation.
     int devicetype() const { return fdevicetype; }
     void setDevicetype(int value) { fdevicetype = value; }
+
+    // ---- Reports that await the office's answer ----
+
+    // True while the report has a commit record: it is then closed to changes.
+    bool AwaitsOffice(std::int64_t reportId);
+    // The id for a new report made on the device: one below the smallest report id when that is 0 or
+    // below, and below every id that a commit record holds.
+    std::int64_t NextVisitReportId();
 
     // ---- Reads that hand back an open query (the caller owns it) ----
 
@@ -53,7 +66,8 @@ public:
     QueryPtr LoadGroupKinds(std::int64_t documentKindId);
     QueryPtr LoadGroupKind(std::int64_t id);
     // The report's groups joined with their kinds, in dgk_index order. A report without listed groups
-    // first gets one group per currently valid group kind of its document kind.
+    // first gets one group per currently valid group kind of its document kind, unless it awaits the
+    // office's answer.
     QueryPtr LoadVisitreportGroups(std::int64_t documentId);
     // MainOrder: a column of tbl_visitreport_appointments; AscDesc: "asc" or "desc". Anything else raises.
     QueryPtr LoadVisitreportAppointments(std::int64_t documentId, const std::string& MainOrder,
@@ -63,6 +77,7 @@ public:
     std::string GetRelationKindDescription(std::int64_t id);
 
     // ---- Unopened statements for the question list (it sets the parameters, runs and frees them) ----
+    // The writes among them refuse a report that awaits the office's answer when they run.
 
     QueryPtr LoadAllGroupKindQuestions(); // :vqg_group_id
     QueryPtr LoadCurrentElement();        // :ves_document_id, :ves_group_id, :ves_question_id

@@ -1,13 +1,12 @@
 #include "core/sync/dm_SynchroniserBV.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/unRemDatasetUpload.h"
 #include "core/sync/un_KzSyncThread.h"
-
-#include <cstring>
 
 using nlohmann::json;
 
@@ -243,73 +242,44 @@ void TdmSynchroniserBV::finishCommit(TdsServerHadromClient& proxy, std::int64_t 
 std::string TdmSynchroniserBV::unsettledText(std::int64_t reportId, const std::string& cause)
 {
     return "Niet bekend of de server bezoekverslag " + std::to_string(reportId) +
-           " heeft opgeslagen; het blijft op dit apparaat en de volgende synchronisatie handelt het af (" +
+           " heeft opgeslagen; het blijft op dit apparaat, gesloten voor wijzigingen, en de volgende "
+           "synchronisatie handelt het af (" +
            cause + ")";
 }
 
 bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
 {
+    platform::Connection& con = *Connection();
+    // A record acts on its own report only: one whose report is gone has nothing left to settle.
+    dropOrphanedCommitRecords(con);
     std::vector<std::int64_t> committed;
-    for (const auto& [reportId, transactionId] : recordedCommits()) {
+    for (const CommitRecord& record : commitRecords(con)) {
         try {
-            proxy.CommitTransaction(AccountId(), DeviceId(), transactionId);
-            committed.push_back(reportId);
+            proxy.CommitTransaction(AccountId(), DeviceId(), record.transactionId);
+            committed.push_back(record.reportId);
         } catch (const platform::RestServerError& e) {
             // Never committed, or rolled back: the report is sent again as usual.
             if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0)
                 throw platform::Error(t("Fout bij terugsturen data") + " " +
-                                      unsettledText(reportId, e.what()));
-            forgetCommit(reportId);
+                                      unsettledText(record.reportId, e.what()));
+            forgetCommit(record.reportId);
         } catch (const std::exception& e) {
-            throw platform::Error(t("Fout bij terugsturen data") + " " + unsettledText(reportId, e.what()));
+            throw platform::Error(t("Fout bij terugsturen data") + " " +
+                                  unsettledText(record.reportId, e.what()));
         }
     }
     removeCommittedReports(committed);
     return !committed.empty();
 }
 
-std::vector<std::pair<std::int64_t, std::string>> TdmSynchroniserBV::recordedCommits()
-{
-    platform::Query q(*Connection(), "select conf_key, conf_value from Configurations where "
-                                     "substr(conf_key, 1, length(:prefix)) = :prefix order by conf_key");
-    q.param("prefix", kCommitRecordPrefix);
-    q.open();
-    std::vector<std::pair<std::int64_t, std::string>> out;
-    for (; !q.eof(); q.next()) {
-        const std::string key = q.field("conf_key").asString();
-        try {
-            out.emplace_back(platform::textToInteger(key.substr(std::strlen(kCommitRecordPrefix))),
-                             q.field("conf_value").asString());
-        } catch (const platform::ConversionError&) {
-            // Not one of ours.
-        }
-    }
-    return out;
-}
-
 void TdmSynchroniserBV::recordCommit(std::int64_t reportId)
 {
-    platform::Connection& con = *Connection();
-    platform::Transaction write(con);
-    deleteCommitRecord(con, reportId);
-    platform::Query& insert =
-        con.cachedQuery("insert into Configurations (conf_key, conf_value) values (:key, :value)");
-    insert.param("key", kCommitRecordPrefix + std::to_string(reportId));
-    insert.param("value", TransactionId());
-    insert.execute();
-    write.commit();
+    writeCommitRecord(*Connection(), reportId, TransactionId());
 }
 
 void TdmSynchroniserBV::forgetCommit(std::int64_t reportId)
 {
     deleteCommitRecord(*Connection(), reportId);
-}
-
-void TdmSynchroniserBV::deleteCommitRecord(platform::Connection& con, std::int64_t reportId)
-{
-    platform::Query& q = con.cachedQuery("delete from Configurations where conf_key=:key");
-    q.param("key", kCommitRecordPrefix + std::to_string(reportId));
-    q.execute();
 }
 
 void TdmSynchroniserBV::removeCommittedReports(const std::vector<std::int64_t>& reportIds)

@@ -10,17 +10,18 @@
 // The key updates and deletes that the replies call for run in a local transaction that only checks
 // the acknowledgements and is undone again: nothing leaves the device before the server confirmed
 // its commit. A pass whose uploads were all acknowledged records its transaction id under the key
-// "pendingcommit_<report id>" of the Configurations table (committed on its own) before it asks for
-// the commit. The reports whose commit was confirmed leave the device together with their records in one
-// local transaction at the end of the run (also when a later report ends the run). When the
-// commit's reply is lost the pass asks once more (the server confirms a repeated commit of a
-// committed transaction). A pass that did not get its commit confirmed rolls the transaction back on
-// the server; when the server confirms that rollback the record goes, otherwise it stays and the pass
-// ends the run with an error message.
-// Each run first settles the recorded transactions: it asks the server to commit each one again; on
-// confirmation the report is removed without being sent again, on "Unknown transaction" (never
-// committed, or rolled back) the record goes and the report is sent as usual, and anything else ends
-// the run before anything is sent. So a report is on the server once, whatever became of the replies.
+// "pendingcommit_<report id>" of the Configurations table (committed on its own, see CommitRecords.h)
+// before it asks for the commit; until the record is settled the report is closed to changes. The reports
+// whose commit was confirmed leave the device together with their records in one local transaction at the end
+// of the run (also when a later report ends the run). When the commit's reply is lost the pass asks once more
+// (the server confirms a repeated commit of a committed transaction). A pass that did not get its commit
+// confirmed rolls the transaction back on the server; when the server confirms that rollback the record goes,
+// otherwise it stays and the pass ends the run with an error message. Each run first settles the recorded
+// transactions (a record whose report is no longer on the device is dropped without asking): it asks the
+// server to commit each one again; on confirmation the report is removed without being sent again, on
+// "Unknown transaction" (never committed, or rolled back) the record goes and the report is sent as usual,
+// and anything else ends the run before anything is sent. So a report is on the server once, whatever became
+// of the replies.
 //
 // Failures recorded in the error list (a refused or unreadable upload, a row without upload code, an
 // incomplete acknowledgement, a refused commit) end that pass and the run goes on with the next
@@ -40,8 +41,6 @@ class TdmSynchroniserBV : public TdmSynchroniserD10 {
 public:
     using TdmSynchroniserD10::TdmSynchroniserD10;
 
-    // Configurations key of a recorded commit, followed by the report's id.
-    static constexpr const char* kCommitRecordPrefix = "pendingcommit_";
     // How the office server's error reply begins for a transaction it does not know.
     static constexpr const char* kUnknownTransaction = "Unknown transaction";
 
@@ -85,11 +84,8 @@ private:
     void finishCommit(TdsServerHadromClient& proxy, std::int64_t reportId);
     // Settles the transactions that earlier runs recorded; true when a report was removed.
     bool settleRecordedCommits(TdsServerHadromClient& proxy);
-    // The recorded (report id, transaction id) pairs.
-    std::vector<std::pair<std::int64_t, std::string>> recordedCommits();
     void recordCommit(std::int64_t reportId);
     void forgetCommit(std::int64_t reportId);
-    static void deleteCommitRecord(platform::Connection& con, std::int64_t reportId);
     // Deletes the reports, their appointments, groups and answers and their records, in one transaction.
     void removeCommittedReports(const std::vector<std::int64_t>& reportIds);
     static std::string unsettledText(std::int64_t reportId, const std::string& cause);

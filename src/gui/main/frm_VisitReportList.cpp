@@ -1,5 +1,6 @@
 #include "gui/main/frm_VisitReportList.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -450,8 +451,9 @@ void TFrmVisitReportList::NewVisitReport()
     fOpenedDocument.reset();
     if (!dmData)
         return;
-    // The next free local id: one below the smallest id of 0 or below, else -1.
-    const std::int64_t visitreportId = GetMinColumn("tbl_visitreport_sendque", "vrs_id") - 1;
+    // The next free local id: one below the smallest id of 0 or below (also of the reports that await the
+    // office's answer), else -1.
+    const std::int64_t visitreportId = dmData->NextVisitReportId();
     const std::vector<TPickItem> kinds = DocumentTypeItems(*dmData);
     if (kinds.empty()) {
         platform::prompts().showMessage(
@@ -473,8 +475,18 @@ void TFrmVisitReportList::NewVisitReport()
 
 // ---- Opening and deleting reports ----
 
+bool TFrmVisitReportList::RefuseAwaitingOffice(std::int64_t tag)
+{
+    if (!dmData || !dmData->AwaitsOffice(tag))
+        return false;
+    platform::prompts().showMessage(awaitingOfficeText(tag));
+    return true;
+}
+
 void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
 {
+    if (RefuseAwaitingOffice(tag))
+        return;
     // A run must not rebuild the list while the opened report's row is remembered.
     if (TKzSyncThread* thread = SyncThread())
         thread->setOnSignalMain(nullptr);
@@ -528,6 +540,8 @@ void TFrmVisitReportList::lstVisitReportsGesture(int gestureId)
 
 void TFrmVisitReportList::AskDeleteVisitReport(std::int64_t bezoekverslagNr)
 {
+    if (RefuseAwaitingOffice(bezoekverslagNr))
+        return;
     platform::prompts().question(translatestr("Bezoekverslag verwijderen?"), platform::Buttons::YesNo,
                                  [this, bezoekverslagNr](int answer) {
                                      if (answer != platform::mrYes)

@@ -148,6 +148,8 @@ private:
     void SearchReports(const QString& text);
     // Asks the deletion question and on Yes deletes the report and rebuilds the list.
     void AskDeleteVisitReport(std::int64_t bezoekverslagNr);
+    // Says why a report that awaits the office's answer can be neither opened nor deleted; true then.
+    bool RefuseAwaitingOffice(std::int64_t tag);
     // Closes the window, each screen from the top down storing what it holds, and ends the program;
     // a screen whose store fails keeps the program open.
     void QuitProgram();

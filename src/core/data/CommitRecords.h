@@ -1,0 +1,43 @@
+#pragma once
+// Records of reports that await the office's answer. Before the upload asks the office server to commit
+// a report's transaction, it writes the transaction id under "pendingcommit_<report id>" in the
+// profile's Configurations table. Until a later run has settled that record (asked the server about the
+// transaction and then removed the report, or sent it again), the office has probably received the
+// report, so the report is closed to changes: the report data module refuses every write to it and the
+// screens neither open nor delete it.
+//
+// A record belongs to its report alone: removing a report for any reason removes its record with it, and
+// a new report never takes an id that a record holds.
+#include "core/platform/Database.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Configurations key of a record, followed by the report's id.
+inline constexpr const char* kCommitRecordPrefix = "pendingcommit_";
+
+struct CommitRecord {
+    std::int64_t reportId = 0;
+    std::string transactionId;
+};
+
+std::string commitRecordKey(std::int64_t reportId);
+
+// Every record, in the order of their keys; keys of the prefix without a report id are skipped.
+std::vector<CommitRecord> commitRecords(platform::Connection& con);
+bool hasCommitRecord(platform::Connection& con, std::int64_t reportId);
+// Writes (or replaces) the record of the report.
+void writeCommitRecord(platform::Connection& con, std::int64_t reportId, const std::string& transactionId);
+void deleteCommitRecord(platform::Connection& con, std::int64_t reportId);
+// True for the table of the reports themselves (any case): removing rows of it can leave records behind.
+bool isReportTable(const std::string& table);
+// Removes the records whose report is no longer on the device; returns how many went.
+int dropOrphanedCommitRecords(platform::Connection& con);
+// The smallest report id that a record holds when it is 0 or below, else 0 (as the smallest-id rule of
+// new local rows reads a table).
+std::int64_t lowestRecordedReportId(platform::Connection& con);
+
+// What the user is told when a report that awaits the office's answer is to be opened, changed or
+// deleted.
+std::string awaitingOfficeText(std::int64_t reportId);

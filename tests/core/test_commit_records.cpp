@@ -1,0 +1,209 @@
+// Reports that await the office's answer to their upload: the report data module refuses every write to
+// them, also through the question list's statements, and their records act on their own report only.
+#include "core/admin/QueryGenerator.h"
+#include "core/data/CommitRecords.h"
+#include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Errors.h"
+#include "core/reports/QuestionlistStatements.h"
+#include "support/ReportDataFixture.h"
+
+#include <functional>
+#include <gmock/gmock.h>
+
+using platform::DateTime;
+using testing_support::ReportDataTest;
+
+namespace {
+
+// The ids of one report's rows.
+struct Made {
+    std::int64_t report = 0, group = 0, appointment = 0;
+};
+
+struct AwaitingOffice : ReportDataTest {
+    TQuestionlistStatements answers;
+
+    AwaitingOffice()
+    {
+        setNow(2021, 6, 15);
+        master.groupKind(4, 7, "Dak", 1, 30, "2020-01-01");
+        WireToReportData(answers, data);
+    }
+    ~AwaitingOffice() override { answers.FreeStatements(); }
+
+    // A report with a group holding an answer and an amount, and an appointment.
+    Made make(std::int64_t id)
+    {
+        Made m{id, 0, id * 10};
+        data.AddVisitReport(id, 7, 100);
+        m.group = data.AddDocumentGroup(id, 4, "Dak");
+        data.AddAppointment(m.appointment, id, "Terugbellen", "Piet", DateTime::fromParts({2021, 6, 20, 9, 0}));
+        answerFor(m).StoreAnswer(1, {11, 1.0, "ja", 5});
+        answerFor(m).StoreAmount(1, 3);
+        return m;
+    }
+    TQuestionlistStatements& answerFor(const Made& m)
+    {
+        answers.DocumentId = m.report;
+        answers.ExtraId = m.group;
+        return answers;
+    }
+    // Every row that belongs to the report, as text.
+    std::vector<std::string> rowsOf(const Made& m)
+    {
+        const std::string r = std::to_string(m.report);
+        std::vector<std::string> out;
+        for (const std::string& sql :
+             {"select 'r|' || vrs_document_kind || '|' || vrs_relation || '|' || ifnull(vrs_state, '') || '|' "
+              "|| ifnull(vrs_contact, '') || '|' || ifnull(vrs_signcustomer, '') as t from tbl_visitreport_sendque "
+              "where vrs_id = " +
+                  r,
+              "select 'g|' || dgs_id || '|' || dgs_name || '|' || ifnull(dgs_state, '') || '|' || "
+              "ifnull(dgs_remark, '') as t from tbl_document_groups where dgs_document_id = " +
+                  r,
+              "select 'a|' || vas_id || '|' || vas_description || '|' || vas_person || '|' || vas_date as t from "
+              "tbl_visitreport_appointments where vas_document_id = " +
+                  r,
+              "select 'e|' || ves_id || '|' || ves_question_id || '|' || ifnull(ves_answer_text, '') || '|' || "
+              "ifnull(ves_amount, '') as t from tbl_visitreport_elements where ves_document_id = " +
+                  r + " order by 1"}) {
+            platform::Query q = query(sql);
+            for (; !q.eof(); q.next())
+                out.push_back(q.field("t").asString());
+        }
+        return out;
+    }
+    std::vector<std::string> recordKeys()
+    {
+        std::vector<std::string> out;
+        for (const CommitRecord& r : commitRecords(fx.connection->DbCon))
+            out.push_back(commitRecordKey(r.reportId) + "=" + r.transactionId);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(AwaitingOffice, EveryWriteToAReportThatAwaitsTheOfficeIsRefusedAndChangesNothing)
+{
+    const DateTime later = DateTime::fromParts({2021, 7, 1, 8, 0});
+    struct Case {
+        const char* name;
+        std::function<void(AwaitingOffice&, const Made&)> write;
+    };
+    const Case cases[] = {
+        {"report and signatures",
+         [&](AwaitingOffice& t, const Made& m) {
+             t.data.UpdateVisitReport(m.report, 100, 7, 2, "Jan", "tekst", "", "", "handtekening", "", later, 1);
+         }},
+        {"document kind",
+         [](AwaitingOffice& t, const Made& m) {
+             t.data.ChangeDocumentKind(m.report, [&] {
+                 t.data.UpdateVisitReport(m.report, 100, 8, 0, "", "", "", "", "", "", DateTime(), 1);
+             });
+         }},
+        {"all groups deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteAllDocumentGroups(m.report); }},
+        {"group added", [](AwaitingOffice& t, const Made& m) { t.data.AddDocumentGroup(m.report, 4, "Gevel"); }},
+        {"group changed", [](AwaitingOffice& t, const Made& m) { t.data.UpdateGroup(m.group, 4, 1, "Dak", "let op"); }},
+        {"group deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteGroup(m.group); }},
+        {"group's answers deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteAllGroupElements(m.group); }},
+        {"appointment added",
+         [&](AwaitingOffice& t, const Made& m) { t.data.AddAppointment(m.appointment - 1, m.report, "Offerte", "Kees", later); }},
+        {"appointment changed",
+         [&](AwaitingOffice& t, const Made& m) { t.data.UpdateAppointment(m.appointment, "Offerte", "Kees", later); }},
+        {"appointment deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteAppointment(m.appointment); }},
+        {"answer changed", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAnswer(1, {12, 0.0, "nee", 5}); }},
+        {"answer added", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAnswer(2, {13, 0.0, "open", 6}); }},
+        {"answer removed",
+         [](AwaitingOffice& t, const Made& m) { t.answerFor(m).RemoveAnswer(*t.answerFor(m).LookupStored(1)); }},
+        {"amount changed", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAmount(1, 4); }},
+        {"amount added", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAmount(3, 1); }},
+        {"report deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteVisitReport(m.report); }},
+    };
+    std::int64_t id = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Made closed = make(id--);
+        const Made open = make(id--);
+        writeCommitRecord(fx.connection->DbCon, closed.report, "t" + std::to_string(closed.report));
+        const std::vector<std::string> before = rowsOf(closed);
+        try {
+            c.write(*this, closed);
+            ADD_FAILURE() << "not refused";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(std::string(e.what()), awaitingOfficeText(closed.report));
+        }
+        EXPECT_EQ(rowsOf(closed), before);
+        EXPECT_TRUE(hasCommitRecord(fx.connection->DbCon, closed.report));
+        // The same write to a report without a record does what it says.
+        const std::vector<std::string> openBefore = rowsOf(open);
+        EXPECT_NO_THROW(c.write(*this, open));
+        EXPECT_NE(rowsOf(open), openBefore);
+    }
+}
+
+TEST_F(AwaitingOffice, AReportThatAwaitsTheOfficeGetsNoDefaultGroupsWhenItsGroupsAreRead)
+{
+    data.AddVisitReport(-1, 7, 100);
+    writeCommitRecord(fx.connection->DbCon, -1, "t1");
+    EXPECT_TRUE(data.LoadVisitreportGroups(-1)->isEmpty());
+    EXPECT_EQ(scalar("select count(*) from tbl_document_groups"), 0);
+    data.AddVisitReport(-2, 7, 100);
+    EXPECT_FALSE(data.LoadVisitreportGroups(-2)->isEmpty()) << "a report without a record gets them";
+}
+
+TEST_F(AwaitingOffice, ANewReportNeverTakesAnIdThatARecordHolds)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> reports, records;
+        std::int64_t next;
+    };
+    const Case cases[] = {
+        {"no reports, no records", {}, {}, -1},
+        {"a record of a report that is still there", {-1, -2}, {-2}, -3},
+        {"a record left without its report", {-1}, {-4}, -5},
+        {"only office reports and a record", {5}, {-1}, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.connection->DbCon.execute("delete from tbl_visitreport_sendque; delete from Configurations where "
+                                     "conf_key like 'pendingcommit%';");
+        for (const std::int64_t r : c.reports)
+            data.AddVisitReport(r, 7, 100);
+        for (const std::int64_t r : c.records)
+            writeCommitRecord(fx.connection->DbCon, r, "t");
+        EXPECT_EQ(data.NextVisitReportId(), c.next);
+        for (const std::int64_t r : c.records)
+            EXPECT_THROW(data.AddVisitReport(r, 7, 100), platform::Error);
+    }
+}
+
+TEST_F(AwaitingOffice, RemovingReportsInTheMaintenanceScreenRemovesTheirRecordsOnly)
+{
+    const auto reset = [&] {
+        fx.connection->DbCon.execute("delete from tbl_visitreport_sendque; delete from Configurations where "
+                                     "conf_key like 'pendingcommit%';");
+        data.AddVisitReport(-1, 7, 100);
+        data.AddVisitReport(-2, 8, 100);
+        writeCommitRecord(fx.connection->DbCon, -1, "t1");
+        writeCommitRecord(fx.connection->DbCon, -2, "t2");
+        StoreConfigOption("not a record", "pendingcommit_x"); // a key of the prefix without a report id
+    };
+
+    reset();
+    TQueryGenerator generator(fx.connection->DbCon);
+    generator.tables();
+    generator.columns("tbl_visitreport_sendque");
+    EXPECT_EQ(generator.deleteRows("tbl_visitreport_sendque", "vrs_document_kind", {std::int64_t(7)}), 1);
+    EXPECT_EQ(recordKeys(), std::vector<std::string>{"pendingcommit_-2=t2"});
+    // Rows of other tables leave the records alone.
+    generator.columns("tbl_document_groups");
+    generator.deleteRows("tbl_document_groups", "dgs_id", {std::int64_t(-99)});
+    EXPECT_EQ(recordKeys(), std::vector<std::string>{"pendingcommit_-2=t2"});
+
+    reset();
+    DeleteSyncEventData(1, "tbl_visitreport_sendque");
+    EXPECT_EQ(recordKeys(), std::vector<std::string>{});
+    EXPECT_EQ(GetConfigOption("pendingcommit_x"), "not a record");
+}
