@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <exception>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace qtplatform {
 
@@ -65,6 +67,26 @@ protected:
 
 private:
     QWidget* m_allowed;
+};
+
+// The runs under way (nested ones included) and what waits for their end; user-interface thread only.
+int g_runs = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_whenIdle;
+
+// Counts a run for its life; the last one to end hands what waited to the event loop.
+class RunUnderWay {
+public:
+    RunUnderWay() { ++g_runs; }
+    ~RunUnderWay()
+    {
+        if (--g_runs > 0)
+            return;
+        for (auto& [context, call] : std::exchange(g_whenIdle, {}))
+            if (context)
+                QMetaObject::invokeMethod(context.data(), std::move(call), Qt::QueuedConnection);
+    }
+    RunUnderWay(const RunUnderWay&) = delete;
+    RunUnderWay& operator=(const RunUnderWay&) = delete;
 };
 
 } // namespace
@@ -126,8 +148,17 @@ void BusyDialog::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void BusyRunner::whenIdle(QObject* context, std::function<void()> call)
+{
+    if (g_runs == 0)
+        call();
+    else
+        g_whenIdle.emplace_back(context, std::move(call));
+}
+
 void BusyRunner::run(const std::function<void()>& body)
 {
+    const RunUnderWay underWay;
     QWidget* parent = m_parent ? m_parent : ScreenStack::instance();
     BusyDialog dialog(parent);
     BusyActivity activity(dialog);

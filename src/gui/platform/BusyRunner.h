@@ -7,6 +7,9 @@
 // While the work runs, platform::activity() is a thread-safe activity that hands each message to the
 // dialog's label on the user-interface thread; the previous services are put back afterwards. An
 // exception of the work is raised again on the calling thread once the dialog has closed.
+//
+// What must not happen during the work (the program's end on the system's request) waits for its end
+// through whenIdle.
 #include <QDialog>
 #include <functional>
 
@@ -49,6 +52,10 @@ public:
     // Runs body on a worker thread behind the busy dialog and returns when it is over; raises what the
     // body raised. Called on the user-interface thread.
     void run(const std::function<void()>& body);
+
+    // Calls call on the user-interface thread once no work runs: at once when none does, else from the
+    // event loop after the last run has returned. Nothing is called when context has gone by then.
+    static void whenIdle(QObject* context, std::function<void()> call);
 
     // Runs while the dialog is up, on the user-interface thread, before the body starts (tests use it to
     // look at the dialog).

@@ -1,8 +1,10 @@
 #include "gui/platform/TerminationSignals.h"
 
 #include "core/platform/Services.h"
+#include "gui/platform/BusyRunner.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,20 +14,21 @@ namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// The handler only writes a byte into a pipe; the event loop does the work.
+// The handler only writes a byte into a pipe, for every request; the event loop does the work.
 volatile sig_atomic_t g_writeEnd = -1;
-volatile sig_atomic_t g_requested = 0;
 
 void onSignal(int signal)
 {
-    if (g_requested || g_writeEnd < 0) {
+    if (g_writeEnd < 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;
     }
-    g_requested = 1;
+    const int savedErrno = errno;
     const char byte = 1;
+    // A full pipe already holds a request that the event loop has not read yet.
     [[maybe_unused]] const ssize_t written = write(g_writeEnd, &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -36,7 +39,6 @@ TerminationSignals::TerminationSignals()
         return;
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { received(); });
-    g_requested = 0;
     g_writeEnd = m_pipe[1];
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -67,7 +69,18 @@ void TerminationSignals::received()
     char byte;
     while (read(m_pipe[0], &byte, 1) > 0) {
     }
+    if (m_underWay)
+        return;
+    m_underWay = true;
+    BusyRunner::whenIdle(this, [this] { endProgram(); });
+}
+
+void TerminationSignals::endProgram()
+{
     platform::terminator().terminate();
+    // The program ends once control is back in the event loop, unless a screen kept it open: then the
+    // next request asks the screens again.
+    m_underWay = false;
 }
 
 } // namespace qtplatform

@@ -1,8 +1,11 @@
 #pragma once
 // The system's request to end the program (SIGTERM, SIGINT, SIGHUP) ends it in order, as the program's
 // Terminator does: the window closes its screens, each storing what it holds, and the program's end
-// releases what it holds (the Data folder). While work runs behind the busy dialog, or when a screen's
-// store fails, the program stays open; a second request then ends it at once.
+// releases what it holds (the Data folder). When a screen's store fails, the program stays open and the
+// next request asks the screens again. Nothing closes while work runs behind the busy dialog (the
+// synchronisation run): a request that comes meanwhile ends the program when the work is over. A request
+// that comes while one is under way (a screen shows why its store failed, or the work still runs) is
+// part of that one.
 #include <QObject>
 #include <array>
 #include <csignal>
@@ -21,9 +24,12 @@ public:
 
 private:
     void received();
+    void endProgram();
 
     int m_pipe[2] = {-1, -1};
     QSocketNotifier* m_notifier = nullptr;
+    // A request is under way: it waits for the busy work, or the screens are being asked.
+    bool m_underWay = false;
     // What each signal did before, put back when the object goes.
     std::array<struct sigaction, 3> m_previous{};
 };
