@@ -1,5 +1,6 @@
 // The upload of finished reports (TdmSynchroniserBV::StoreRemoteDataSets) to a real office-server
-// against two baselines in the same run, each sent by bare libcurl over one kept-alive connection:
+// against two baselines in the same run, each sent by bare libcurl over one kept-alive connection to the
+// routes that the server serves for this benchmark only (--bench-routes):
 // - the sink: the same number of requests with bodies of the same sizes to the server's sink route,
 //   which only reads the body and answers {"result":[0]};
 // - the floor: the same bodies to the server's floor route, which parses each body and writes the
@@ -168,8 +169,8 @@ struct Bench {
             office::OfficeStore store(officeDir.path());
             office::seedDemo(store);
         }
-        office =
-            std::make_unique<testing_support::OfficeServerProcess>(OFFICE_SERVER_EXE, officeDir.path(), true);
+        office = std::make_unique<testing_support::OfficeServerProcess>(
+            OFFICE_SERVER_EXE, officeDir.path(), true, 0, std::vector<std::string>{"--bench-routes"});
         data = std::make_unique<testing_support::SyncDatabase>(office->port(), 1, 1);
     }
 

@@ -13,7 +13,8 @@ namespace office {
 
 // parameters: an empty array, or one object with the set's parameter name and a time
 // "mm/dd/yyyy hh:nn:ss". Rows changed up to marginSeconds before that time are sent again, so that a
-// device whose clock runs ahead of the server's loses no change.
+// device whose clock reads later than the server's (another time zone, a clock that runs ahead) loses
+// no change.
 TableReader readDataSet(OfficeStore& store, int accountId, const std::string& setName,
                         const nlohmann::json& parameters, std::int64_t marginSeconds);
 

@@ -70,8 +70,8 @@ public:
 
 class OfficeServer::Http : public httplib::Server {
 public:
-    Http(OfficeService& service, const ServerLimits& limits, RequestGate& gate)
-        : m_service(service), m_limits(limits), m_gate(gate),
+    Http(OfficeService& service, const ServerLimits& limits, RequestGate& gate, bool benchRoutes)
+        : m_service(service), m_limits(limits), m_gate(gate), m_benchRoutes(benchRoutes),
           m_floor(service.dataDir() + "/floor.sqlite3", limits.maxBodyBytes)
     {
         auto serve = [this](const httplib::Request& req, httplib::Response& res) {
@@ -79,14 +79,17 @@ public:
         };
         Get(R"(/datasnap/rest/.*)", serve);
         Post(R"(/datasnap/rest/.*)", serve);
-        Post(kSinkPath,
-             [](const httplib::Request&, httplib::Response& res) { res.set_content(kZeroResult, kJson); });
-        Post(kFloorPath, [this](const httplib::Request& req, httplib::Response& res) {
-            floor(res, [&] { m_floor.take(req.body); });
-        });
-        Post(kFloorCommitPath, [this](const httplib::Request&, httplib::Response& res) {
-            floor(res, [&] { m_floor.commit(); });
-        });
+        if (m_benchRoutes) {
+            Post(kSinkPath, [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(kZeroResult, kJson);
+            });
+            Post(kFloorPath, [this](const httplib::Request& req, httplib::Response& res) {
+                floor(res, [&] { m_floor.take(req.body); });
+            });
+            Post(kFloorCommitPath, [this](const httplib::Request&, httplib::Response& res) {
+                floor(res, [&] { m_floor.commit(); });
+            });
+        }
         set_payload_max_length(limits.maxBodyBytes);
         set_keep_alive_timeout(std::max(1, limits.idleTimeoutMs / 1000));
         set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -183,10 +186,10 @@ private:
         return true;
     }
 
-    // The routes that measure the transport and the floor: no method of the service.
-    static bool measureRoute(const std::string& target)
+    // The routes that measure the transport and the floor, when served: no method of the service.
+    bool measureRoute(const std::string& target) const
     {
-        return target == kSinkPath || target == kFloorPath || target == kFloorCommitPath;
+        return m_benchRoutes && (target == kSinkPath || target == kFloorPath || target == kFloorCommitPath);
     }
 
     template <typename Step> static void floor(httplib::Response& res, Step step)
@@ -211,15 +214,16 @@ private:
     OfficeService& m_service;
     const ServerLimits& m_limits;
     RequestGate& m_gate;
+    const bool m_benchRoutes;
     UploadFloor m_floor;
 };
 
 // ---- OfficeServer ----------------------------------------------------------------------------------
 
-OfficeServer::OfficeServer(OfficeService& service, ServerLimits limits)
+OfficeServer::OfficeServer(OfficeService& service, ServerLimits limits, bool benchRoutes)
     : m_service(service), m_limits(limits),
       m_gate(std::make_unique<RequestGate>(m_limits, [this](Connection c) { m_http->serve(std::move(c)); })),
-      m_http(std::make_unique<Http>(m_service, m_limits, *m_gate))
+      m_http(std::make_unique<Http>(m_service, m_limits, *m_gate, benchRoutes))
 {
 }
 

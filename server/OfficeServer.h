@@ -23,8 +23,8 @@ class RequestGate;
 
 class OfficeServer {
 public:
-    // A route that reads a POST body within the size limit and answers {"result":[0]}: the cost of
-    // the transport alone, against which the upload's own cost is measured.
+    // For the upload benchmark, a route that reads a POST body within the size limit and answers
+    // {"result":[0]}: the cost of the transport alone, against which the upload's own cost is measured.
     static constexpr const char* kSinkPath = "/datasnap/sink";
     // Routes that do the least a server must do with an upload's requests (see UploadFloor), against
     // which the upload's own cost is measured: a POST to the first parses its body and keeps it, a
@@ -33,7 +33,9 @@ public:
     static constexpr const char* kFloorPath = "/datasnap/floor";
     static constexpr const char* kFloorCommitPath = "/datasnap/floor/commit";
 
-    explicit OfficeServer(OfficeService& service, ServerLimits limits = {});
+    // The benchmark's routes above are served only with benchRoutes; without it they are unknown paths,
+    // refused like any other (404): a server in the field takes nothing from a sender that is no device.
+    explicit OfficeServer(OfficeService& service, ServerLimits limits = {}, bool benchRoutes = false);
     ~OfficeServer();
     OfficeServer(const OfficeServer&) = delete;
     OfficeServer& operator=(const OfficeServer&) = delete;

@@ -1,6 +1,7 @@
-// office-server [--port N] [--data DIR] [--demo]
+// office-server [--port N] [--data DIR] [--demo] [--bench-routes]
 // Serves the office methods on 127.0.0.1 (port 8096 unless given; 0 takes a free port) with its data
-// in DIR (default "office-data"); --demo adds the demonstration account 1 with device 1. When it
+// in DIR (default "office-data"); --demo adds the demonstration account 1 with device 1;
+// --bench-routes adds the upload benchmark's routes (OfficeServer::kSinkPath and the floor). When it
 // listens it writes "listening on 127.0.0.1:PORT" on its output. SIGINT or SIGTERM stop it.
 #include "DemoData.h"
 #include "OfficeServer.h"
@@ -19,7 +20,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: office-server [--port N] [--data DIR] [--demo]\n";
+    std::cerr << "usage: office-server [--port N] [--data DIR] [--demo] [--bench-routes]\n";
     return 2;
 }
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     int port = 8096;
     std::string dataDir = "office-data";
     bool demo = false;
+    bool benchRoutes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
             dataDir = argv[++i];
         } else if (arg == "--demo") {
             demo = true;
+        } else if (arg == "--bench-routes") {
+            benchRoutes = true;
         } else {
             return usage();
         }
@@ -64,7 +68,7 @@ int main(int argc, char** argv)
         if (demo)
             office::seedDemo(store);
         office::OfficeService service(store);
-        office::OfficeServer server(service);
+        office::OfficeServer server(service, {}, benchRoutes);
         const int bound = server.bind("127.0.0.1", port);
         std::cout << "listening on 127.0.0.1:" << bound << std::endl;
         std::thread serving([&server] { server.run(); });

@@ -37,7 +37,8 @@ struct AwaitingOffice : ReportDataTest {
         Made m{id, 0, id * 10};
         data.AddVisitReport(id, 7, 100);
         m.group = data.AddDocumentGroup(id, 4, "Dak");
-        data.AddAppointment(m.appointment, id, "Terugbellen", "Piet", DateTime::fromParts({2021, 6, 20, 9, 0}));
+        data.AddAppointment(m.appointment, id, "Terugbellen", "Piet",
+                            DateTime::fromParts({2021, 6, 20, 9, 0}));
         answerFor(m).StoreAnswer(1, {11, 1.0, "ja", 5});
         answerFor(m).StoreAmount(1, 3);
         return m;
@@ -54,17 +55,21 @@ struct AwaitingOffice : ReportDataTest {
         const std::string r = std::to_string(m.report);
         std::vector<std::string> out;
         for (const std::string& sql :
-             {"select 'r|' || vrs_document_kind || '|' || vrs_relation || '|' || ifnull(vrs_state, '') || '|' "
-              "|| ifnull(vrs_contact, '') || '|' || ifnull(vrs_signcustomer, '') as t from tbl_visitreport_sendque "
+             {"select 'r|' || vrs_document_kind || '|' || vrs_relation || '|' || ifnull(vrs_state, '') || "
+              "'|' "
+              "|| ifnull(vrs_contact, '') || '|' || ifnull(vrs_signcustomer, '') as t from "
+              "tbl_visitreport_sendque "
               "where vrs_id = " +
                   r,
               "select 'g|' || dgs_id || '|' || dgs_name || '|' || ifnull(dgs_state, '') || '|' || "
               "ifnull(dgs_remark, '') as t from tbl_document_groups where dgs_document_id = " +
                   r,
-              "select 'a|' || vas_id || '|' || vas_description || '|' || vas_person || '|' || vas_date as t from "
+              "select 'a|' || vas_id || '|' || vas_description || '|' || vas_person || '|' || vas_date as t "
+              "from "
               "tbl_visitreport_appointments where vas_document_id = " +
                   r,
-              "select 'e|' || ves_id || '|' || ves_question_id || '|' || ifnull(ves_answer_text, '') || '|' || "
+              "select 'e|' || ves_id || '|' || ves_question_id || '|' || ifnull(ves_answer_text, '') || '|' "
+              "|| "
               "ifnull(ves_amount, '') as t from tbl_visitreport_elements where ves_document_id = " +
                   r + " order by 1"}) {
             platform::Query q = query(sql);
@@ -94,7 +99,8 @@ TEST_F(AwaitingOffice, EveryWriteToAReportThatAwaitsTheOfficeIsRefusedAndChanges
     const Case cases[] = {
         {"report and signatures",
          [&](AwaitingOffice& t, const Made& m) {
-             t.data.UpdateVisitReport(m.report, 100, 7, 2, "Jan", "tekst", "", "", "handtekening", "", later, 1);
+             t.data.UpdateVisitReport(m.report, 100, 7, 2, "Jan", "tekst", "", "", "handtekening", "", later,
+                                      1);
          }},
         {"document kind",
          [](AwaitingOffice& t, const Made& m) {
@@ -102,20 +108,37 @@ TEST_F(AwaitingOffice, EveryWriteToAReportThatAwaitsTheOfficeIsRefusedAndChanges
                  t.data.UpdateVisitReport(m.report, 100, 8, 0, "", "", "", "", "", "", DateTime(), 1);
              });
          }},
-        {"all groups deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteAllDocumentGroups(m.report); }},
-        {"group added", [](AwaitingOffice& t, const Made& m) { t.data.AddDocumentGroup(m.report, 4, "Gevel"); }},
-        {"group changed", [](AwaitingOffice& t, const Made& m) { t.data.UpdateGroup(m.group, 4, 1, "Dak", "let op"); }},
+        {"all groups deleted",
+         [](AwaitingOffice& t, const Made& m) { t.data.DeleteAllDocumentGroups(m.report); }},
+        {"group added",
+         [](AwaitingOffice& t, const Made& m) { t.data.AddDocumentGroup(m.report, 4, "Gevel"); }},
+        {"group changed",
+         [](AwaitingOffice& t, const Made& m) { t.data.UpdateGroup(m.group, 4, 1, "Dak", "let op"); }},
         {"group deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteGroup(m.group); }},
-        {"group's answers deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteAllGroupElements(m.group); }},
+        {"group's answers deleted",
+         [](AwaitingOffice& t, const Made& m) { t.data.DeleteAllGroupElements(m.group); }},
         {"appointment added",
-         [&](AwaitingOffice& t, const Made& m) { t.data.AddAppointment(m.appointment - 1, m.report, "Offerte", "Kees", later); }},
+         [&](AwaitingOffice& t, const Made& m) {
+             t.data.AddAppointment(m.appointment - 1, m.report, "Offerte", "Kees", later);
+         }},
         {"appointment changed",
-         [&](AwaitingOffice& t, const Made& m) { t.data.UpdateAppointment(m.appointment, "Offerte", "Kees", later); }},
-        {"appointment deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteAppointment(m.appointment); }},
-        {"answer changed", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAnswer(1, {12, 0.0, "nee", 5}); }},
-        {"answer added", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAnswer(2, {13, 0.0, "open", 6}); }},
+         [&](AwaitingOffice& t, const Made& m) {
+             t.data.UpdateAppointment(m.appointment, "Offerte", "Kees", later);
+         }},
+        {"appointment deleted",
+         [](AwaitingOffice& t, const Made& m) { t.data.DeleteAppointment(m.appointment); }},
+        {"answer changed",
+         [](AwaitingOffice& t, const Made& m) {
+             t.answerFor(m).StoreAnswer(1, {12, 0.0, "nee", 5});
+         }},
+        {"answer added",
+         [](AwaitingOffice& t, const Made& m) {
+             t.answerFor(m).StoreAnswer(2, {13, 0.0, "open", 6});
+         }},
         {"answer removed",
-         [](AwaitingOffice& t, const Made& m) { t.answerFor(m).RemoveAnswer(*t.answerFor(m).LookupStored(1)); }},
+         [](AwaitingOffice& t, const Made& m) {
+             t.answerFor(m).RemoveAnswer(*t.answerFor(m).LookupStored(1));
+         }},
         {"amount changed", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAmount(1, 4); }},
         {"amount added", [](AwaitingOffice& t, const Made& m) { t.answerFor(m).StoreAmount(3, 1); }},
         {"report deleted", [](AwaitingOffice& t, const Made& m) { t.data.DeleteVisitReport(m.report); }},

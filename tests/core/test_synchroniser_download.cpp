@@ -684,7 +684,7 @@ TEST_F(Download, ReplyThatIsNoTableSkipsTheSetWithAMessage)
     sync.DownloadFDD101();
     const std::string error = "Invalid data set: column \"rtk_id\" occurs twice";
     EXPECT_TRUE(messaged(error));
-    EXPECT_EQ(data.services.prompts.messages, std::vector<std::string>{error});
+    EXPECT_TRUE(data.services.prompts.messages.empty()) << "the caller shows what it was told";
     EXPECT_EQ(storedRelationKinds(), std::vector<std::string>{});
     EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
 }

@@ -1,16 +1,21 @@
 // The synchroniser's download against a real office-server process on a loopback port: the first
 // download of a new profile, a later download of the changes only, a failing row, acknowledgements
-// and a server error in the middle of a download.
+// and a server error in the middle of a download; changes made at the office after a download arrive
+// with the next one, whatever the time zones of office and device and with the device's clock ahead.
 #include "DemoData.h"
 #include "OfficeStore.h"
+#include "core/platform/Services.h"
 #include "core/sync/dm_SynchroniserD10.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
 #include "support/OfficeServerProcess.h"
 #include "support/SyncDatabase.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using nlohmann::json;
 using testing_support::OfficeServerProcess;
@@ -208,4 +213,100 @@ TEST_F(DownloadE2E, ServerErrorOnTheSecondOfThreeSetsKeepsTheFirstAndRetriesTheR
     download();
     EXPECT_EQ(data->count("select count(*) from tbl_debtors"), 3);
     EXPECT_EQ(data->count("select count(*) from tbl_employees"), 3);
+}
+
+namespace {
+
+// The time zone of this process while it lives: the device's clock and SQLite's local time follow it.
+class ProcessTimeZone {
+public:
+    explicit ProcessTimeZone(const std::string& zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        setenv("TZ", zone.c_str(), 1);
+        tzset();
+    }
+    ~ProcessTimeZone()
+    {
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ProcessTimeZone(const ProcessTimeZone&) = delete;
+    ProcessTimeZone& operator=(const ProcessTimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST(DownloadClocksE2E, EveryChangeAtTheOfficeArrivesWhateverTheTimeZonesAndADeviceClockAhead)
+{
+    struct Case {
+        std::string office, device;
+    };
+    const std::vector<Case> cases = {
+        {"UTC", "Europe/Amsterdam"},
+        {"Europe/Amsterdam", "UTC"},
+        {"UTC", "Pacific/Kiritimati"},      // the device's day begins 14 hours earlier
+        {"America/New_York", "Asia/Tokyo"}, // 13 or 14 hours, by the office's summer time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("office in " + c.office + ", device in " + c.device);
+        TempDir officeDir;
+        OfficeServerProcess office(OFFICE_SERVER_EXE, officeDir.path(), true, 0, {}, {"TZ=" + c.office});
+        testing_support::SyncDatabase device(office.port(), 1, 1);
+        const auto synchronise = [&] {
+            const ProcessTimeZone zone(c.device);
+            // The device's clock runs five minutes ahead of the office's.
+            device.services.clock.current = platform::SystemClock().now().addDays(5.0 / (24 * 60));
+            device.messages.clear();
+            TdmSynchroniserD10 sync;
+            device.attach(sync);
+            sync.SetConnectionParametersD101();
+            sync.DownloadFDD101();
+            for (const std::string& m : device.messages)
+                EXPECT_EQ(m.rfind("Download : ", 0), 0u) << m;
+        };
+        const auto debtors = [&] {
+            return device.column("select rel_id || ' ' || cn_lastname || ' ' || ifnull(rel_vervaldatum, '-') "
+                                 "from tbl_debtors order by rel_id");
+        };
+
+        synchronise();
+        ASSERT_EQ(debtors(),
+                  (std::vector<std::string>{"2001 Bouwbedrijf Jansen -", "2002 Installatietechniek Peters -",
+                                            "2003 Opgeheven bv 2018-01-01"}));
+        // Made at the office with its own tools, in its own time zone, after the device's download.
+        const auto atTheOffice = [&](const std::string& sql) {
+            const ProcessTimeZone zone(c.office);
+            platform::Connection con(officeDir.file("office.sqlite3"));
+            con.open();
+            con.execute(sql);
+        };
+        atTheOffice("update tbl_debtors set cn_lastname = 'Jansen & Zn' where rel_id = 2001;"
+                    "update tbl_debtors set rel_vervaldatum = '2021-12-31' where rel_id = 2002;"
+                    "insert into tbl_debtors (account_id, rel_id, rel_kind_id, cn_more_id, cn_lastname)"
+                    " values (1, 2004, 11, 'D-103', 'Nieuwe klant');"
+                    "delete from tbl_debtors where rel_id = 2003;"
+                    "update tbl_projects set cn_lastname = 'Hernoemd project' where rel_id = 1001");
+        synchronise();
+        EXPECT_EQ(debtors(), (std::vector<std::string>{"2001 Jansen & Zn -",
+                                                       "2002 Installatietechniek Peters 2021-12-31",
+                                                       "2004 Nieuwe klant -"}));
+        EXPECT_EQ(device.column("select cn_lastname from tbl_projects where rel_id = 1001"),
+                  std::vector<std::string>{"Hernoemd project"});
+
+        // A key deleted within the margin and made again: its deletion does not come again after the row.
+        atTheOffice("insert into tbl_debtors (account_id, rel_id, rel_kind_id, cn_more_id, cn_lastname)"
+                    " values (1, 2003, 11, 'D-102', 'Heropend bv')");
+        synchronise();
+        EXPECT_EQ(debtors(), (std::vector<std::string>{"2001 Jansen & Zn -",
+                                                       "2002 Installatietechniek Peters 2021-12-31",
+                                                       "2003 Heropend bv -", "2004 Nieuwe klant -"}));
+    }
 }

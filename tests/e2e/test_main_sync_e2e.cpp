@@ -1,7 +1,8 @@
 // The road of a report against a real office-server process: made through the main screen's add button,
 // both pickers and the report editor, then sent with the sync button (behind the busy dialog, as the
 // program runs it). A finished report leaves the device and is on the server with its groups under the
-// server's keys; a concept report stays; a second run changes nothing.
+// server's keys; a concept report stays; a second run changes nothing. What the download could not do
+// is shown once, after the run. A report whose commit answer was lost is closed until the next run.
 #include "core/data/CommitRecords.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
@@ -366,4 +367,49 @@ TEST_F(MainSyncE2E, AReportWhoseCommitReplyWasLostIsClosedUntilTheNextRunAndReac
         << "each report at the office once";
     EXPECT_EQ(onServer("select count(*) from tbl_visitreport_appointments where account_id = 1"),
               std::vector<std::string>{"2"});
+}
+
+TEST_F(MainSyncE2E, WhatTheDownloadCouldNotDoIsShownOnceAfterTheRun)
+{
+    struct Case {
+        std::string name;
+        std::string fault, repair; // on the device's profile database
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"the office does not know the device for the profile's account",
+         "update Configurations set conf_value = '2' where conf_key = 'accountid'",
+         "update Configurations set conf_value = '1' where conf_key = 'accountid'",
+         "Probleem bij ophalen data : DocumentKinds Device 1 of account 2 is not registered"},
+        {"a row the device cannot store, then a set the office answers with an error",
+         "create trigger refuse before insert on tbl_debtors when new.rel_id = 2002"
+         " begin select raise(abort, 'geweigerd'); end;"
+         "insert into remotesets (setname, localsetname, callorder, skip, lastsyncevent, syncpname,"
+         " acknowledge, ackcolumn, crud, updateid) values ('Contracts', 'tbl_contracts', 105, 1, 'false', '',"
+         " 'false', '', 1, 'id')",
+         "drop trigger refuse; delete from remotesets where setname = 'Contracts'",
+         "Insert m : Debtors-tbl_debtors : geweigerd\n"
+         "Probleem bij ophalen data : Contracts Unknown data set \"Contracts\""},
+    };
+    // A profile that was synchronised before.
+    sync();
+    std::int64_t report = -10; // a concept made before each run, which the rebuilt list shows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(kTestDb, c.fault);
+        exec(kTestDb, reportSql(--report, 2001, 1, 0));
+        services.prompts.messages.clear();
+        child<QToolButton>(main, "btnSync")->click();
+        // One message box with every failure in the order it came; the download's progress is not in it.
+        EXPECT_EQ(services.prompts.messages, std::vector<std::string>{c.shown});
+        // The run itself ended normally: the list was rebuilt and the next press rebuilds it again.
+        EXPECT_THAT(listed(), testing::Contains(report));
+        EXPECT_TRUE(TFrmVisitReportList::SyncThread()->OnSignalMain());
+
+        // Once the cause is gone, a run that goes well shows nothing.
+        exec(kTestDb, c.repair);
+        services.prompts.messages.clear();
+        sync();
+        EXPECT_EQ(local("select count(*) from tbl_debtors"), std::vector<std::string>{"3"});
+    }
 }

@@ -1,12 +1,16 @@
-// Every proxy method against a real office-server process on a loopback port.
+// Every proxy method against a real office-server process on a loopback port, and the routes that
+// only the upload benchmark's server serves.
 #include "DemoData.h"
+#include "OfficeServer.h"
 #include "OfficeStore.h"
 #include "core/platform/Base64.h"
 #include "core/sync/ds_ServerHadromClient.h"
 #include "support/Fixtures.h"
 #include "support/OfficeServerProcess.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <memory>
 
 using nlohmann::json;
@@ -176,6 +180,30 @@ TEST_F(OfficeProxyE2E, SecondServerOnATakenPortEndsWithAMessage)
     // The first server still answers every request.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);
+}
+
+TEST_F(OfficeProxyE2E, TheBenchmarkRoutesAreServedOnlyWhenAskedFor)
+{
+    TempDir benchData;
+    OfficeServerProcess bench(OFFICE_SERVER_EXE, benchData.path(), true, 0, {"--bench-routes"});
+    const std::vector<std::string> paths = {office::OfficeServer::kSinkPath, office::OfficeServer::kFloorPath,
+                                            office::OfficeServer::kFloorCommitPath};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        httplib::Client plain("127.0.0.1", server->port());
+        const auto refused = plain.Post(path, "[1]", "text/plain");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 404);
+        EXPECT_EQ(refused->body, R"({"error":"Unknown path \")" + path + R"(\""})");
+
+        httplib::Client asked("127.0.0.1", bench.port());
+        const auto served = asked.Post(path, "[1]", "text/plain");
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->status, 200);
+        EXPECT_EQ(served->body, R"({"result":[0]})");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dataDir.file("floor.sqlite3")));
+    EXPECT_TRUE(std::filesystem::exists(benchData.file("floor.sqlite3")));
 }
 
 TEST_F(OfficeProxyE2E, LargestDataSetArrivesWithinTheCallLimits)

@@ -45,10 +45,10 @@ struct OfficeHttp : OfficeFixture {
         l.maxBodyBytes = 4096;
         return l;
     }
-    void serve(const office::ServerLimits& l)
+    void serve(const office::ServerLimits& l, bool benchRoutes = false)
     {
         halt();
-        server = std::make_unique<office::OfficeServer>(service, l);
+        server = std::make_unique<office::OfficeServer>(service, l, benchRoutes);
         port = server->bind("127.0.0.1", 0);
         connection.setPort(port);
         serving = std::thread([this] { server->run(); });
@@ -97,6 +97,7 @@ TEST_F(OfficeHttp, OversizedBodyGetsAnErrorReply)
 
 TEST_F(OfficeHttp, TheSinkReadsABodyWithinTheLimitAndAnswersZero)
 {
+    serve(limits(), true);
     httplib::Client client("127.0.0.1", port);
     auto small = client.Post(office::OfficeServer::kSinkPath, std::string(4000, 'x'), "text/plain");
     ASSERT_TRUE(small);
@@ -109,6 +110,7 @@ TEST_F(OfficeHttp, TheSinkReadsABodyWithinTheLimitAndAnswersZero)
 
 TEST_F(OfficeHttp, TheFloorParsesEachBodyAndWritesWhatItKeptAtEachCommit)
 {
+    serve(limits(), true);
     httplib::Client client("127.0.0.1", port);
     const auto post = [&](const char* path, const std::string& body) {
         const auto reply = client.Post(path, body, "text/plain");
@@ -148,6 +150,29 @@ TEST_F(OfficeHttp, TheFloorParsesEachBodyAndWritesWhatItKeptAtEachCommit)
     EXPECT_EQ(post(take, "[4]"), zero);
     EXPECT_EQ(post(commit, ""), zero);
     EXPECT_EQ(stored(), platform::Value(std::string("[4]")));
+}
+
+TEST_F(OfficeHttp, WithoutTheBenchmarkOptionItsRoutesAreUnknownPaths)
+{
+    // A server in the field: the benchmark's routes are refused like a path that was never there, before
+    // their bodies are read, and nothing is kept.
+    const std::vector<std::string> paths = {office::OfficeServer::kSinkPath, office::OfficeServer::kFloorPath,
+                                            office::OfficeServer::kFloorCommitPath, "/datasnap/other"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        RawConnection raw(port);
+        raw.send(requestHead("POST", path, "Content-Length: 1000\r\n"));
+        const RawConnection::Reply reply = raw.reply(1000);
+        EXPECT_EQ(reply.status, 404) << reply.head;
+        EXPECT_EQ(reply.body, R"({"error":"Unknown path \")" + path + R"(\""})");
+        EXPECT_TRUE(raw.closedWithin(1000));
+
+        httplib::Client client("127.0.0.1", port);
+        const auto sent = client.Post(path, "[1]", "text/plain");
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->status, 404);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/floor.sqlite3"));
 }
 
 TEST_F(OfficeHttp, BodiesAreRefusedUnreadWhenTheyCouldHurt)

@@ -10,8 +10,39 @@
 
 namespace testing_support {
 
+namespace {
+
+// This process's environment with the given "NAME=value" entries in place of (or beside) its own.
+std::vector<std::string> environmentWith(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> out;
+    const auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& change : changes)
+            replaced = replaced || name(change) == name(entry);
+        if (!replaced)
+            out.push_back(entry);
+    }
+    out.insert(out.end(), changes.begin(), changes.end());
+    return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> out;
+    for (std::string& t : texts)
+        out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
 OfficeServerProcess::OfficeServerProcess(const std::string& executable, const std::string& dataDir, bool demo,
-                                         int port)
+                                         int port, const std::vector<std::string>& moreArguments,
+                                         const std::vector<std::string>& environment)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -19,17 +50,17 @@ OfficeServerProcess::OfficeServerProcess(const std::string& executable, const st
     std::vector<std::string> args = {executable, "--port", std::to_string(port), "--data", dataDir};
     if (demo)
         args.push_back("--demo");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    args.insert(args.end(), moreArguments.begin(), moreArguments.end());
+    std::vector<std::string> env = environmentWith(environment);
+    // Made before the fork: the child only executes.
+    std::vector<char*> argv = pointers(args), envp = pointers(env);
     m_pid = fork();
     if (m_pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execv(executable.c_str(), argv.data());
+        execve(executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);

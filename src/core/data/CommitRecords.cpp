@@ -24,9 +24,9 @@ std::string commitRecordKey(std::int64_t reportId)
 
 std::vector<CommitRecord> commitRecords(platform::Connection& con)
 {
-    platform::Query& q = opened(con).cachedQuery(
-        "select conf_key, conf_value from Configurations where substr(conf_key, 1, length(:prefix)) = :prefix "
-        "order by conf_key");
+    platform::Query& q = opened(con).cachedQuery("select conf_key, conf_value from Configurations where "
+                                                 "substr(conf_key, 1, length(:prefix)) = :prefix "
+                                                 "order by conf_key");
     q.param("prefix", kCommitRecordPrefix);
     q.open();
     std::vector<CommitRecord> out;

@@ -228,13 +228,8 @@ void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::str
         read = RemoteDataset::fromReply(reply.body);
         reply = {};
     } catch (const platform::ConversionError& e) {
-        if (fOnMessageCallBack) {
-            try {
-                platform::prompts().showMessage(e.what());
-            } catch (const std::exception&) {
-            }
-            message(e.what());
-        }
+        // Told like every other failure of the download: the caller shows what it collected.
+        message(e.what());
         return;
     }
     if (!read || read->columns().empty())

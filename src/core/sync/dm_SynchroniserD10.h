@@ -39,7 +39,8 @@ class RemoteDataset;
 
 class TdmSynchroniserD10 {
 public:
-    // Progress and error messages of the download.
+    // Progress and error messages of the download: "Download : <local table>" when a set starts, every
+    // other text tells what failed. The module shows none of them itself.
     using TMessageCallBack = std::function<void(const std::string& s)>;
     // Receives the finished upload array and may append [name, value] pairs to it.
     using GetParamCB = std::function<void(nlohmann::json& Dataset)>;

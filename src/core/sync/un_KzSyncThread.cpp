@@ -3,6 +3,7 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralMethods.h"
 #include "core/platform/Errors.h"
+#include "core/platform/Services.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/dm_SynchroniserBV.h"
 
@@ -57,18 +58,35 @@ void TKzSyncThread::Exec()
     } catch (const std::exception& e) {
         throw platform::Error(std::string("Error laden lokale data ") + e.what());
     }
+    // Filled on the body's thread; read here once the body is over.
+    std::vector<std::string> failures;
     if (m_worker)
-        m_worker([this, &file] { runBody(file); });
+        m_worker([this, &file, &failures] { runBody(file, failures); });
     else
-        runBody(file);
+        runBody(file, failures);
 
-    if (signal) {
-        fOnSignalMain = signal;
-        signal(*this);
+    // Shown once the list shows what the run stored, also when rebuilding it failed.
+    const auto showFailures = [&failures] {
+        if (failures.empty())
+            return;
+        std::string text;
+        for (const std::string& failure : failures)
+            text += (text.empty() ? "" : "\n") + failure;
+        platform::prompts().showMessage(text);
+    };
+    try {
+        if (signal) {
+            fOnSignalMain = signal;
+            signal(*this);
+        }
+    } catch (...) {
+        showFailures();
+        throw;
     }
+    showFailures();
 }
 
-void TKzSyncThread::runBody(const std::string& file)
+void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& failures)
 {
     platform::Connection con;
     TdmSynchData data; // goes before the connection it reads from
@@ -84,6 +102,11 @@ void TKzSyncThread::runBody(const std::string& file)
         TdmSynchroniserBV sync(m_transport);
         sync.setConnection(&con);
         sync.setSynchData(&data);
+        // Every message of the synchroniser but the start of a set tells what it could not do.
+        sync.setMessageCallBack([&failures](const std::string& s) {
+            if (s.rfind("Download : ", 0) != 0)
+                failures.push_back(s);
+        });
         if (sync.CheckHostConnected()) {
             try {
                 sync.SynchronizeD101();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TdmSynchData;
 
@@ -50,11 +51,14 @@ public:
     // master data; an unreachable server ends the run quietly. Failures raise platform::Error with
     // "Error laden lokale data " + the cause, where a failure of the synchronisation itself reads
     // "Error synchroniseren: " + its message. Only a run that raised nothing calls OnSignalMain
-    // (remembered at the start, put back at the end). A call while a run is under way does nothing.
+    // (remembered at the start, put back at the end). What the download could not do (a set it could
+    // not fetch, rows it could not store) does not raise: once OnSignalMain has run, those messages are
+    // shown together in one message box, one line each, in the order they came. A run that went well,
+    // or that found the server unreachable, shows none. A call while a run is under way does nothing.
     void Exec();
 
 private:
-    void runBody(const std::string& file);
+    void runBody(const std::string& file, std::vector<std::string>& failures);
 
     TNotifyEvent fOnSignalMain;
     TNotifyEvent fRestartThread;
