@@ -23,10 +23,11 @@ struct ServiceOptions {
     std::int64_t transactionTimeoutSeconds = 30 * 60;
     // How much earlier than the time a device sends a data set's "changed since" is read. The device
     // sends the time of its own clock in its own time zone, the rows carry this server's local time:
-    // the two zones may lie up to 14 hours apart and the device's clock may run ahead. A row changed
-    // within the margin before that time comes again (the device stores downloaded rows as upserts,
-    // deletions of keys that are gone), but no change is lost.
-    std::int64_t changedSinceMarginSeconds = 14 * 60 * 60 + 10 * 60;
+    // zones lie between 12 hours behind and 14 hours ahead of UTC, so a device's local time may run up
+    // to 26 hours ahead of the server's, one more while only one side keeps summer time, and its clock
+    // may run ahead. A row changed within the margin before that time comes again (the device stores
+    // downloaded rows as upserts, deletions of keys that are gone), but no change is lost.
+    std::int64_t changedSinceMarginSeconds = 27 * 60 * 60 + 10 * 60;
     size_t maxBackupBytes = 64u << 20;
     // What one device may hold in upload transactions that are neither committed nor rolled back.
     size_t maxOpenTransactionsPerDevice = 32;

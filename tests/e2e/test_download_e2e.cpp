@@ -252,8 +252,9 @@ TEST(DownloadClocksE2E, EveryChangeAtTheOfficeArrivesWhateverTheTimeZonesAndADev
     const std::vector<Case> cases = {
         {"UTC", "Europe/Amsterdam"},
         {"Europe/Amsterdam", "UTC"},
-        {"UTC", "Pacific/Kiritimati"},      // the device's day begins 14 hours earlier
-        {"America/New_York", "Asia/Tokyo"}, // 13 or 14 hours, by the office's summer time
+        {"UTC", "Pacific/Kiritimati"},              // the device's day begins 14 hours earlier
+        {"America/New_York", "Asia/Tokyo"},         // 13 or 14 hours, by the office's summer time
+        {"Pacific/Honolulu", "Pacific/Kiritimati"}, // a day apart
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("office in " + c.office + ", device in " + c.device);
