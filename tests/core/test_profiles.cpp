@@ -6,6 +6,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 
 #include <climits>
 #include <filesystem>
@@ -210,6 +211,26 @@ TEST_F(Profiles, ADamagedTemplateLeavesNoDatabase)
     const auto before = dataFiles();
     EXPECT_THROW(MakeProfile("Noord", 2017, "red", connectionValues()), platform::DatabaseError);
     expectNothingMade(before);
+}
+
+TEST_F(Profiles, ANewProfileOnAFullDiskSaysSoInItsOwnWordsAndLeavesNoDatabase)
+{
+    const auto before = dataFiles();
+    {
+        // Room for half the template.
+        const FullDisk full(fx.services.dataDir.path(),
+                            static_cast<std::int64_t>(fs::file_size(fx.dataPath("default.sqlite3")) / 2));
+        try {
+            MakeProfile("Noord", 2017, "red", connectionValues());
+            ADD_FAILURE() << "no error";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_EQ(e.message(), "Profiel aanmaken: database or disk is full");
+        }
+    }
+    expectNothingMade(before);
+
+    // With room again the same name can be made.
+    EXPECT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
 }
 
 TEST_F(Profiles, FailingProfileRowRemovesTheCopiedDatabase)

@@ -19,6 +19,7 @@
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/GlobalScope.h"
 #include "support/LoopbackPort.h"
 #include "support/gui_CreateProfile.h"
@@ -37,6 +38,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,6 +49,7 @@ using namespace testing_support;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -206,6 +209,21 @@ TEST_F(AdminScreens, NewProfileOffersTheCurrentConnectionAndCancelKeepsTheScreen
     EXPECT_EQ(fx.services.terminator.calls, 0);
     EXPECT_EQ(stack.top(), screen);
     EXPECT_EQ(con.Profile()->Name(), "Test");
+}
+
+TEST_F(AdminScreens, ANewProfileOnAFullDiskIsReportedAndTheScreenKeepsTheCurrentProfile)
+{
+    auto* screen = open<TfrmProfileScreen>();
+    {
+        const FullDisk full(fx.services.dataDir.path(), 4096);
+        modal.scripts.push_back(createProfileScript());
+        child<QPushButton>(screen, "btnNewProfile")->click();
+    }
+    EXPECT_THAT(messages, ElementsAre("Profiel aanmaken: database or disk is full"));
+    EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    EXPECT_EQ(con.GetProfileByName("Noord"), nullptr);
+    EXPECT_EQ(textOf(screen, "edtProfileName"), "Test");
+    EXPECT_EQ(textOf(screen, "edtDatabaseName"), "Test2021.sqlite3");
 }
 
 TEST_F(AdminScreens, ANewProfileIsShownAtOnce)

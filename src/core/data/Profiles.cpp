@@ -110,7 +110,7 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
 
     int id = 0;
     try {
-        platform::backupDatabase(platform::joinPath(dataDir, "default.sqlite3"), path);
+        platform::copyDatabase(platform::joinPath(dataDir, "default.sqlite3"), path, "Profiel aanmaken");
         id = con.AddProfile(databaseName, profileName, year, style);
     } catch (...) {
         platform::removeDatabaseFiles(path);
