@@ -51,17 +51,18 @@ struct Profiles : ::testing::Test {
         return con.AddProfile(db, name, year, "red");
     }
     // Leaves in the Data folder the chosen files of Noord2017.sqlite3 as a program left them that
-    // stopped while a row of relation kind 99 was committed to the log only.
-    void leaveStoppedDatabase(std::initializer_list<const char*> suffixes)
+    // stopped while the rows of sql (by default a row of relation kind 99) were committed to the log only.
+    void
+    leaveStoppedDatabase(std::initializer_list<const char*> suffixes,
+                         const std::string& sql = "insert into tbl_relation_kinds (rtk_id, rtk_description) "
+                                                  "values (99, 'Van het oude profiel')")
     {
         TempDir stopped;
         const std::string path = stopped.file("Noord2017.sqlite3");
         makeProfileDatabase(path);
         platform::Connection writer(path);
         platform::useWriteAheadLog(writer);
-        writer.execute(
-            "PRAGMA wal_autocheckpoint = 0; insert into tbl_relation_kinds (rtk_id, rtk_description) "
-            "values (99, 'Van het oude profiel')");
+        writer.execute("PRAGMA wal_autocheckpoint = 0; " + sql);
         for (const char* suffix : suffixes)
             fs::copy_file(path + suffix, fx.dataPath(std::string("Noord2017.sqlite3") + suffix));
     }
@@ -280,6 +281,30 @@ TEST_F(Profiles, DeletingAProfileLeftByACrashTakesItsLogAlongAndANewOneStartsFro
     EXPECT_EQ(column(con.DbCon, "pragma integrity_check"), std::vector<std::string>{"ok"});
 }
 
+TEST_F(Profiles, TheDeleteQuestionCountsTheReportsInTheLogOfAProfileLeftByACrash)
+{
+    // A finished report made on the device, committed to the log only; with or without the log's index.
+    const std::initializer_list<const char*> leftFiles[] = {{"", "-wal", "-shm"}, {"", "-wal"}};
+    for (const auto& files : leftFiles) {
+        SCOPED_TRACE(files.size());
+        leaveStoppedDatabase(files,
+                             "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, "
+                             "vrs_document_kind, vrs_local_made, vrs_state) values (-1, 100, 7, 1, 2)");
+        const int id = con.AddProfile("Noord2017.sqlite3", "Noord", 2017, "red");
+        fx.services.prompts.questions.clear();
+        fx.services.prompts.answers.push_back(platform::mrYes);
+        EXPECT_TRUE(DeleteProfileAndDatabase(id));
+        EXPECT_THAT(
+            fx.services.prompts.questions,
+            ::testing::ElementsAre("Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst "
+                                   "nog niet heeft bevestigd; het wordt met het profiel verwijderd.\n\n"
+                                   "Weet u zeker dat u profiel Noord2017.sqlite3 wilt verwijderen"));
+        // Counting left nothing behind that keeps the files.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(fx.dataPath(std::string("Noord2017.sqlite3") + suffix))) << suffix;
+    }
+}
+
 TEST_F(Profiles, AnswerNoOrUnknownIdChangesNothing)
 {
     const int id = addProfile("Noord", 2017);
@@ -338,12 +363,20 @@ TEST_F(Profiles, FileSharedWithAnotherProfileOrTheCurrentOneIsKept)
         SCOPED_TRACE(c.what);
         if (!fs::exists(fx.dataPath(c.sharedFile)))
             makeProfileDatabase(fx.dataPath(c.sharedFile));
+        // Its reports stay with the file, so the question does not count them.
+        platform::runScript(fx.dataPath(c.sharedFile),
+                            "insert or replace into tbl_visitreport_sendque (vrs_id, vrs_relation, "
+                            "vrs_document_kind, vrs_local_made, vrs_state) values (-1, 100, 7, 1, 1)");
         const int keeper = con.AddProfile(c.sharedFile, "Houder", 2017, "red");
         const int doomed = con.AddProfile(c.sharedFile, "Kopie", 2017, "red");
         fx.services.prompts.answers.push_back(platform::mrYes);
         fx.services.prompts.messages.clear();
+        fx.services.prompts.questions.clear();
 
         EXPECT_TRUE(DeleteProfileAndDatabase(doomed));
+        EXPECT_THAT(
+            fx.services.prompts.questions,
+            ::testing::ElementsAre("Weet u zeker dat u profiel " + c.sharedFile + " wilt verwijderen"));
         EXPECT_TRUE(fs::exists(fx.dataPath(c.sharedFile)));
         EXPECT_EQ(con.GetProfileById(doomed), nullptr);
         EXPECT_NE(con.GetProfileById(keeper), nullptr);
