@@ -5,6 +5,7 @@
 #include "core/platform/Errors.h"
 #include "core/platform/RestCommand.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 
 using namespace testing_support;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
@@ -125,19 +127,26 @@ TEST_F(Backups, AFailedBackupLeavesNoFile)
     struct Case {
         const char* label;
         std::string database;
+        bool fullDisk;
+        const char* cause; // part of the message, when it matters
     };
     writeGarbage(f.dataPath("Garbage2021.sqlite3"));
     const Case cases[] = {
-        {"missing database", "Missing2021.sqlite3"},
-        {"no database", "Garbage2021.sqlite3"},
+        {"missing database", "Missing2021.sqlite3", false, ""},
+        {"no database", "Garbage2021.sqlite3", false, ""},
+        {"full disk", "Test2021.sqlite3", true, "Backup: database or disk is full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        std::optional<FullDisk> full;
+        if (c.fullDisk)
+            full.emplace(dataDir, 4096);
         try {
             CreateBackup(dataDir, c.database, moment);
             ADD_FAILURE() << "no error";
         } catch (const platform::Error& e) {
             EXPECT_THAT(e.what(), StartsWith("Failed to backup! Exception:"));
+            EXPECT_THAT(e.what(), HasSubstr(c.cause));
         }
         EXPECT_THAT(backupsIn(dataDir), IsEmpty());
     }

@@ -6,6 +6,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 
 #include <climits>
 #include <filesystem>
@@ -50,17 +51,18 @@ struct Profiles : ::testing::Test {
         return con.AddProfile(db, name, year, "red");
     }
     // Leaves in the Data folder the chosen files of Noord2017.sqlite3 as a program left them that
-    // stopped while a row of relation kind 99 was committed to the log only.
-    void leaveStoppedDatabase(std::initializer_list<const char*> suffixes)
+    // stopped while the rows of sql (by default a row of relation kind 99) were committed to the log only.
+    void
+    leaveStoppedDatabase(std::initializer_list<const char*> suffixes,
+                         const std::string& sql = "insert into tbl_relation_kinds (rtk_id, rtk_description) "
+                                                  "values (99, 'Van het oude profiel')")
     {
         TempDir stopped;
         const std::string path = stopped.file("Noord2017.sqlite3");
         makeProfileDatabase(path);
         platform::Connection writer(path);
         platform::useWriteAheadLog(writer);
-        writer.execute(
-            "PRAGMA wal_autocheckpoint = 0; insert into tbl_relation_kinds (rtk_id, rtk_description) "
-            "values (99, 'Van het oude profiel')");
+        writer.execute("PRAGMA wal_autocheckpoint = 0; " + sql);
         for (const char* suffix : suffixes)
             fs::copy_file(path + suffix, fx.dataPath(std::string("Noord2017.sqlite3") + suffix));
     }
@@ -212,6 +214,26 @@ TEST_F(Profiles, ADamagedTemplateLeavesNoDatabase)
     expectNothingMade(before);
 }
 
+TEST_F(Profiles, ANewProfileOnAFullDiskSaysSoInItsOwnWordsAndLeavesNoDatabase)
+{
+    const auto before = dataFiles();
+    {
+        // Room for half the template.
+        const FullDisk full(fx.services.dataDir.path(),
+                            static_cast<std::int64_t>(fs::file_size(fx.dataPath("default.sqlite3")) / 2));
+        try {
+            MakeProfile("Noord", 2017, "red", connectionValues());
+            ADD_FAILURE() << "no error";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_EQ(e.message(), "Profiel aanmaken: database or disk is full");
+        }
+    }
+    expectNothingMade(before);
+
+    // With room again the same name can be made.
+    EXPECT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
+}
+
 TEST_F(Profiles, FailingProfileRowRemovesTheCopiedDatabase)
 {
     con.ProfileCon.execute("alter table profiles rename to profiles_gone");
@@ -257,6 +279,30 @@ TEST_F(Profiles, DeletingAProfileLeftByACrashTakesItsLogAlongAndANewOneStartsFro
     ASSERT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
     EXPECT_EQ(scalar(con.DbCon, "select count(*) from tbl_relation_kinds where rtk_id = 99"), 0);
     EXPECT_EQ(column(con.DbCon, "pragma integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST_F(Profiles, TheDeleteQuestionCountsTheReportsInTheLogOfAProfileLeftByACrash)
+{
+    // A finished report made on the device, committed to the log only; with or without the log's index.
+    const std::initializer_list<const char*> leftFiles[] = {{"", "-wal", "-shm"}, {"", "-wal"}};
+    for (const auto& files : leftFiles) {
+        SCOPED_TRACE(files.size());
+        leaveStoppedDatabase(files,
+                             "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, "
+                             "vrs_document_kind, vrs_local_made, vrs_state) values (-1, 100, 7, 1, 2)");
+        const int id = con.AddProfile("Noord2017.sqlite3", "Noord", 2017, "red");
+        fx.services.prompts.questions.clear();
+        fx.services.prompts.answers.push_back(platform::mrYes);
+        EXPECT_TRUE(DeleteProfileAndDatabase(id));
+        EXPECT_THAT(
+            fx.services.prompts.questions,
+            ::testing::ElementsAre("Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst "
+                                   "nog niet heeft bevestigd; het wordt met het profiel verwijderd.\n\n"
+                                   "Weet u zeker dat u profiel Noord2017.sqlite3 wilt verwijderen"));
+        // Counting left nothing behind that keeps the files.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(fx.dataPath(std::string("Noord2017.sqlite3") + suffix))) << suffix;
+    }
 }
 
 TEST_F(Profiles, AnswerNoOrUnknownIdChangesNothing)
@@ -317,12 +363,20 @@ TEST_F(Profiles, FileSharedWithAnotherProfileOrTheCurrentOneIsKept)
         SCOPED_TRACE(c.what);
         if (!fs::exists(fx.dataPath(c.sharedFile)))
             makeProfileDatabase(fx.dataPath(c.sharedFile));
+        // Its reports stay with the file, so the question does not count them.
+        platform::runScript(fx.dataPath(c.sharedFile),
+                            "insert or replace into tbl_visitreport_sendque (vrs_id, vrs_relation, "
+                            "vrs_document_kind, vrs_local_made, vrs_state) values (-1, 100, 7, 1, 1)");
         const int keeper = con.AddProfile(c.sharedFile, "Houder", 2017, "red");
         const int doomed = con.AddProfile(c.sharedFile, "Kopie", 2017, "red");
         fx.services.prompts.answers.push_back(platform::mrYes);
         fx.services.prompts.messages.clear();
+        fx.services.prompts.questions.clear();
 
         EXPECT_TRUE(DeleteProfileAndDatabase(doomed));
+        EXPECT_THAT(
+            fx.services.prompts.questions,
+            ::testing::ElementsAre("Weet u zeker dat u profiel " + c.sharedFile + " wilt verwijderen"));
         EXPECT_TRUE(fs::exists(fx.dataPath(c.sharedFile)));
         EXPECT_EQ(con.GetProfileById(doomed), nullptr);
         EXPECT_NE(con.GetProfileById(keeper), nullptr);

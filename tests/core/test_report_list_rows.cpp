@@ -588,16 +588,16 @@ TEST_F(ReportRows, UpdateItemRewritesTheChangingPartsOfARowFromTheDatabase)
          "vrs_datetime_ready='2021-07-01 12:00:00', vrs_week=202130, vrs_plan_date='2021-07-01 08:00:00', "
          "vrs_workorder_id='WO-9' where vrs_id=-3",
          "Jan van Dijk", "Medewerker: E-400", 0xFFFF0000, "Controle", "Einde: 01/07/2021",
-         "E-400 Jan jdijk Dijk van Controle 3 202130 Medewerker"},
+         "E-400 Jan jdijk Dijk van Controle (3) 202130 Medewerker WO-9"},
         {"tablet, to a debtor", false,
          "update tbl_visitreport_sendque set vrs_state=2, vrs_relation=200, vrs_document_kind=8, "
          "vrs_datetime_ready='2021-07-02 12:00:00', vrs_week=202130 where vrs_id=-3",
          "Debiteur BV", "Debiteur: D-200", 0xFF9ACD32, "Controle", "02/07/2021",
-         "D-200 Debiteur BV Controle 3 202130 Debiteur"},
+         "D-200 Debiteur BV Controle (3) 202130 Debiteur WO-3"},
         {"tablet, document kind gone", false,
          "update tbl_visitreport_sendque set vrs_state=0, vrs_document_kind=77, vrs_datetime_ready=NULL "
          "where vrs_id=-3",
-         "Bouwproject", "Project: P-100", 0xFFFFFFFF, "", "", "P-100 Bouwproject  3 202124 Project"},
+         "Bouwproject", "Project: P-100", 0xFFFFFFFF, "", "", "P-100 Bouwproject  (3) 202124 Project WO-3"},
     };
     // Week and relation number off, so that hidden elements can be seen to stay hidden.
     const THomeScreenSwitches weekAndNumberOff{
@@ -623,6 +623,8 @@ TEST_F(ReportRows, UpdateItemRewritesTheChangingPartsOfARowFromTheDatabase)
         EXPECT_EQ(row.Text(E::document), c.document);
         EXPECT_EQ(row.Text(E::finishdate), c.finishdate);
         EXPECT_EQ(row.DetailText, c.search);
+        // A search finds the refreshed row as it finds the row of a new build.
+        EXPECT_EQ(row.DetailText, build(rows)[0].DetailText);
         // Kept from the build.
         EXPECT_EQ(row.Height, before.Height);
         EXPECT_EQ(row.Tag, -3);

@@ -130,11 +130,13 @@ struct MainScreen : ::testing::Test {
             out.push_back(model().row(i).Tag);
         return out;
     }
-    Tags visibleTags() const
+    Tags visibleTags() const { return visibleTagsOf(*form); }
+    // The reports of the rows that the search leaves visible, in list order.
+    static Tags visibleTagsOf(const TFrmVisitReportList& f)
     {
         Tags out;
-        for (int i = 0; i < form->Filter()->rowCount(); ++i)
-            out.push_back(form->Filter()->index(i, 0).data(TVisitReportListModel::TagRole).toLongLong());
+        for (int i = 0; i < f.Filter()->rowCount(); ++i)
+            out.push_back(f.Filter()->index(i, 0).data(TVisitReportListModel::TagRole).toLongLong());
         return out;
     }
     const TVisitReportView& rowOf(std::int64_t tag) const

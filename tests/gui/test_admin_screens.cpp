@@ -19,6 +19,7 @@
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/GlobalScope.h"
 #include "support/LoopbackPort.h"
 #include "support/gui_CreateProfile.h"
@@ -37,6 +38,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,6 +49,7 @@ using namespace testing_support;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -208,6 +211,21 @@ TEST_F(AdminScreens, NewProfileOffersTheCurrentConnectionAndCancelKeepsTheScreen
     EXPECT_EQ(con.Profile()->Name(), "Test");
 }
 
+TEST_F(AdminScreens, ANewProfileOnAFullDiskIsReportedAndTheScreenKeepsTheCurrentProfile)
+{
+    auto* screen = open<TfrmProfileScreen>();
+    {
+        const FullDisk full(fx.services.dataDir.path(), 4096);
+        modal.scripts.push_back(createProfileScript());
+        child<QPushButton>(screen, "btnNewProfile")->click();
+    }
+    EXPECT_THAT(messages, ElementsAre("Profiel aanmaken: database or disk is full"));
+    EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+    EXPECT_EQ(con.GetProfileByName("Noord"), nullptr);
+    EXPECT_EQ(textOf(screen, "edtProfileName"), "Test");
+    EXPECT_EQ(textOf(screen, "edtDatabaseName"), "Test2021.sqlite3");
+}
+
 TEST_F(AdminScreens, ANewProfileIsShownAtOnce)
 {
     storeConnection("1234", "17", "office.local", "8096", "http");
@@ -276,6 +294,85 @@ TEST_F(AdminScreens, DeleteProfileRemovesTheChosenOtherProfile)
     });
     child<QPushButton>(screen, "btnDeleteProfile")->click();
     EXPECT_EQ(con.GetProfileByName("Zuid"), nullptr);
+    EXPECT_EQ(textOf(screen, "edtProfileName"), "Test");
+}
+
+TEST_F(AdminScreens, TheDeleteQuestionSaysHowManyReportsTheOfficeHasNotConfirmed)
+{
+    const std::string plain = "Weet u zeker dat u profiel Zuid2017.sqlite3 wilt verwijderen";
+    // A report made on the device (local 1) or from the office (local 0), with its status.
+    auto report = [](int id, int local, int state) {
+        return "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, "
+               "vrs_local_made, "
+               "vrs_state) values (" +
+               std::to_string(id) + ", 100, 7, " + std::to_string(local) + ", " + std::to_string(state) +
+               ");";
+    };
+    struct Case {
+        const char* name;
+        std::string sql; // run on the profile's database; empty for none
+        bool garbage;    // the database file holds no database
+        std::string question;
+    };
+    const Case cases[] = {
+        {.name = "no reports", .sql = "", .garbage = false, .question = plain},
+        {.name = "office reports that were not finished here",
+         .sql = report(11, 0, 0) + report(12, 0, 1) + report(13, 2, 1),
+         .garbage = false,
+         .question = plain},
+        {.name = "a concept made here",
+         .sql = report(-1, 1, 1),
+         .garbage = false,
+         .question = "Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst nog niet heeft "
+                     "bevestigd; het wordt met het profiel verwijderd.\n\n" +
+                     plain},
+        {.name = "a finished office report",
+         .sql = report(11, 0, 2),
+         .garbage = false,
+         .question = "Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst nog niet heeft "
+                     "bevestigd; het wordt met het profiel verwijderd.\n\n" +
+                     plain},
+        {.name = "a report whose commit the office has not answered",
+         .sql = report(-1, 1, 2) + "insert into Configurations (conf_key, conf_value) values "
+                                   "('pendingcommit_-1', 'T-1');",
+         .garbage = false,
+         .question = "Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst nog niet heeft "
+                     "bevestigd; het wordt met het profiel verwijderd.\n\n" +
+                     plain},
+        {.name = "several",
+         .sql = report(-1, 1, 0) + report(-2, 1, 2) + report(-3, 1, 3) + report(11, 0, 1) + report(12, 0, 2) +
+                report(13, 0, 3),
+         .garbage = false,
+         .question = "Dit profiel bevat 5 bezoekverslagen waarvan het kantoor de ontvangst nog niet heeft "
+                     "bevestigd; ze worden met het profiel verwijderd.\n\n" +
+                     plain},
+        {.name = "a database without the report table",
+         .sql = "drop table tbl_visitreport_sendque;",
+         .garbage = false,
+         .question = plain},
+        {.name = "a file that is no database", .sql = "", .garbage = true, .question = plain},
+    };
+    auto* screen = open<TfrmProfileScreen>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addProfile("Zuid", 2017);
+        if (!c.sql.empty())
+            platform::runScript(fx.dataPath("Zuid2017.sqlite3"), c.sql);
+        if (c.garbage)
+            writeGarbage(fx.dataPath("Zuid2017.sqlite3"));
+        fx.services.prompts.questions.clear();
+        fx.services.prompts.answers.push_back(platform::mrYes);
+        modal.scripts.push_back([](platform::ModalForm& form) {
+            auto* list = child<QListWidget>(dialogOf(form), "lstProfiles");
+            list->setCurrentItem(list->findItems("2017: Zuid", Qt::MatchExactly).value(0));
+            return click(form, "mbOk");
+        });
+        child<QPushButton>(screen, "btnDeleteProfile")->click();
+        EXPECT_THAT(fx.services.prompts.questions, ElementsAre(c.question));
+        // Yes deletes the profile with its database all the same.
+        EXPECT_EQ(con.GetProfileByName("Zuid"), nullptr);
+        EXPECT_FALSE(fs::exists(fx.dataPath("Zuid2017.sqlite3")));
+    }
     EXPECT_EQ(textOf(screen, "edtProfileName"), "Test");
 }
 

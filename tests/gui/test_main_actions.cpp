@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPointer>
@@ -388,6 +389,44 @@ TEST_F(MainActions, TheOpenButtonOfARowOpensThatReport)
     ASSERT_EQ(stack->top(), &f);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(stack->top(), &f);
+    EXPECT_THAT(services.prompts.messages, IsEmpty());
+}
+
+TEST_F(MainActions, ASearchStillFindsAReportAfterItWasOpenedAndClosed)
+{
+    // An office report with a work order and a report made on the device with a long id.
+    exec(kTestDb, reportSql(5, 100, 7, 1, "'WO-777'") + reportSql(-9999, 200, 8, 1));
+    TFrmVisitReportList& f = startInWindow(kTablet);
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    auto* box = child<QLineEdit>(&f, "SearchBox2");
+    QListView* view = f.lstVisitReports();
+    struct Case {
+        const char* typed;
+        std::int64_t report;
+    };
+    const Case cases[] = {{"WO-777", 5}, {"wo-777", 5}, {"(9999)", -9999}, {"9999", -9999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->clear();
+        QTest::keyClicks(box, c.typed);
+        ASSERT_EQ(visibleTagsOf(f), Tags({c.report}));
+
+        // The row's arrow opens the report; its editor's back button closes it unchanged.
+        const QRect row = view->visualRect(f.Filter()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          TVisitReportDelegate::openButtonRect(row).center());
+        ASSERT_NE(editor(), nullptr);
+        ASSERT_EQ(editor()->DocumentId(), c.report);
+        QTest::mouseClick(child<QToolButton>(editor(), "btn_save"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return stack->top() == &f && !f.OpenedDocument().has_value(); }));
+
+        EXPECT_EQ(box->text(), c.typed);
+        EXPECT_EQ(visibleTagsOf(f), Tags({c.report}));
+    }
+    stack->grab().save(screenshotPath("main_actions_search_after_opening.png"));
+    box->clear();
+    EXPECT_EQ(visibleTagsOf(f), Tags({-9999, -2, 1, 2, 3, 5}));
     EXPECT_THAT(services.prompts.messages, IsEmpty());
 }
 

@@ -38,7 +38,6 @@
 using namespace testing_support;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using ::testing::StartsWith;
 using E = TVisitReportElement;
 
@@ -476,8 +475,7 @@ TEST_F(MainScreen, TheOpenedReportsRowAloneIsRefreshed)
     EXPECT_EQ(opened.Text(E::document), "Controle");
     EXPECT_EQ(opened.Status(), 2);
     EXPECT_EQ(opened.BackgroundColor(), 0xFF9ACD32u);
-    EXPECT_THAT(opened.DetailText, HasSubstr(" 2 "));
-    EXPECT_THAT(opened.DetailText, Not(HasSubstr("(2)")));
+    EXPECT_EQ(opened.DetailText, "P-100 Bouwproject Controle (2) 202124 Project ");
     EXPECT_EQ(opened.Text(E::number), "Nummer: (2)");
     EXPECT_EQ(rowOf(1).Status(), 1);
     EXPECT_EQ(rowOf(1).DetailText, otherBefore);

@@ -279,9 +279,9 @@ TEST_F(MaintenanceScreens, DeleteRemovesTheRowsOfTheChosenValueAfterTheQuestion)
     };
     const Case cases[] = {
         {"it's", platform::mrNo, {"1", "2", "3", "4", "5"}, nullptr},
-        {"it's", platform::mrYes, {"2", "4", "5"}, "Succesvol verwijderd! (2)"},
-        {"kind", platform::mrYes, {"4", "5"}, "Succesvol verwijderd! (1)"},
-        {"", platform::mrYes, {"5"}, "Succesvol verwijderd! (1)"},
+        {"it's", platform::mrYes, {"2", "4", "5"}, "Succesvol verwijderd!"},
+        {"kind", platform::mrYes, {"4", "5"}, "Succesvol verwijderd!"},
+        {"", platform::mrYes, {"5"}, "Succesvol verwijderd!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -8,7 +8,9 @@
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "core/platform/TcpProbe.h"
+#include "core/reports/dm_Data.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <unistd.h>
 
@@ -55,6 +57,38 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
     for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
         text.replace(pos, what.size(), with);
     return text;
+}
+
+// The reports of a profile database that the office has not confirmed, read on a connection of its
+// own that writes nothing; 0 when the database cannot be read, which must not keep the user from
+// deleting the profile.
+std::int64_t reportsNotAtOffice(const std::string& path)
+{
+    try {
+        platform::Connection profileDb(path);
+        profileDb.setReadOnly(true);
+        profileDb.open();
+        return TdmData::CountReportsNotAtOffice(profileDb);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The question before a profile's database is deleted; it says how many of its reports the office has
+// not confirmed, when there are any.
+std::string deleteProfileQuestion(const std::string& databaseName, std::int64_t unconfirmed)
+{
+    const std::string question =
+        replaceAll(translatestr("Weet u zeker dat u profiel %s wilt verwijderen"), "%s", databaseName);
+    if (unconfirmed <= 0)
+        return question;
+    const std::string reports = unconfirmed == 1
+                                    ? "1 bezoekverslag waarvan het kantoor de ontvangst nog niet heeft "
+                                      "bevestigd; het wordt"
+                                    : std::to_string(unconfirmed) +
+                                          " bezoekverslagen waarvan het kantoor de ontvangst nog niet heeft "
+                                          "bevestigd; ze worden";
+    return "Dit profiel bevat " + reports + " met het profiel verwijderd.\n\n" + question;
 }
 
 } // namespace
@@ -110,7 +144,7 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
 
     int id = 0;
     try {
-        platform::backupDatabase(platform::joinPath(dataDir, "default.sqlite3"), path);
+        platform::copyDatabase(platform::joinPath(dataDir, "default.sqlite3"), path, "Profiel aanmaken");
         id = con.AddProfile(databaseName, profileName, year, style);
     } catch (...) {
         platform::removeDatabaseFiles(path);
@@ -164,11 +198,13 @@ bool DeleteProfileAndDatabase(int Id)
     }
     const std::string databaseName = chosen->DatabaseName();
     const std::string path = chosen->GetDbPathName();
+    // A database that another profile keeps is not deleted, and neither are its reports.
+    const std::int64_t unconfirmed =
+        fileExists(path) && !fileInUseElsewhere(con, Id, path) ? reportsNotAtOffice(path) : 0;
 
     bool confirmed = false;
-    platform::prompts().question(
-        replaceAll(translatestr("Weet u zeker dat u profiel %s wilt verwijderen"), "%s", databaseName),
-        platform::Buttons::YesNo, [&](int answer) { confirmed = answer == platform::mrYes; });
+    platform::prompts().question(deleteProfileQuestion(databaseName, unconfirmed), platform::Buttons::YesNo,
+                                 [&](int answer) { confirmed = answer == platform::mrYes; });
     if (!confirmed)
         return false;
 

@@ -44,6 +44,8 @@ std::string YearConversionName(const std::string& currentName);
 std::string YearConversionAccount(int account);
 
 // Deletes the chosen profile after the user's confirmation: refused for the current profile; the
+// question also says how many reports of the database the office has not confirmed (made on this
+// device, or from the office and to be sent), when there are any and the database goes; the
 // database file is deleted unless another profile or the current one uses it; raises
 // "Fout tijdens verwijderen van bestand " with the path when that fails. Returns true when the row
 // was deleted.

@@ -554,6 +554,12 @@ Field Query::field(const std::string& name) const
 
 void backupDatabase(const std::string& sourcePath, const std::string& destinationPath, int busyTimeoutMs)
 {
+    copyDatabase(sourcePath, destinationPath, "Backup", busyTimeoutMs);
+}
+
+void copyDatabase(const std::string& sourcePath, const std::string& destinationPath, const std::string& what,
+                  int busyTimeoutMs)
+{
     const WaitCursorScope waitCursor;
     Connection source(sourcePath);
     source.setReadOnly(true);
@@ -567,7 +573,7 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
         std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
             sqlite3_backup_init(to, "main", source.handle().getHandle(), "main"), sqlite3_backup_finish);
         if (!backup)
-            raiseSqlite(to, "Backup");
+            raiseSqlite(to, what);
         // A writer on the source holds it for a moment: the copy waits for it as long as any other
         // statement would, and then fails instead of leaving an unfinished copy behind.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
@@ -575,12 +581,12 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
         while ((rc = sqlite3_backup_step(backup.get(), -1)) != SQLITE_DONE) {
             const bool busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
             if (!busy || std::chrono::steady_clock::now() >= deadline)
-                throw DatabaseError(std::string("Backup: ") + sqlite3_errstr(rc), rc);
+                throw DatabaseError(what + ": " + sqlite3_errstr(rc), rc);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         rc = sqlite3_backup_finish(backup.release());
         if (rc != SQLITE_OK)
-            raiseSqlite(to, "Backup");
+            raiseSqlite(to, what);
     }
     // Only a copy that reads back as a sound database counts. Its first page came from the source and
     // says so when the source writes ahead: the copy is first turned back into a single file.
@@ -590,7 +596,7 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
     Query check(copy, "PRAGMA quick_check");
     check.open();
     if (check.eof() || check.field("quick_check").asString() != "ok")
-        throw DatabaseError("Backup: the copy is not a sound database");
+        throw DatabaseError(what + ": the copy is not a sound database");
 }
 
 void useWriteAheadLog(Connection& con)

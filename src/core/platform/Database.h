@@ -265,7 +265,11 @@ private:
 // keeps locked is waited for up to busyTimeoutMs; the copy then fails. It succeeds only when every
 // page was copied and the copy reads back as a sound database; after a failure the destination may
 // hold an unfinished copy, which the caller removes. The copy is always one file with a rollback
-// journal, also of a source in write-ahead logging, so that it can be sent or copied on its own.
+// journal, also of a source in write-ahead logging, so that it can be sent or copied on its own. Its
+// errors begin with what the copy is for ("Backup: database or disk is full").
+void copyDatabase(const std::string& sourcePath, const std::string& destinationPath, const std::string& what,
+                  int busyTimeoutMs = kBusyTimeoutMs);
+// copyDatabase of a backup: its errors begin with "Backup".
 void backupDatabase(const std::string& sourcePath, const std::string& destinationPath,
                     int busyTimeoutMs = kBusyTimeoutMs);
 // Puts the database into write-ahead logging: a commit then waits for one write of the log instead of

@@ -662,3 +662,11 @@ void TdmData::CreateGroups(std::int64_t documentId)
     }
     tx.commit();
 }
+
+std::int64_t TdmData::CountReportsNotAtOffice(platform::Connection& profileDb)
+{
+    platform::Query count(profileDb, "select count(*) as reports from tbl_visitreport_sendque where "
+                                     "vrs_local_made=1 or vrs_state>=2");
+    count.open();
+    return count.field("reports").asInteger();
+}

@@ -75,6 +75,11 @@ public:
     QueryPtr LoadAppointment(std::int64_t id);
     // The kind's description, or empty text when there is no such kind.
     std::string GetRelationKindDescription(std::int64_t id);
+    // The reports of a profile database whose present state the office has not confirmed, read on that
+    // database's own connection (any profile, not only the current one): every report made on this device
+    // (it leaves the device once the office confirmed it) and every report from the office that the next
+    // upload sends (status 2 and above).
+    static std::int64_t CountReportsNotAtOffice(platform::Connection& profileDb);
 
     // ---- Unopened statements for the question list (it sets the parameters, runs and frees them) ----
     // The writes among them refuse a report that awaits the office's answer when they run.

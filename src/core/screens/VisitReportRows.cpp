@@ -409,20 +409,10 @@ void TVisitReportRows::UpdateItem(TVisitReportView& openedItem)
             throw platform::Error("Relatie " + text(*VisitReports, "vrs_relation") + " niet gevonden");
         const platform::Query& DocumentKind =
             FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
-        const std::int64_t kind = Relation->field("rel_kind_id").asInteger();
-        const std::string& kindText = RelationKindDescription(kind);
-        const platform::Query& R = *Relation;
-        openedItem.SetText(E::relation, RelationName(R));
-        if (kind == kEmployeeKind)
-            openedItem.DetailText =
-                joined({text(R, "cn_more_id"), text(R, "cn_firstname"), text(R, "cn_searchname"),
-                        text(R, "cn_lastname"), text(R, "pe_voorvoegsels"), documentDescription(DocumentKind),
-                        absText(id), text(*VisitReports, "vrs_week"), kindText});
-        else
-            openedItem.DetailText =
-                joined({text(R, "cn_more_id"), text(R, "cn_lastname"), documentDescription(DocumentKind),
-                        absText(id), text(*VisitReports, "vrs_week"), kindText});
-        openedItem.SetText(E::relationnumber, kindText + ": " + text(R, "cn_more_id"));
+        // The search text is made as the full build makes it, so that a search finds the row as before.
+        openedItem.DetailText = SearchText(*VisitReports, *Relation, DocumentKind);
+        openedItem.SetText(E::relation, RelationName(*Relation));
+        openedItem.SetText(E::relationnumber, RelationNumber(*Relation));
         openedItem.setStatus(static_cast<int>(VisitReports->field("vrs_state").asInteger()));
         openedItem.SetText(E::document, documentDescription(DocumentKind));
         openedItem.SetText(E::finishdate, FinishDate(*VisitReports));

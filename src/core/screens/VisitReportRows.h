@@ -104,8 +104,9 @@ public:
     int CreateVisitReportItem(TVisitReportView& listItem, const platform::Query& VisitReports,
                               const platform::Query* Relation, const platform::Query& DocumentKind);
 
-    // Rewrites relation, relation number, status, document and ready date of a row from the
-    // database; the row keeps its height, number, work order, start date and week. Raises
+    // Rewrites relation, relation number, status, document, ready date and the search text (as the full
+    // build makes it: with the work order and a local id in parentheses) of a row from the database; the
+    // row keeps its height, number, work order, start date and week. Raises
     // "Error in updatelist boxitem <cause>".
     void UpdateItem(TVisitReportView& openedItem);
 

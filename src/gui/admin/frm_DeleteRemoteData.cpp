@@ -181,11 +181,9 @@ void TFrmDeleteRemoteData::btnDeleteClick()
                                  platform::Buttons::YesNo, [&](int answer) {
                                      if (answer != platform::mrYes)
                                          return;
-                                     const int deleted = m_generator.deleteRows(
-                                         chosen(ui->comboTable), chosen(ui->comboColumn),
-                                         m_values[static_cast<size_t>(index)]);
+                                     m_generator.deleteRows(chosen(ui->comboTable), chosen(ui->comboColumn),
+                                                            m_values[static_cast<size_t>(index)]);
                                      CreateValueList();
-                                     platform::prompts().showMessage(translatestr("Succesvol verwijderd!") +
-                                                                     " (" + std::to_string(deleted) + ")");
+                                     platform::prompts().showMessage(translatestr("Succesvol verwijderd!"));
                                  });
 }
