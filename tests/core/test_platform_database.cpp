@@ -445,3 +445,52 @@ TEST_F(DatabaseLayer, ErrorsCarryTheEnginesResultCode)
         }
     }
 }
+
+TEST_F(DatabaseLayer, EmptyingTheWriteAheadLogSaysWhyWhenItCannot)
+{
+    testing_support::FakeServices services;
+    const std::string path = dir.file("t.sqlite3");
+    con.close();
+    con.setBusyTimeout(50);
+    useWriteAheadLog(con);
+    Connection reader(path);
+    struct Case {
+        const char* name;
+        std::function<void()> hold; // keeps the log from being emptied, until release
+        std::function<void()> release;
+        const char* cause; // of the debug line; null when the log is emptied
+    };
+    const Case cases[] = {
+        {"nothing else holds the log", [] {}, [] {}, nullptr},
+        {"another connection reads an older state", [&] { reader.execute("BEGIN; SELECT count(*) FROM t;"); },
+         [&] { reader.execute("COMMIT"); }, "another connection still reads an older state"},
+        {"a transaction of this connection is open", [&] { con.startTransaction(); }, [&] { con.rollback(); },
+         "locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.log.lines.clear();
+        con.execute("update t set name = 'vijf' where id = 1"); // pages in the log
+        c.hold();
+        con.execute("update t set name = 'zes' where id = 1");
+        const bool emptied = truncateWriteAheadLog(con);
+        c.release();
+        EXPECT_EQ(emptied, c.cause == nullptr);
+        EXPECT_EQ(std::filesystem::file_size(path + "-wal") == 0, emptied);
+        if (c.cause) {
+            ASSERT_EQ(services.log.lines.size(), 1u);
+            EXPECT_NE(services.log.lines[0].find(path), std::string::npos) << services.log.lines[0];
+            EXPECT_NE(services.log.lines[0].find(c.cause), std::string::npos) << services.log.lines[0];
+        } else {
+            EXPECT_EQ(services.log.lines, std::vector<std::string>{});
+        }
+    }
+
+    // A database that keeps a rollback journal has no log to empty.
+    services.log.lines.clear();
+    Connection journalled(dir.file("j.sqlite3"));
+    journalled.execute("create table j (id integer)");
+    EXPECT_TRUE(truncateWriteAheadLog(journalled));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("j.sqlite3-wal")));
+    EXPECT_EQ(services.log.lines, std::vector<std::string>{});
+}

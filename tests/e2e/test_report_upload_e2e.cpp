@@ -13,13 +13,18 @@
 #include "support/ScriptedTransport.h"
 #include "support/SyncDatabase.h"
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using nlohmann::json;
 using testing_support::OfficeServerProcess;
@@ -96,6 +101,8 @@ public:
     platform::HttpReply send(const platform::HttpRequest& request) override
     {
         log.push_back(request);
+        if (beforeSend)
+            beforeSend(request);
         const std::optional<Call> c = callOf(request);
         if (m_stopped || (fault == Fault::Stopped && c == at)) {
             m_stopped = true;
@@ -195,7 +202,8 @@ public:
     Fault fault = Fault::None;
     Call at = Call::Start;
     std::vector<platform::HttpRequest> log;
-    std::function<void()> onReply; // for ReplyThenLocked
+    std::function<void()> onReply;                                // for ReplyThenLocked
+    std::function<void(const platform::HttpRequest&)> beforeSend; // sees each request before it goes out
 
 private:
     static std::optional<Call> callOf(const platform::HttpRequest& r)
@@ -223,9 +231,58 @@ private:
 };
 
 // A signature-sized text.
-std::string signature(char c)
+std::string signature(char c, size_t bytes = 2000)
 {
-    return std::string(2000, c);
+    return std::string(bytes, c);
+}
+
+// The signatures ('A', 'B') whose bytes lie in the database's file or in those that SQLite keeps beside
+// it (log, index, journal), as "<file> <signature>": a run of 200 of them counts.
+std::vector<std::string> signaturesInFiles(const std::string& databasePath)
+{
+    const std::filesystem::path database(databasePath);
+    const std::string name = database.filename().string();
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(name, 0) != 0)
+            continue;
+        const std::string bytes = testing_support::readFile(entry.path().string());
+        for (const char c : {'A', 'B'})
+            if (bytes.find(std::string(200, c)) != std::string::npos)
+                found.push_back(file + " " + c);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A report with two appointments, two groups and three answers, written through the connection.
+void insertReport(platform::Connection& con, std::int64_t id, int state, int localMade = 1,
+                  size_t signatureBytes = 2000)
+{
+    const std::string i = std::to_string(id);
+    const std::string d = std::to_string(id * 10);
+    con.execute(
+        "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+        "vrs_plan_date, vrs_week, vrs_conversation_report, vrs_contact, vrs_state, vrs_datetime_ready, "
+        "vrs_signcustomer, vrs_signcontroller, vrs_remotedevice_id) values (" +
+        i + ", 1, 2001, " + std::to_string(localMade) + ", '2021-06-14 09:15:00', 202124, 'Verslag " + i +
+        "', 'Jan', " + std::to_string(state) + ", '2021-06-15 10:00:00', '" + signature('A', signatureBytes) +
+        "', '" + signature('B', signatureBytes) + "', 17)");
+    con.execute(
+        "insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+        "vas_date) values (" +
+        d + "-1, " + i + ", 'Terugbellen', 'Piet', '2021-06-20 00:00:00'), (" + d + "-2, " + i +
+        ", 'Offerte', 'Kees', '2021-06-21 00:00:00')");
+    con.execute(
+        "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name, dgs_state, "
+        "dgs_remark) values (" +
+        d + "-1, " + i + ", 1, 'Dak', 1, ''), (" + d + "-2, " + i + ", 2, 'Gevel', 0, 'let op')");
+    con.execute(
+        "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id, "
+        "ves_answer_id, ves_answer_value, ves_answer_text, ves_editstate) values (" +
+        d + "-1, " + i + ", " + d + "-1, 1, 1, 1.5, 'ja', 1), (" + d + "-2, " + i + ", " + d +
+        "-1, 2, 0, 0, 'tekst', 1), (" + d + "-3, " + i + ", " + d + "-2, 3, 0, 12.25, '', 1)");
 }
 
 struct ReportUploadE2E : ::testing::Test {
@@ -245,32 +302,9 @@ struct ReportUploadE2E : ::testing::Test {
         data->remoteSets({});
     }
 
-    // A report with two appointments, two groups and three answers.
     void addReport(std::int64_t id, int state, int localMade = 1)
     {
-        const std::string i = std::to_string(id);
-        const std::string d = std::to_string(id * 10);
-        data->exec(
-            "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
-            "vrs_plan_date, vrs_week, vrs_conversation_report, vrs_contact, vrs_state, vrs_datetime_ready, "
-            "vrs_signcustomer, vrs_signcontroller, vrs_remotedevice_id) values (" +
-            i + ", 1, 2001, " + std::to_string(localMade) + ", '2021-06-14 09:15:00', 202124, 'Verslag " + i +
-            "', 'Jan', " + std::to_string(state) + ", '2021-06-15 10:00:00', '" + signature('A') + "', '" +
-            signature('B') + "', 17)");
-        data->exec(
-            "insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
-            "vas_date) values (" +
-            d + "-1, " + i + ", 'Terugbellen', 'Piet', '2021-06-20 00:00:00'), (" + d + "-2, " + i +
-            ", 'Offerte', 'Kees', '2021-06-21 00:00:00')");
-        data->exec(
-            "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name, dgs_state, "
-            "dgs_remark) values (" +
-            d + "-1, " + i + ", 1, 'Dak', 1, ''), (" + d + "-2, " + i + ", 2, 'Gevel', 0, 'let op')");
-        data->exec(
-            "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id, "
-            "ves_answer_id, ves_answer_value, ves_answer_text, ves_editstate) values (" +
-            d + "-1, " + i + ", " + d + "-1, 1, 1, 1.5, 'ja', 1), (" + d + "-2, " + i + ", " + d +
-            "-1, 2, 0, 0, 'tekst', 1), (" + d + "-3, " + i + ", " + d + "-2, 3, 0, 12.25, '', 1)");
+        insertReport(data->db, id, state, localMade);
     }
 
     // Every row of the four report tables, as text.
@@ -407,14 +441,10 @@ TEST_F(ReportUploadE2E, ASentReportLeavesNoTraceOfItsSignaturesInTheDatabaseFile
     ASSERT_EQ(upload().raised, "");
     ASSERT_EQ(localRows(), std::vector<std::string>{});
     const std::string path = data->db.database();
+    EXPECT_EQ(signaturesInFiles(path), std::vector<std::string>{}) << "with the connection open";
     data->db.close(); // the log goes into the file
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 0u);
-    for (const char c : {'A', 'B'}) {
-        SCOPED_TRACE(c);
-        EXPECT_EQ(bytes.find(std::string(200, c)), std::string::npos);
-    }
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+    EXPECT_EQ(signaturesInFiles(path), std::vector<std::string>{}) << "after the close";
 }
 
 TEST_F(ReportUploadE2E, AReportFromTheOfficeIsSentAsAnUpdate)
@@ -804,6 +834,174 @@ TEST_F(SyncRunE2E, FailuresRaiseTheirTextsAndLeaveTheListAlone)
         EXPECT_FALSE(profile.services.device.awake);
         EXPECT_FALSE(thread->Running());
     }
+}
+
+// ---- what a sent report leaves in the files of its profile ------------------------------------
+
+namespace {
+
+// Runs work in a child process, which then waits; once the work is done (or after 30 s) the child is
+// killed with SIGKILL. Gives what the work raised, empty when it raised nothing.
+std::string killedAfter(const std::function<void()>& work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        close(fds[0]);
+        std::string outcome = "done";
+        try {
+            work();
+        } catch (const std::exception& e) {
+            outcome = std::string("raised: ") + e.what();
+        }
+        const ssize_t written = write(fds[1], outcome.data(), outcome.size());
+        close(fds[1]);
+        if (written >= 0)
+            for (;;)
+                pause();
+        _exit(1);
+    }
+    close(fds[1]);
+    std::string outcome;
+    pollfd pfd{fds[0], POLLIN, 0};
+    char buf[512];
+    ssize_t n = 0;
+    while (poll(&pfd, 1, 30000) > 0 && (n = read(fds[0], buf, sizeof buf)) > 0)
+        outcome.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+        return "the child ended by itself";
+    return outcome == "done" ? std::string() : "no outcome: " + outcome;
+}
+
+// The program's situation: the screens keep their connection to the profile open and wrote the report
+// and read the list through it; the run uploads on a connection of its own on another thread.
+struct SentReportFilesE2E : SyncRunE2E {
+    void SetUp() override
+    {
+        SyncRunE2E::SetUp();
+        thread->setWorker([](const std::function<void()>& body) {
+            std::exception_ptr raised;
+            std::thread worker([&] {
+                try {
+                    body();
+                } catch (...) {
+                    raised = std::current_exception();
+                }
+            });
+            worker.join();
+            if (raised)
+                std::rethrow_exception(raised);
+        });
+    }
+    platform::Connection& screens() { return profile.connection->DbCon; }
+    std::string database() const { return profile.dataPath("Test2021.sqlite3"); }
+    void writeAndListReport()
+    {
+        insertReport(screens(), -1, 2, 1, 39000); // the size of a drawn signature
+        screens().cachedQuery("select vrs_id, vrs_signcustomer from tbl_visitreport_sendque").open();
+    }
+    // The upload of the run alone, on the given connection.
+    std::string uploadOn(platform::Connection& worker)
+    {
+        try {
+            TdmSynchData synchData;
+            synchData.SetConnection(&worker);
+            synchData.Load();
+            TdmSynchroniserBV sync(transport);
+            sync.setConnection(&worker);
+            sync.setSynchData(&synchData);
+            sync.SetConnectionParametersD101();
+            sync.StoreRemoteDataSets();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+const std::vector<std::string> kNone;
+
+} // namespace
+
+TEST_F(SentReportFilesE2E, NoFileOfTheProfileHoldsTheSignaturesWhileTheScreensReadOnNorAfterTheClose)
+{
+    writeAndListReport();
+    ASSERT_THAT(signaturesInFiles(database()), ::testing::Contains("Test2021.sqlite3-wal A"));
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(signaturesInFiles(database()), kNone) << "while the screens' connection is open";
+    EXPECT_EQ(local("select count(*) from tbl_visitreport_sendque"), 0);
+    EXPECT_EQ(profile.services.log.lines, kNone);
+
+    profile.connection.reset(); // the program ends
+    EXPECT_EQ(signaturesInFiles(database()), kNone) << "after the close";
+}
+
+TEST_F(SentReportFilesE2E, NoFileOfTheProfileHoldsTheSignaturesWhenTheProgramIsKilledRightAfterTheRun)
+{
+    // The child makes its own connections.
+    screens().close();
+    profile.connection->ProfileCon.close();
+    const std::string outcome = killedAfter([&] {
+        writeAndListReport();
+        if (const std::string raised = run(); !raised.empty())
+            throw std::runtime_error(raised);
+    });
+    ASSERT_EQ(outcome, "");
+    EXPECT_TRUE(std::filesystem::exists(database() + "-wal")) << "the killed program left its log";
+    EXPECT_EQ(signaturesInFiles(database()), kNone);
+    platform::Connection after(database());
+    EXPECT_EQ(testing_support::scalar(after, "select count(*) from tbl_visitreport_sendque"), 0);
+}
+
+TEST_F(SentReportFilesE2E, PagesThatTheUndoneCheckSpillsIntoTheLogGoWithTheRest)
+{
+    writeAndListReport();
+    // The log starts empty, so what it holds at the commit came from the upload.
+    screens().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    platform::Connection worker(database());
+    worker.execute("PRAGMA cache_size = 1"); // too small for the pages that the check changes
+    std::string logAtCommit;
+    transport->beforeSend = [&](const platform::HttpRequest& request) {
+        if (testing_support::methodOf(request) == "CommitTransaction")
+            logAtCommit = testing_support::readFile(database() + "-wal");
+    };
+    ASSERT_EQ(uploadOn(worker), "");
+    ASSERT_NE(logAtCommit.find(std::string(200, 'A')), std::string::npos)
+        << "the check that was undone wrote the report's pages into the log";
+    EXPECT_EQ(local("select count(*) from tbl_visitreport_sendque"), 0);
+    EXPECT_EQ(signaturesInFiles(database()), kNone);
+}
+
+TEST_F(SentReportFilesE2E, ALogThatAReaderStillNeedsIsLoggedAndEmptiedWhenTheProfileCloses)
+{
+    writeAndListReport();
+    // Another connection reads the state that holds the report throughout the upload.
+    platform::Connection reader(database());
+    reader.execute("BEGIN; SELECT count(*) FROM tbl_visitreport_sendque;");
+    platform::Connection worker(database());
+    worker.setBusyTimeout(100);
+    ASSERT_EQ(uploadOn(worker), "");
+    worker.close();
+    EXPECT_EQ(local("select count(*) from tbl_visitreport_sendque"), 0);
+    const std::vector<std::string>& logged = profile.services.log.lines;
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_THAT(logged[0], ::testing::HasSubstr(database()));
+    EXPECT_THAT(signaturesInFiles(database()), ::testing::Contains("Test2021.sqlite3-wal A"))
+        << "the reader's state stays in the log";
+
+    reader.execute("COMMIT"); // done reading; its connection stays open
+    profile.connection.reset();
+    EXPECT_EQ(signaturesInFiles(database()), kNone);
+    EXPECT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(database() + "-wal")) << "not removed by the last close";
 }
 
 TEST(SyncThread, TheRunObjectIsSingle)

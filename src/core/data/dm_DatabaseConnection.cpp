@@ -48,7 +48,7 @@ TdmDatabaseConnection::TdmDatabaseConnection()
 TdmDatabaseConnection::~TdmDatabaseConnection()
 {
     platform::localNotifications().setReceiver(nullptr);
-    DbCon.close();
+    closeProfileDatabase();
     ProfileCon.close();
     if (dmDatabaseConnection == this)
         dmDatabaseConnection = nullptr;
@@ -59,6 +59,13 @@ void TdmDatabaseConnection::dbConAfterConnect()
     // The synchronisation commits each report on its own and the screens read while it runs.
     platform::useWriteAheadLog(DbCon);
     fdmDatabaseVersionCheck->CheckForUpdates(false);
+}
+
+void TdmDatabaseConnection::closeProfileDatabase()
+{
+    if (DbCon.connected())
+        platform::truncateWriteAheadLog(DbCon);
+    DbCon.close();
 }
 
 void TdmDatabaseConnection::profileConAfterConnect()
@@ -130,7 +137,7 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
         }
     }
     try {
-        DbCon.close();
+        closeProfileDatabase();
         std::shared_ptr<TProfile> chosen;
         for (const auto& p : fProfiles)
             if (p.get() == Value)
@@ -261,7 +268,7 @@ void TdmDatabaseConnection::AddEditHxVersion(int Year, int version, int subversi
 
 void TdmDatabaseConnection::DeleteAllDatabases()
 {
-    DbCon.close();
+    closeProfileDatabase();
     fProfile.reset();
     LoadProfiles();
     const ProfileList snapshot = fProfiles;

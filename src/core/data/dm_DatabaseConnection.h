@@ -120,6 +120,9 @@ public:
 
 private:
     void dbConAfterConnect();
+    // Closes the profile database after emptying its write-ahead log, which the synchronisation could
+    // not do while another connection still read from it.
+    void closeProfileDatabase();
     void profileConAfterConnect();
 
     std::shared_ptr<TProfile> fProfile;

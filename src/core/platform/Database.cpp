@@ -607,6 +607,24 @@ void useWriteAheadLog(Connection& con)
     mode.open();
 }
 
+bool truncateWriteAheadLog(Connection& con)
+{
+    std::string cause;
+    try {
+        Query checkpoint(con, "PRAGMA wal_checkpoint(TRUNCATE)");
+        checkpoint.open();
+        // The engine answers "busy" when a reader or a writer on another connection still held the log
+        // after the wait; its other columns then count what was left.
+        if (checkpoint.field("busy").asInteger() == 0)
+            return true;
+        cause = "another connection still reads an older state or writes";
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    debugLog().write("The write-ahead log of " + con.database() + " was not emptied: " + cause);
+    return false;
+}
+
 std::error_code removeDatabaseFiles(const std::string& path)
 {
     std::error_code ec;

@@ -277,6 +277,14 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
 // with the file. Where the file system cannot share the log's index the database keeps its rollback
 // journal; nothing else changes then.
 void useWriteAheadLog(Connection& con);
+// Copies the write-ahead log into the database file and cuts the log file to nothing, so that no earlier
+// state of a page is left in it: neither what a secure delete has since overwritten with zeros nor what
+// an undone transaction spilled into it. Waits up to the busy time-out for other connections that still
+// read an older state of the database or write. When the log could not be emptied (such a connection
+// stayed, a transaction of this connection is open, an error), the log keeps its pages: that is written
+// to the debug log with the cause, and the result is false. A database that does not write ahead gives
+// true.
+bool truncateWriteAheadLog(Connection& con);
 // Removes a database file together with the files SQLite keeps beside it (rollback journal,
 // write-ahead log and its index), which would otherwise stay in the Data folder for good. Gives the
 // error of removing the database file itself, and then leaves the files beside it alone.

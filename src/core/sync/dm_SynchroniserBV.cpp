@@ -305,6 +305,9 @@ void TdmSynchroniserBV::removeCommittedReports(const std::vector<std::int64_t>& 
             deleteCommitRecord(con, reportId);
         }
         remove.commit();
+        // The log still holds the earlier states of the pages that the removal overwrote with zeros, and
+        // what the undone checks spilled into it. When a reader keeps it, closing the profile tries again.
+        platform::truncateWriteAheadLog(con);
     } catch (const std::exception& e) {
         std::string ids;
         for (const std::int64_t id : reportIds)
