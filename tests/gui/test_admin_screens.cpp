@@ -456,6 +456,16 @@ TEST_F(AdminScreens, TheConnectionScreenStoresWhatWasTypedWhenItCloses)
     }
 }
 
+TEST_F(AdminScreens, TheWheelTurnsTheTransportOnlyWithTheFocus)
+{
+    storeConnection("1234", "17", "office.local", "8096", "http");
+    stack.show();
+    auto* screen = open<TfrmConnectionSettings>();
+    EXPECT_TRUE(turnsOnlyWithFocus(child<QComboBox>(screen, "cbTransport"), -120));
+    back(screen);
+    EXPECT_EQ(GetConfigOption("transport"), "https");
+}
+
 TEST_F(AdminScreens, TheConnectionTestReportsWhetherTheHostAnswers)
 {
     LoopbackPort listening(true), closed(false);

@@ -234,6 +234,24 @@ TEST_F(MaintenanceScreens, TheQueryGeneratorOffersColumnsAndValuesOfTheChosenTab
     EXPECT_THAT(messages, IsEmpty());
 }
 
+TEST_F(MaintenanceScreens, TheWheelTurnsTheGeneratorsListsOnlyWithTheFocus)
+{
+    const Generator g = generatorOver("create table notes (id integer primary key, kind text);"
+                                      "insert into notes (kind) values ('a'), ('b');");
+    g.screen->setSlideDuration(0);
+    g.screen->show();
+    g.screen->TabControl1()->setCurrentWidget(child(g.screen.get(), "tiQueryGenerator"));
+    choose(g.table, "notes");
+    choose(g.column, "kind");
+    choose(g.value, "a");
+    // The value first: a table or column turned by the wheel empties the lists after it.
+    for (QComboBox* combo : {g.value, g.column, g.table}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        EXPECT_TRUE(turnsOnlyWithFocus(combo, combo->currentIndex() + 1 < combo->count() ? -120 : 120));
+    }
+    EXPECT_THAT(messages, IsEmpty());
+}
+
 TEST_F(MaintenanceScreens, ValuesThatCannotBeReadLeaveTheValueListEmptyAndNothingToDelete)
 {
     const Generator g = generatorOver("create table notes (id integer primary key, kind text, body text);"

@@ -326,6 +326,44 @@ TEST_F(ProfileDialogs, TheStyleButtonsShareTheGridLessTen)
     }
 }
 
+TEST_F(ProfileDialogs, TheWheelTurnsTheYearAndTransportListsOnlyWithTheFocus)
+{
+    QWidget window;
+    window.resize(480, 800);
+    window.show();
+    struct Case {
+        const char* dialog;
+        std::function<std::unique_ptr<qtplatform::PopUpDialog>()> make;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"create profile",
+         [&] {
+             auto dialog = std::make_unique<TfrmCreateProfile>(&window);
+             dialog->AddYearItems(con.HXVersionsNumbers());
+             dialog->SetConnection("8096", "17", "office.local", "http");
+             return dialog;
+         },
+         "cbProfileYear"},
+        {"create profile", [&] { return std::make_unique<TfrmCreateProfile>(&window); }, "cbTransport"},
+        {"year conversion",
+         [&] {
+             auto dialog = std::make_unique<TfrmYearConversion>(&window);
+             dialog->AddYearItems(con.HXVersionsNumbers());
+             return dialog;
+         },
+         "cbbProfileYear"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.field);
+        const auto dialog = c.make();
+        dialog->setSlideDuration(0);
+        dialog->show();
+        auto* combo = child<QComboBox>(dialog.get(), c.field);
+        EXPECT_TRUE(turnsOnlyWithFocus(combo, combo->currentIndex() + 1 < combo->count() ? -120 : 120));
+    }
+}
+
 TEST_F(ProfileDialogs, YearConversionMakesTheNextYearsProfileWithTheNextAccount)
 {
     const int id = addProfile("Zuid2018 2018", 2017);

@@ -690,6 +690,52 @@ TEST_F(ReportDialogs, FillingTheSortColumnsChoosesNoneAndOkThenAsksForOne)
 
 // ---- Every dialog ----
 
+TEST_F(RelationPicker, TheWheelTurnsADialogsDateTimeAndChoiceFieldsOnlyWithTheFocus)
+{
+    using Make = std::function<std::unique_ptr<qtplatform::PopUpDialog>()>;
+    struct Case {
+        const char* dialog;
+        Make make;
+        const char* field;
+        int notch; // a notch that changes the field: a step up or the next item
+    };
+    const auto appointment = [] {
+        auto dialog = std::make_unique<TfrmAppointment>();
+        dialog->SetDate(DateTime::fromDate(2026, 12, 15));
+        dialog->SetTime(DateTime::fromParts({1899, 12, 30, 10, 15, 0, 0}));
+        return dialog;
+    };
+    const auto sort = [] {
+        auto dialog = std::make_unique<TfrmSort>();
+        dialog->AddSortColumns(kSortColumns);
+        dialog->cbMainSort()->setCurrentIndex(0);
+        return dialog;
+    };
+    const Case cases[] = {
+        {"appointment", appointment, "edtDate", 120},
+        {"appointment", appointment, "edtTime", 120},
+        {"sort", sort, "cbMainSort", -120},
+        {"sort", sort, "cbSortAscDesc", -120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.field);
+        std::unique_ptr<qtplatform::PopUpDialog> dialog = c.make();
+        showAt(*dialog, 400, 700);
+        EXPECT_TRUE(turnsOnlyWithFocus(child(dialog.get(), c.field), c.notch));
+    }
+
+    // The relation picker is a full-screen form; its kinds list drops open for a document kind with several.
+    TfrmRelation picker(data);
+    picker.resize(400, 700);
+    picker.SetDocumentKind(7);
+    auto* kinds = child<QComboBox>(&picker, "cbRelationType");
+    picker.show();
+    ASSERT_TRUE(waitFor([&] { return kinds->view()->isVisible(); }));
+    kinds->hidePopup();
+    kinds->setCurrentIndex(0);
+    EXPECT_TRUE(turnsOnlyWithFocus(kinds, -120));
+}
+
 TEST_F(ReportDialogs, TheClosingBoxAndTheBackKeyCancelAndEscapeOnlyPressesOkInTheDocumentTypePicker)
 {
     using Make = std::function<std::unique_ptr<QDialog>()>;

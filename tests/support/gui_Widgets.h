@@ -3,11 +3,15 @@
 #include "core/platform/Services.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QSpontaneKeyEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +59,39 @@ inline QWidget* wheelOver(QWidget* target, int delta)
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(under, &event); // as QTest delivers input: sendEvent would make it a synthetic event
     return under;
+}
+
+// The text that a combo box, number, date or time field shows.
+inline QString shownValue(const QWidget* field)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(field))
+        return combo->currentText();
+    if (const auto* box = qobject_cast<const QAbstractSpinBox*>(field))
+        return box->text();
+    throw std::runtime_error("no value field");
+}
+
+// Turns the wheel one notch over a field of a shown window, first without and then with the focus in the
+// field. Succeeds when the first notch left the field as it was and without the focus, and the second
+// changed what it shows.
+inline ::testing::AssertionResult turnsOnlyWithFocus(QWidget* field, int delta)
+{
+    QWidget* window = field->window();
+    window->activateWindow();
+    if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
+        return ::testing::AssertionFailure() << "the window did not become active";
+    field->clearFocus();
+    const QString before = shownValue(field);
+    wheelOver(field, delta);
+    if (shownValue(field) != before || field->hasFocus())
+        return ::testing::AssertionFailure() << "the wheel without the focus turned " << before.toStdString()
+                                             << " into " << shownValue(field).toStdString()
+                                             << (field->hasFocus() ? " and gave the field the focus" : "");
+    field->setFocus();
+    wheelOver(field, delta);
+    if (shownValue(field) == before)
+        return ::testing::AssertionFailure() << "the wheel with the focus left " << before.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace testing_support

@@ -8,6 +8,7 @@
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/StringConversion.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "ui_frm_ConnectionSettings.h"
 
 #include <QKeyEvent>
@@ -20,6 +21,7 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget* parent)
 {
     ui->setupUi(this);
     setUpBackButton(ui->Button1);
+    qtplatform::takeWheelOnlyWithFocus(ui->cbTransport);
     m_keyboard = new qtplatform::KeyboardAvoidance(this, ui->vertScroll, ui->layMain, false);
     qtplatform::connectHandler(ui->btnTestConnection, &QPushButton::clicked, this,
                                &TfrmConnectionSettings::btnTestConnectionClick);

@@ -6,6 +6,7 @@
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/ListUpdate.h"
 #include "gui/platform/StringConversion.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "ui_frm_DeleteRemoteData.h"
 
 #include <QAbstractItemView>
@@ -49,8 +50,10 @@ TFrmDeleteRemoteData::TFrmDeleteRemoteData(QWidget* parent)
     ui->TabControl1->tabBar()->setExpanding(true);
     ui->TabControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 49px; }"));
     // The lists show names in full, also where the boxes are narrow.
-    for (QComboBox* combo : {ui->comboTable, ui->comboColumn, ui->comboValue})
+    for (QComboBox* combo : {ui->comboTable, ui->comboColumn, ui->comboValue}) {
         combo->view()->setTextElideMode(Qt::ElideNone);
+        qtplatform::takeWheelOnlyWithFocus(combo);
+    }
     ui->TabControl1->setCurrentWidget(ui->tiSyncTables);
 }
 

@@ -6,6 +6,7 @@
 #include "core/platform/Services.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/StringConversion.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "gui/profiles/frm_SelectProfile.h"
 #include "gui/profiles/frm_YearConversion.h"
@@ -45,6 +46,7 @@ void TfrmProfileScreen::FormCreate()
     connectHandler(ui->sbGreen, &QToolButton::clicked, this, [this] { storeStyle("green"); });
     // The colour row is not shown; a colour picked there would be stored as the style's text.
     ui->ComboColorBox1->addItems({"claRed", "claBlue", "claGreen"});
+    qtplatform::takeWheelOnlyWithFocus(ui->ComboColorBox1);
     connectHandler(ui->ComboColorBox1, &QComboBox::activated, this,
                    [this] { storeStyle(toStdString(ui->ComboColorBox1->currentText())); });
     connectHandler(ui->btnNewProfile, &QPushButton::clicked, this, &TfrmProfileScreen::btnNewProfileClick);

@@ -1,5 +1,7 @@
 #include "gui/platform/DateTimeField.h"
 
+#include "gui/platform/WheelOnlyWithFocus.h"
+
 #include <QCalendarWidget>
 #include <QKeyEvent>
 
@@ -21,6 +23,7 @@ QDateTime shownPart(DateTimeField::Kind kind, const QDateTime& value)
 
 DateTimeField::DateTimeField(QWidget* parent, Kind kind) : QDateTimeEdit(QDateTime::currentDateTime(), parent)
 {
+    takeWheelOnlyWithFocus(this);
     setKind(kind);
 }
 

@@ -3,6 +3,7 @@
 // where the calendar or the arrows start once the user picks: any pick, step or typed digit makes it
 // filled again (typed digits fill it from its first section on). The program sets a value with setValue
 // and empties the field with markEmpty. A time field holds hours and minutes only, as it shows them.
+// The wheel turns the field only while it has the focus (takeWheelOnlyWithFocus).
 #include "core/platform/DateTime.h"
 
 #include <QDateTimeEdit>

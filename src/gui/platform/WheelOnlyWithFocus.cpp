@@ -30,4 +30,10 @@ void takeWheelOnlyWithFocus(QWidget* control)
     control->installEventFilter(new WheelFilter(control));
 }
 
+void takeWheelOnlyWithFocus(std::initializer_list<QWidget*> controls)
+{
+    for (QWidget* control : controls)
+        takeWheelOnlyWithFocus(control);
+}
+
 } // namespace qtplatform

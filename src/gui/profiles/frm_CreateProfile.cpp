@@ -7,6 +7,7 @@
 #include "core/platform/Services.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/StringConversion.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "ui_frm_CreateProfile.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,7 @@ TfrmCreateProfile::TfrmCreateProfile(QWidget* parent)
     // The rows lie on the white panel.
     ui->vertScrollDetails->viewport()->setAutoFillBackground(false);
     ui->vertScrollDetailsContent->setAutoFillBackground(false);
+    qtplatform::takeWheelOnlyWithFocus({ui->cbProfileYear, ui->cbTransport});
     qtplatform::connectHandler(ui->mbOk, &QPushButton::clicked, this, &TfrmCreateProfile::mbOkClick);
     qtplatform::connectHandler(ui->btnTestConnection, &QPushButton::clicked, this,
                                &TfrmCreateProfile::btnTestConnectionClick);

@@ -6,6 +6,7 @@
 #include "core/platform/Services.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/StringConversion.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "ui_frm_YearConversion.h"
 
@@ -24,6 +25,7 @@ TfrmYearConversion::TfrmYearConversion(QWidget* parent)
                 .keyboardAvoidance = true,
                 .focusChangeUpdatesKeyboard = true,
                 .escapePressesOk = true});
+    qtplatform::takeWheelOnlyWithFocus(ui->cbbProfileYear);
     qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmYearConversion::btnOkClick);
     SizeStyleGrid(ui->grid1, width());
     ui->edtProfileName->setFocus();

@@ -5,6 +5,7 @@
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/ListSearchBox.h"
 #include "gui/platform/PopUpDialog.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "gui/report/DialogWidgets.h"
 #include "ui_frm_Relation.h"
 
@@ -16,6 +17,7 @@ TfrmRelation::TfrmRelation(TdmData& dataModule, QWidget* parent)
     ui->setupUi(this);
     setUpForm();
     qtplatform::connectSearchBox(ui->SearchBox1, ui->lstRelations);
+    qtplatform::takeWheelOnlyWithFocus(ui->cbRelationType);
     qtplatform::connectHandler(ui->cbRelationType, &QComboBox::currentIndexChanged, this,
                                &TfrmRelation::cbRelationTypeChange);
     qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmRelation::btnOkClick);

@@ -4,6 +4,7 @@
 #include "core/screens/DialogRules.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/StringConversion.h"
+#include "gui/platform/WheelOnlyWithFocus.h"
 #include "gui/report/DialogWidgets.h"
 #include "ui_frm_Sort.h"
 
@@ -24,6 +25,7 @@ TfrmSort::TfrmSort(QWidget* parent) : PopUpDialog(parent), ui(std::make_unique<U
     ui->cbSortAscDesc->setItemData(0, QStringLiteral("asc"));
     ui->cbSortAscDesc->setItemData(1, QStringLiteral("desc"));
     ui->cbSortAscDesc->setCurrentIndex(0);
+    qtplatform::takeWheelOnlyWithFocus({ui->cbMainSort, ui->cbSortAscDesc});
     qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmSort::btnOkClick);
 }
 
