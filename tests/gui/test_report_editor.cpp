@@ -6,6 +6,7 @@
 #include "core/platform/Database.h"
 #include "core/reports/dm_Data.h"
 #include "core/screens/VisitReportLayout.h"
+#include "gui/platform/DateTimeField.h"
 #include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/ScreenStack.h"
 #include "gui/platform/VirtualKeyboard.h"
@@ -1448,6 +1449,70 @@ TEST_F(ReportEditor, ATypedDateAndTimeAreStoredAndListedAsTyped)
     auto* row = qobject_cast<TAppointmentView*>(appointmentList()->itemWidget(appointmentList()->item(0)));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->lblDate->text().toStdString(), "20/06/2021 14:30:00");
+}
+
+TEST_F(ReportEditor, ATypedTimeBelongsToTheChosenDateAlsoOnTheDaysTheClocksChange)
+{
+    const TimeZoneScope amsterdam("Europe/Amsterdam");
+    struct Case {
+        const char* name;
+        int month, day; // today in 2026, at 10:00
+        const char* date;
+        bool timeFirst;
+        const char* stored;
+    };
+    // On 29 March 2026 the clocks go from 02:00 to 03:00, so that 02:30 does not exist that day; on 25
+    // October 2026 they go from 03:00 back to 02:00, so that 02:30 comes twice.
+    const Case cases[] = {
+        {"spring, another day", 3, 29, "02042026", false, "2026-04-02 02:30:00"},
+        {"spring, another day, the time typed first", 3, 29, "02042026", true, "2026-04-02 02:30:00"},
+        {"spring, that day", 3, 29, "29032026", false, "2026-03-29 02:30:00"},
+        {"autumn, another day", 10, 25, "02112026", false, "2026-11-02 02:30:00"},
+        {"autumn, that day", 10, 25, "25102026", true, "2026-10-25 02:30:00"},
+        {"autumn, from another day to that day", 10, 24, "25102026", false, "2026-10-25 02:30:00"},
+    };
+    open(-1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setNow(2026, c.month, c.day, 10, 0);
+        std::string shownTime;
+        script<TfrmAppointment>([&](TfrmAppointment& f) {
+            std::vector<std::pair<const char*, const char*>> typing = {{"edtDate", c.date},
+                                                                       {"edtTime", "0230"}};
+            if (c.timeFirst)
+                std::swap(typing[0], typing[1]);
+            for (const auto& [name, typed] : typing) {
+                QWidget* field = child(&f, name);
+                field->setFocus();
+                QTest::keyClicks(field, QString::fromLatin1(typed));
+            }
+            child(&f, "memDescription")->setFocus();
+            shownTime = child<qtplatform::DateTimeField>(&f, "edtTime")->text().toStdString();
+            return click(f, "btnOk");
+        });
+        press("btnAddAppointment");
+        EXPECT_EQ(shownTime, "02:30");
+        EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_date='" +
+                      std::string(c.stored) + "'"),
+                  Ids{1});
+        fx.exec("delete from tbl_visitreport_appointments");
+    }
+
+    // A stored time that its day skips is shown and kept as stored.
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_date) values (-1, -1, "
+            "'2026-03-29 02:30:00')");
+    form->CreateAppointments();
+    select(appointmentList(), -1);
+    std::string shown;
+    script<TfrmAppointment>([&](TfrmAppointment& f) {
+        shown = child<qtplatform::DateTimeField>(&f, "edtDate")->text().toStdString() + " " +
+                child<qtplatform::DateTimeField>(&f, "edtTime")->text().toStdString();
+        return click(f, "btnOk");
+    });
+    press("btnEditAppointment");
+    EXPECT_EQ(shown, "29/03/2026 02:30");
+    EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_date='2026-03-29 02:30:00'"),
+              Ids{1});
 }
 
 TEST_F(ReportEditor, AChangedAppointmentShowsItsStoredValuesAndKeepsAStoredDayWithoutTime)

@@ -1,9 +1,14 @@
 #pragma once
-// Scopes for the program's global modules (dmData, dmDatabaseConnection, dmLanguage) in tests: each sets
-// the global for its life and puts the earlier value back when it ends, also when a test throws between.
-// A fixture that owns the module declares the scope after it, so that the scope ends first.
+// Scopes for the program's global modules (dmData, dmDatabaseConnection, dmLanguage) and the process's time
+// zone in tests: each sets the global for its life and puts the earlier value back when it ends, also when a
+// test throws between. A fixture that owns the module declares the scope after it, so that the scope ends
+// first.
 #include "core/language/dm_Language.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 namespace testing_support {
@@ -44,6 +49,31 @@ public:
 
 private:
     GlobalScope<TdmLanguage> m_language;
+};
+
+// The process's local time zone (TZ, for example "Europe/Amsterdam") while it lives.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ"))
+            m_previous = previous;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZoneScope()
+    {
+        if (m_previous)
+            setenv("TZ", m_previous->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
 };
 
 } // namespace testing_support

@@ -9,14 +9,13 @@ namespace qtplatform {
 
 namespace {
 
-// The part of a value that a field of the kind shows: a time field holds no seconds, so that what is
-// read back is the time shown.
+// The part of a value that a field of the kind shows, as a wall time without zone: a time field holds no
+// seconds, so that what is read back is the time shown.
 QDateTime shownPart(DateTimeField::Kind kind, const QDateTime& value)
 {
-    if (kind == DateTimeField::Kind::Date)
-        return value;
     const QTime t = value.time();
-    return QDateTime(value.date(), QTime(t.hour(), t.minute()));
+    return QDateTime(value.date(), kind == DateTimeField::Kind::Date ? t : QTime(t.hour(), t.minute()),
+                     Qt::UTC);
 }
 
 } // namespace
@@ -24,6 +23,9 @@ QDateTime shownPart(DateTimeField::Kind kind, const QDateTime& value)
 DateTimeField::DateTimeField(QWidget* parent, Kind kind) : QDateTimeEdit(QDateTime::currentDateTime(), parent)
 {
     takeWheelOnlyWithFocus(this);
+    // Without a zone every time exists on every day, also on the days the clocks change: a typed time is
+    // the time on the field's day, whatever day today is.
+    setTimeSpec(Qt::UTC);
     setKind(kind);
 }
 
@@ -94,7 +96,7 @@ void DateTimeField::keyPressEvent(QKeyEvent* event)
 QDateTime toQDateTime(const platform::DateTime& value)
 {
     const platform::DateParts p = value.parts();
-    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec));
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec), Qt::UTC);
 }
 
 platform::DateTime fromQDateTime(const QDateTime& value)

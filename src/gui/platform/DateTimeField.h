@@ -3,7 +3,8 @@
 // where the calendar or the arrows start once the user picks: any pick, step or typed digit makes it
 // filled again (typed digits fill it from its first section on). The program sets a value with setValue
 // and empties the field with markEmpty. A time field holds hours and minutes only, as it shows them.
-// The wheel turns the field only while it has the focus (takeWheelOnlyWithFocus).
+// The field holds a wall time without zone (in UTC), so that every time exists on every day; the wheel
+// turns it only while it has the focus (takeWheelOnlyWithFocus).
 #include "core/platform/DateTime.h"
 
 #include <QDateTimeEdit>
@@ -38,7 +39,8 @@ private:
     bool m_calendarConnected = false;
 };
 
-// The program's date-time values as Qt's and back (to the millisecond).
+// The program's date-time values as Qt's and back (to the millisecond). The program's values are wall times
+// without zone; Qt's are made in UTC, where every wall time exists.
 QDateTime toQDateTime(const platform::DateTime& value);
 platform::DateTime fromQDateTime(const QDateTime& value);
 

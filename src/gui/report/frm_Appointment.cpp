@@ -71,7 +71,8 @@ std::optional<platform::DateTime> TfrmAppointment::Date() const
 {
     if (ui->edtDate->isEmpty())
         return std::nullopt;
-    return qtplatform::fromQDateTime(QDateTime(ui->edtDate->date(), QTime(0, 0)));
+    const QDate d = ui->edtDate->date();
+    return platform::DateTime::fromDate(d.year(), d.month(), d.day());
 }
 
 void TfrmAppointment::SetDate(const std::optional<platform::DateTime>& date)
