@@ -194,6 +194,57 @@ TEST_F(GroupEditor, TheWheelScrollsTheQuestionsAndChangesOnlyTheControlThatHasTh
     EXPECT_EQ(editor->GroupKind(), ql::kKindSafety);
 }
 
+TEST_F(GroupEditor, AKindChangeThatCannotDeleteTheAnswersKeepsTheKindWithItsQuestionsAndAnswers)
+{
+    storeSomeAnswers();
+    showActive();
+    open();
+    {
+        WriteLock lock(db());
+        chooseKind(1);
+        ASSERT_EQ(fx.services.prompts.messages.size(), 1u);
+        EXPECT_THAT(fx.services.prompts.messages[0], ::testing::HasSubstr("database is locked"));
+        EXPECT_EQ(kinds()->currentText().toStdString(), "Algemeen");
+        EXPECT_EQ(editor->GroupKind(), ql::kKindGeneral);
+        EXPECT_EQ(questions().size(), 8u);
+        EXPECT_EQ(control<TAnswerMemo>(ql::kOpen)->text(), "Tekst");
+        EXPECT_EQ(groupAnswers(), 2);
+    }
+    chooseKind(1);
+    EXPECT_EQ(editor->GroupKind(), ql::kKindSafety);
+    EXPECT_THAT(questions(), ElementsAre(ql::kSafety));
+    EXPECT_EQ(groupAnswers(), 0);
+    child<QToolButton>("btnNotReady")->click();
+    EXPECT_EQ(groupRow().substr(0, 5), "71|0|");
+}
+
+TEST_F(GroupEditor, AGroupIsMarkedReadyOnlyOnceItsAnswerIsStored)
+{
+    db().execute("update tbl_document_groups set dgs_state=0");
+    showActive();
+    open();
+    auto* ready = child<QToolButton>("btnReady");
+    TAnswerButton* ja = button(ql::kButtons, "Ja");
+    {
+        // Another connection writes while the user answers and taps ready.
+        WriteLock lock(db());
+        QTest::mouseClick(ja, Qt::LeftButton);
+        EXPECT_FALSE(ja->isChecked());
+        EXPECT_EQ(row(ql::kButtons), "");
+        QTest::mouseClick(ready, Qt::LeftButton);
+        EXPECT_EQ(stack.top(), editor);
+        EXPECT_EQ(groupRow().substr(0, 5), "70|0|");
+        EXPECT_EQ(fx.services.prompts.messages.size(), 2u);
+    }
+    QTest::mouseClick(ja, Qt::LeftButton);
+    EXPECT_TRUE(ja->isChecked());
+    EXPECT_EQ(row(ql::kButtons).substr(0, 9), "-1|11|1|J");
+    QTest::mouseClick(ready, Qt::LeftButton);
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(groupRow().substr(0, 5), "70|1|");
+    EXPECT_EQ(fx.services.prompts.messages.size(), 2u);
+}
+
 TEST_F(GroupEditor, FillingOrClearingTheKindComboNeverChangesTheKind)
 {
     storeSomeAnswers();

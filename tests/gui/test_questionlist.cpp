@@ -438,26 +438,33 @@ TEST_F(Questionlist, TypedTextAndNumbersAreWrittenWhenTheEditorClosesWithTheFocu
     EXPECT_TRUE(prompts().messages.empty());
 }
 
-TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenUntilItIs)
+TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenShowingWhatIsStored)
 {
+    store(-1, ql::kWhole, ", ves_answer_id, ves_answer_value, ves_answer_text", ", 7, 7, '7'");
+    db().execute("update tbl_document_groups set dgs_state=0");
     showActive();
     open();
     auto* box = control<TAnswerSpinBox>(ql::kWhole);
     box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, "42");
-    db().execute("create trigger no_answers before insert on tbl_visitreport_elements begin "
+    db().execute("create trigger no_answers before update on tbl_visitreport_elements begin "
                  "select raise(abort, 'schijf vol'); end");
     auto* ready = editor->findChild<QToolButton*>("btnReady");
-    ready->click();
+    QTest::mouseClick(ready, Qt::LeftButton);
     ASSERT_EQ(prompts().messages.size(), 1u);
     EXPECT_NE(prompts().messages[0].find("schijf vol"), std::string::npos);
     EXPECT_EQ(stack.top(), editor);
-    EXPECT_EQ(box->shownText(), "42");
+    EXPECT_EQ(box->shownText(), "7");
+    EXPECT_EQ(row(ql::kWhole).substr(0, 10), "-1|7|7|7|-");
+    EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 0);
 
+    // Nothing typed is left to write: the group closes as ready with the number it showed.
     db().execute("drop trigger no_answers");
-    ready->click();
+    QTest::mouseClick(ready, Qt::LeftButton);
     EXPECT_EQ(stack.count(), 0);
-    EXPECT_EQ(row(ql::kWhole).substr(0, 15), "-1|42|42|42|3|2");
+    EXPECT_EQ(row(ql::kWhole).substr(0, 10), "-1|7|7|7|-");
+    EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 1);
 }
 
 // ---- Combo boxes, dates and times ----
@@ -604,15 +611,147 @@ TEST_F(Questionlist, ClearingAnswersOfRowsWithAnAmountKeepsTheAmount)
 
 // ---- Failures ----
 
-TEST_F(Questionlist, ADatabaseErrorIsShownTheControlKeepsTheChangeAndTheRowStays)
+TEST_F(Questionlist, AWriteThatFailsIsShownAndTheControlShowsWhatIsStoredUntilTheSameInputIsWritten)
 {
-    store(-1, ql::kButtons, ", ves_answer_id, ves_answer_text", ", 11, 'Ja'");
+    using Act = std::function<void(Questionlist&)>;
+    using Shown = std::function<std::string(Questionlist&)>;
+    const Shown buttons = [](Questionlist& t) {
+        const auto checked = checkedButtons(t.control<TButtonAnswerLayout>(ql::kButtons));
+        return checked.empty() ? std::string() : checked[0];
+    };
+    const auto number = [](int question) {
+        return Shown([question](Questionlist& t) { return t.control<TNumberBox>(question)->shownText(); });
+    };
+    const auto dateTime = [](int question) {
+        return Shown(
+            [question](Questionlist& t) { return t.control<TDateTimeAnswer>(question)->shownText(); });
+    };
+    const auto tapJa = [](Questionlist& t) {
+        QTest::mouseClick(t.button(ql::kButtons, "Ja"), Qt::LeftButton);
+    };
+    const auto keyUp = [](int question) {
+        return Act([question](Questionlist& t) {
+            auto* field = t.list().itemOf(question)->findChild<QAbstractSpinBox*>();
+            field->setFocus();
+            t.stepUp(field);
+        });
+    };
+    struct Case {
+        const char* name;
+        int question;
+        const char *columns, *values; // the stored row's answer, none when empty
+        Act act;                      // the user's input, as it comes
+        Shown shown;
+        const char* shownStored; // what the control shows of the stored row
+        const char* shownAfter;  // and once the same input is written
+    };
+    const Case cases[] = {
+        {"a tap on an answer", ql::kButtons, "", "", tapJa, buttons, "", "Ja"},
+        {"a tap on another answer", ql::kButtons, ", ves_answer_id", ", 12", tapJa, buttons, "Nee", "Ja"},
+        {"a tap on the chosen answer, confirmed", ql::kButtons, ", ves_answer_id", ", 11",
+         [&](Questionlist& t) {
+             t.answer(platform::mrYes);
+             tapJa(t);
+         },
+         buttons, "Ja", ""},
+        {"a combo box item", ql::kCombo, ", ves_answer_id", ", 23",
+         [](Questionlist& t) {
+             auto* box = t.control<TAnswerComboBox>(ql::kCombo);
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Up);
+         },
+         [](Questionlist& t) { return t.control<TAnswerComboBox>(ql::kCombo)->currentText().toStdString(); },
+         "Blauw zoals de lucht", "Groen zoals het gras"},
+        {"a typed number", ql::kWhole, ", ves_answer_value", ", 7",
+         [](Questionlist& t) { t.typeAndEnter(t.control<TAnswerSpinBox>(ql::kWhole), "42"); },
+         number(ql::kWhole), "7", "42"},
+        {"a typed amount", ql::kAmount, "", "",
+         [](Questionlist& t) { t.typeAndEnter(t.control<TAmountBox>(ql::kAmount), "3"); },
+         number(ql::kAmount), "0", "3"},
+        {"a date stepped", ql::kDate, ", ves_answer_text", ", '05/06/2021'", keyUp(ql::kDate),
+         dateTime(ql::kDate), "05/06/2021", "06/06/2021"},
+        {"an empty time stepped", ql::kTime, "", "", keyUp(ql::kTime), dateTime(ql::kTime), "", "10:30"},
+        {"a number cleared", ql::kWhole, ", ves_answer_value", ", 7",
+         [](Questionlist& t) {
+             t.answer(platform::mrYes);
+             QTest::mouseClick(t.clearButton(ql::kWhole), Qt::LeftButton);
+         },
+         number(ql::kWhole), "7", ""},
+    };
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    showActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("delete from tbl_visitreport_elements");
+        if (*c.columns)
+            store(-1, c.question, c.columns, c.values);
+        open(kPhoneSize, true);
+        prompts().messages.clear();
+        const std::string stored = row(c.question);
+        ASSERT_EQ(c.shown(*this), c.shownStored);
+        {
+            // Another connection is writing.
+            WriteLock lock(db());
+            c.act(*this);
+            ASSERT_EQ(prompts().messages.size(), 1u);
+            EXPECT_THAT(prompts().messages[0], ::testing::HasSubstr("database is locked"));
+            EXPECT_EQ(row(c.question), stored);
+            EXPECT_EQ(c.shown(*this), c.shownStored);
+        }
+        c.act(*this);
+        EXPECT_EQ(prompts().messages.size(), 1u);
+        EXPECT_NE(row(c.question), stored);
+        EXPECT_EQ(c.shown(*this), c.shownAfter);
+        stack.pop(editor);
+    }
+}
+
+TEST_F(Questionlist, AnOpenTextKeepsWhatWasTypedWhileTheUserIsInItAndShowsWhatIsStoredOnceLeft)
+{
+    store(-1, ql::kOpen, ", ves_answer_text", ", 'Oud'");
+    db().execute("update tbl_document_groups set dgs_state=0");
+    showActive();
     open();
-    db().execute("create trigger no_updates before update on tbl_visitreport_elements begin "
-                 "select raise(abort, 'schijf vol'); end");
-    button(ql::kButtons, "Nee")->click();
-    ASSERT_EQ(prompts().messages.size(), 1u);
-    EXPECT_NE(prompts().messages[0].find("schijf vol"), std::string::npos);
-    EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kButtons)), ElementsAre("Nee"));
-    EXPECT_EQ(row(ql::kButtons).substr(0, 9), "-1|11|-|J");
+    auto* memo = control<TAnswerMemo>(ql::kOpen);
+    const auto typeInMemo = [&](const char* text) {
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(memo, text);
+    };
+    const auto storedText = [&] {
+        return column(db(), "select ves_answer_text from tbl_visitreport_elements where ves_question_id=105");
+    };
+    using Texts = std::vector<std::string>;
+    const auto groupState = [&] {
+        return count("select dgs_state from tbl_document_groups where dgs_id=-3");
+    };
+    auto* ready = editor->findChild<QToolButton*>("btnReady");
+
+    // Left for another field while the write fails: the stored text is back.
+    typeInMemo("Anders");
+    {
+        WriteLock lock(db());
+        QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+        EXPECT_EQ(prompts().messages.size(), 1u);
+        EXPECT_EQ(memo->text(), "Oud");
+        EXPECT_EQ(storedText(), Texts{"Oud"});
+    }
+
+    // Still in it when ready is tapped: the typed text stays, and the group is not marked ready.
+    typeInMemo("Nieuw");
+    {
+        WriteLock lock(db());
+        QTest::mouseClick(ready, Qt::LeftButton);
+        EXPECT_EQ(prompts().messages.size(), 2u);
+        EXPECT_EQ(stack.top(), editor);
+        EXPECT_TRUE(memo->hasFocus());
+        EXPECT_EQ(memo->text(), "Nieuw");
+        EXPECT_EQ(storedText(), Texts{"Oud"});
+        EXPECT_EQ(groupState(), 0);
+    }
+    QTest::mouseClick(ready, Qt::LeftButton);
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(storedText(), Texts{"Nieuw"});
+    EXPECT_EQ(groupState(), 1);
+    EXPECT_EQ(prompts().messages.size(), 2u);
 }

@@ -29,6 +29,29 @@ void makeProfileDatabase(const std::string& path)
     platform::runScript(path, installedSql("default.sql"));
 }
 
+WriteLock::WriteLock(platform::Connection& waiting, int waitMs)
+    : m_holder(std::make_unique<platform::Connection>(waiting.database()))
+{
+    waiting.execute("PRAGMA busy_timeout=" + std::to_string(waitMs));
+    m_holder->open();
+    m_holder->execute("BEGIN IMMEDIATE");
+}
+
+WriteLock::~WriteLock()
+{
+    try {
+        release();
+    } catch (...) {
+    }
+}
+
+void WriteLock::release()
+{
+    if (m_holder)
+        m_holder->execute("ROLLBACK");
+    m_holder.reset();
+}
+
 std::vector<std::string> column(platform::Connection& con, const std::string& sql)
 {
     platform::Query q(con, sql);

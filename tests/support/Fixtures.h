@@ -26,6 +26,21 @@ std::int64_t scalar(platform::Connection& con, const std::string& sql);
 // Writes bytes that are no database into a file.
 void writeGarbage(const std::string& path);
 
+// A second connection to a connection's database that holds the database's write lock (BEGIN IMMEDIATE)
+// from its making until release() or its end, as another writer would. The connection whose writes it
+// holds up waits for it only waitMs from then on, instead of kBusyTimeoutMs.
+class WriteLock {
+public:
+    explicit WriteLock(platform::Connection& waiting, int waitMs = 50);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    void release();
+
+private:
+    std::unique_ptr<platform::Connection> m_holder;
+};
+
 // Fake services and a connection module in dmDatabaseConnection that has opened nothing yet: the
 // test writes the Data folder's databases itself and then opens them.
 class ConnectionFixture {

@@ -411,45 +411,113 @@ std::int64_t TNewQuestionlist::GetElementId()
     return m_data.GetElementId();
 }
 
+void TNewQuestionlist::writeShowingStored(QWidget* control, std::int64_t questionId,
+                                          const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (...) {
+        showStored(control, questionId);
+        throw;
+    }
+}
+
+void TNewQuestionlist::showStored(QWidget* control, std::int64_t questionId)
+{
+    std::optional<TStoredElement> stored;
+    try {
+        stored = m_data.LookupStored(questionId);
+    } catch (const std::exception&) {
+        return; // what is reported is the failure of the write
+    }
+    const auto isStoredAnswer = [&stored](std::int64_t answerId) {
+        return stored && stored->answerId == answerId;
+    };
+    const std::string text = stored ? stored->answerText.value_or(std::string()) : std::string();
+    if (auto* row = qobject_cast<TButtonAnswerLayout*>(control)) {
+        TAnswerButton* chosen = nullptr;
+        for (TAnswerButton* b : row->buttons()) {
+            if (isStoredAnswer(b->AnswerId))
+                chosen = b;
+        }
+        row->press(chosen);
+    } else if (auto* combo = qobject_cast<TAnswerComboBox*>(control)) {
+        int chosen = -1;
+        for (int i = 0; i < combo->count(); ++i) {
+            if (isStoredAnswer(combo->answerAt(i).AnswerId))
+                chosen = i;
+        }
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(chosen);
+    } else if (auto* amount = qobject_cast<TAmountBox*>(control)) {
+        amount->discardPending();
+        amount->showValue(static_cast<double>(stored && stored->amount ? *stored->amount : 0));
+    } else if (auto* spin = qobject_cast<TAnswerSpinBox*>(control)) {
+        spin->discardPending();
+        if (stored && stored->answerValue) {
+            spin->showValue(*stored->answerValue);
+        } else {
+            spin->showValue(spin->StartValue);
+            spin->setEmpty();
+        }
+    } else if (auto* edit = qobject_cast<TDateTimeAnswer*>(control)) {
+        edit->setShownText(text); // empty text leaves it empty
+    } else if (auto* memo = qobject_cast<TAnswerMemo*>(control)) {
+        // While the user is still in it, the typed text stays, to be written by leaving it or by closing.
+        if (memo->window()->focusWidget() == memo)
+            return;
+        const QSignalBlocker block(memo);
+        memo->setPlainText(toQString(text));
+        memo->setPending(false);
+    }
+}
+
 void TNewQuestionlist::SpeedButtonOnClick(TAnswerButton* button)
 {
     auto* row = qobject_cast<TButtonAnswerLayout*>(button->parentWidget());
-    const auto stored = m_data.LookupStored(button->QuestionId);
-    if (stored && stored->answerId == button->AnswerId) {
-        // The chosen answer tapped again.
-        if (!confirmed("Weet u zeker dat u het antwoordt wilt verwijderen?")) {
-            row->press(button);
+    bool chosen = false;
+    writeShowingStored(row, button->QuestionId, [&] {
+        const auto stored = m_data.LookupStored(button->QuestionId);
+        if (stored && stored->answerId == button->AnswerId) {
+            // The chosen answer tapped again.
+            if (!confirmed("Weet u zeker dat u het antwoordt wilt verwijderen?")) {
+                row->press(button);
+                return;
+            }
+            row->press(nullptr);
+            m_data.RemoveAnswer(*stored);
             return;
         }
-        row->press(nullptr);
-        m_data.RemoveAnswer(*stored);
-        return;
-    }
-    row->press(button);
-    const std::string caption = captionOf(button);
-    m_data.StoreAnswer(button->QuestionId, stored,
-                       {button->AnswerId, button->AnswerValue, caption, button->AnswerGroupId});
-    if (fCheckNo && containsNee(caption))
+        row->press(button);
+        m_data.StoreAnswer(button->QuestionId, stored,
+                           {button->AnswerId, button->AnswerValue, captionOf(button), button->AnswerGroupId});
+        chosen = true;
+    });
+    if (chosen && fCheckNo && containsNee(captionOf(button)))
         platform::prompts().showMessage(fNoMessage);
 }
 
 void TNewQuestionlist::SpinBoxOnChange(TAnswerSpinBox* box)
 {
     const double value = box->value();
-    m_data.StoreAnswer(box->QuestionId,
-                       {questionlist::RoundHalfEven(value), value, box->shownText(), box->AnswerGroupId});
+    writeShowingStored(box, box->QuestionId, [&] {
+        m_data.StoreAnswer(box->QuestionId,
+                           {questionlist::RoundHalfEven(value), value, box->shownText(), box->AnswerGroupId});
+    });
 }
 
 void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
 {
-    const auto stored = m_data.LookupStored(memo->QuestionId);
-    const std::string text = memo->text();
-    if (text.empty()) {
-        if (stored)
-            m_data.RemoveAnswer(*stored);
-    } else {
-        m_data.StoreAnswer(memo->QuestionId, stored, {0, 0, text, memo->AnswerGroupId});
-    }
+    writeShowingStored(memo, memo->QuestionId, [&] {
+        const auto stored = m_data.LookupStored(memo->QuestionId);
+        const std::string text = memo->text();
+        if (text.empty()) {
+            if (stored)
+                m_data.RemoveAnswer(*stored);
+        } else {
+            m_data.StoreAnswer(memo->QuestionId, stored, {0, 0, text, memo->AnswerGroupId});
+        }
+    });
     memo->setPending(false);
 }
 
@@ -467,20 +535,24 @@ void TNewQuestionlist::MemoOnChangeTracking(TAnswerMemo* memo)
 
 void TNewQuestionlist::ComboBoxOnChange(TAnswerComboBox* box)
 {
-    const TAnswerItem* item = box->selectedItem();
-    const auto stored = m_data.LookupStored(box->QuestionId);
-    if (!item)
-        return;
-    m_data.StoreAnswer(box->QuestionId, stored,
-                       {item->AnswerId, item->AnswerValue, item->Text, box->AnswerGroupId});
+    writeShowingStored(box, box->QuestionId, [&] {
+        const TAnswerItem* item = box->selectedItem();
+        const auto stored = m_data.LookupStored(box->QuestionId);
+        if (!item)
+            return;
+        m_data.StoreAnswer(box->QuestionId, stored,
+                           {item->AnswerId, item->AnswerValue, item->Text, box->AnswerGroupId});
+    });
 }
 
 void TNewQuestionlist::storeDateTime(TDateTimeAnswer* edit)
 {
-    const auto stored = m_data.LookupStored(edit->QuestionId);
-    if (edit->isEmpty())
-        return;
-    m_data.StoreAnswer(edit->QuestionId, stored, {0, 0, edit->shownText(), edit->AnswerGroupId});
+    writeShowingStored(edit, edit->QuestionId, [&] {
+        const auto stored = m_data.LookupStored(edit->QuestionId);
+        if (edit->isEmpty())
+            return;
+        m_data.StoreAnswer(edit->QuestionId, stored, {0, 0, edit->shownText(), edit->AnswerGroupId});
+    });
 }
 
 void TNewQuestionlist::TimeEditOnChange(TAnswerTime* edit)
@@ -521,14 +593,17 @@ void TNewQuestionlist::ClearButtonOnClick(TAnswerClearButton* button)
     if (!confirmed(translatestr("Weet u zeker dat u het antwoord wilt verwijderen?")))
         return;
     // The reset writes nothing; the row found after it goes (or keeps only its amount).
-    reset();
-    if (const auto stored = m_data.LookupStored(button->QuestionId))
-        m_data.RemoveAnswer(*stored);
+    writeShowingStored(owner, button->QuestionId, [&] {
+        reset();
+        if (const auto stored = m_data.LookupStored(button->QuestionId))
+            m_data.RemoveAnswer(*stored);
+    });
 }
 
 void TNewQuestionlist::OnAmountEdit(TAmountBox* box)
 {
-    m_data.StoreAmount(box->QuestionId, questionlist::AmountOf(box->value()));
+    writeShowingStored(box, box->QuestionId,
+                       [&] { m_data.StoreAmount(box->QuestionId, questionlist::AmountOf(box->value())); });
 }
 
 void TNewQuestionlist::CommitPendingInput()

@@ -4,7 +4,8 @@
 // question asks for one. Every answer is written the moment it changes (there is nothing to save): a
 // button, combo box, date or time at once, a number or an amount when its editing is committed, an open
 // text when it loses its focus; what is still being typed when the screen closes is written by its
-// CommitPendingInput.
+// CommitPendingInput. A control shows only what is stored: when its write fails, it shows the stored answer
+// again. Only an open text that still has the focus keeps what was typed, to be written again later.
 //
 // The list knows no table by itself: its user sets every column name (Fields), hands it the statements
 // (Statements, which the list owns), DocumentId, ExtraId, QuestionGroupId, Phone, MaxWidth and MaxHeight,
@@ -13,6 +14,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,8 @@ public:
     // and the cause); the rows before it stay.
     void BuildItems(const std::vector<TQuestionPlan>& plans);
     // Writes the open answers, numbers and amounts whose typed text was not written yet; a failure passes
-    // to the caller and leaves an open answer's text pending.
+    // to the caller, a number or amount then shows what is stored and an open answer that has the focus
+    // keeps its text pending.
     void CommitPendingInput();
 
     // The rows, in the list's order, and the row of a question (null when it has none).
@@ -78,7 +81,8 @@ public:
     QWidget* itemOf(std::int64_t questionId) const;
 
     // The answer handlers, each for the control whose event it takes. A database error passes to the
-    // caller; the control keeps the user's change and the row stays as it was.
+    // caller; the row stays as it was and the control shows it again. An open answer keeps its text
+    // (pending) while it has the focus; once the user left it, it shows the stored text.
     void SpeedButtonOnClick(TAnswerButton* button);
     void SpinBoxOnChange(TAnswerSpinBox* box);
     void MemoOnChange(TAnswerMemo* memo);
@@ -110,6 +114,11 @@ private:
     // The control fills the answer row, with its clear button at the right.
     void placeWithClearButton(QWidget* answerLayout, QWidget* control, const TQuestionPlan& plan);
     void storeDateTime(TDateTimeAnswer* edit);
+    // Runs the write of a control's answer; when it fails, the control shows the question's stored row
+    // again before the failure passes on.
+    void writeShowingStored(QWidget* control, std::int64_t questionId, const std::function<void()>& write);
+    // Shows the question's stored row in the control, emitting nothing.
+    void showStored(QWidget* control, std::int64_t questionId);
     int rowHeight() const { return fPhone ? 120 : 96; }
 
     TQuestionlistStatements m_data;

@@ -155,22 +155,37 @@ void TfrmGroup::cbGroupKindsChange(int index)
     // The kind shown chosen again is no change.
     if (index < 0 || index == m_kindIndex)
         return;
+    const std::int64_t kind = ui->cbGroupKinds->itemData(index).toLongLong();
+    try {
+        SetGroupKind(kind);
+    } catch (...) {
+        if (fGroupKind == kind) {
+            m_kindIndex = index; // the kind changed; only its questions could not all be shown
+        } else {
+            // The kind stays as it was, with its questions and answers: the combo shows it again.
+            const QSignalBlocker block(ui->cbGroupKinds);
+            ui->cbGroupKinds->setCurrentIndex(m_kindIndex);
+        }
+        throw;
+    }
     m_kindIndex = index;
-    SetGroupKind(ui->cbGroupKinds->itemData(index).toLongLong());
 }
 
 void TfrmGroup::SetGroupKind(std::int64_t value)
 {
-    fGroupKind = value;
+    std::int64_t questionlistGroupId = 0;
     {
         auto kind = dmData->LoadGroupKind(value);
-        fQuestionlistGroupId = kind->eof() ? 0 : kind->field("dgk_questionlist_id").asInteger();
+        questionlistGroupId = kind->eof() ? 0 : kind->field("dgk_questionlist_id").asInteger();
     }
+    // The answers go first: when they cannot, the kind stays as it was.
+    if (!fStartUp)
+        dmData->DeleteAllGroupElements(fGroupId);
+    fGroupKind = value;
+    fQuestionlistGroupId = questionlistGroupId;
     ui->lstGroupQuestions->setQuestionGroupId(fQuestionlistGroupId);
-    if (fStartUp)
-        return;
-    dmData->DeleteAllGroupElements(fGroupId);
-    ui->lstGroupQuestions->CreateItems();
+    if (!fStartUp)
+        ui->lstGroupQuestions->CreateItems();
 }
 
 void TfrmGroup::LoadQuestionList()

@@ -45,8 +45,9 @@ public:
     std::int64_t DocumentId() const { return fDocumentId; }
     void setDocumentId(std::int64_t value) { fDocumentId = value; }
     std::int64_t GroupKind() const { return fGroupKind; }
-    // Records the kind and its question list. After the load it also deletes every answer of the group,
-    // without a question, and rebuilds the question list.
+    // Records the kind and its question list. After the load it first deletes every answer of the group,
+    // without a question, and then rebuilds the question list; when the answers cannot be deleted, the
+    // kind stays as it was.
     void SetGroupKind(std::int64_t value);
     bool Phone() const { return fPhone; }
     void setPhone(bool value) { fPhone = value; }
