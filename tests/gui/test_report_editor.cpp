@@ -1357,20 +1357,37 @@ TEST_F(ReportEditor, AnAddedGroupIsOpenedAndListedOnceTheEditorIsActiveAgain)
     EXPECT_FALSE(form->GroupAdded());
 }
 
-TEST_F(ReportEditor, AGroupThatCannotBeStoredIsNeitherOpenedNorListed)
+TEST_F(ReportEditor, AGroupThatCannotBeStoredKeepsItsDialogOpenAndIsNeitherOpenedNorListed)
 {
     open(-1);
     fx.exec("create trigger no_groups before insert on tbl_document_groups begin select raise(abort, 'vol'); "
             "end");
-    script<TfrmCreateGroup>([](TfrmCreateGroup& f) {
+    std::string kept;
+    script<TfrmCreateGroup>([&](TfrmCreateGroup& f) {
         select(child<QListWidget>(&f, "lstGroupkinds"), 71);
-        return click(f, "btnOk");
+        child<QLineEdit>(&f, "edtGroupName")->setText("Gevel oost");
+        EXPECT_EQ(click(f, "btnOk"), 0);
+        kept = std::to_string(f.SelectedGroupKind().value_or(0)) + " " + f.GroupName();
+        return click(f, "btnCancel");
     });
     press("btnAddGroup");
     EXPECT_THAT(fx.services.prompts.messages, ElementsAre("Error toevoegen groep vol"));
+    EXPECT_EQ(kept, "71 Gevel oost");
     EXPECT_EQ(stack.top(), form);
     EXPECT_FALSE(form->GroupAdded());
     EXPECT_EQ(groupRows(), (Texts{"Gevel|", "Dak|"}));
+
+    // Once it can be stored, the same OK adds and opens it.
+    script<TfrmCreateGroup>([&](TfrmCreateGroup& f) {
+        select(child<QListWidget>(&f, "lstGroupkinds"), 71);
+        child<QLineEdit>(&f, "edtGroupName")->setText("Gevel oost");
+        EXPECT_EQ(click(f, "btnOk"), 0);
+        fx.exec("drop trigger no_groups");
+        return click(f, "btnOk");
+    });
+    press("btnAddGroup");
+    ASSERT_NE(groupEditor(), nullptr);
+    EXPECT_EQ(groupNames(-1), (Texts{"Gevel", "Dak", "Gevel oost"}));
 }
 
 // ---- Adding, changing and ordering appointments ----
@@ -1429,6 +1446,61 @@ TEST_F(ReportEditor, NewAppointmentsTakeTheNextLocalIdAndTheTimeOnlyWhenGiven)
 
     press("btnAddAppointment"); // cancelled
     EXPECT_EQ(ids("select vas_id from tbl_visitreport_appointments order by vas_id"), (Ids{-6, -5, -4}));
+}
+
+TEST_F(ReportEditor, AnAppointmentThatCannotBeStoredKeepsItsDialogOpenWithWhatWasTyped)
+{
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values (-1, -1, 'Bellen', 'Piet', '2021-07-01 14:05:00')");
+    open(-1);
+    struct Case {
+        const char* button;
+        Ids listed; // once stored
+    };
+    const Case cases[] = {{"btnAddAppointment", {-2, -1}}, {"btnEditAppointment", {-1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        fx.services.prompts.messages.clear();
+        select(appointmentList(), -1);
+        const Ids before = ids("select vas_id from tbl_visitreport_appointments order by vas_id");
+        TAppointmentEntry kept;
+        std::size_t messagesWhileLocked = 0;
+        Ids whileLocked;
+        script<TfrmAppointment>([&](TfrmAppointment& f) {
+            f.SetDescription("Offerte sturen");
+            f.SetPerson("Anna");
+            f.SetDate(at(2021, 6, 20));
+            f.SetTime(at(1899, 12, 30, 14, 30));
+            {
+                // Another connection writes while OK is tapped.
+                WriteLock lock(fx.connection->DbCon);
+                QTest::mouseClick(child(&f, "btnOk"), Qt::LeftButton);
+                whileLocked = ids("select vas_id from tbl_visitreport_appointments order by vas_id");
+            }
+            messagesWhileLocked = fx.services.prompts.messages.size();
+            kept = {f.Description(), f.Person(), f.Date(), f.Time()};
+            if (f.result() != 0 || !f.isVisible())
+                return f.result();
+            // Once it can be stored, the same OK stores it and closes the dialog.
+            QTest::mouseClick(child(&f, "btnOk"), Qt::LeftButton);
+            return f.result();
+        });
+        press(c.button);
+        EXPECT_EQ(messagesWhileLocked, 1u);
+        EXPECT_THAT(fx.services.prompts.messages, ElementsAre(HasSubstr("database is locked")));
+        EXPECT_EQ(whileLocked, before);
+        EXPECT_EQ(kept.Description, "Offerte sturen");
+        EXPECT_EQ(kept.Person, "Anna");
+        EXPECT_EQ(kept.Date, at(2021, 6, 20));
+        EXPECT_EQ(kept.Time, at(1899, 12, 30, 14, 30));
+        EXPECT_EQ(listTags(appointmentList()), c.listed);
+        EXPECT_EQ(ids("select count(*) from tbl_visitreport_appointments where vas_person='Anna' and "
+                      "vas_date='2021-06-20 14:30:00'"),
+                  Ids{1});
+        fx.exec(
+            "delete from tbl_visitreport_appointments where vas_id<>-1; update tbl_visitreport_appointments "
+            "set vas_person='Piet', vas_date='2021-07-01 14:05:00' where vas_id=-1");
+    }
 }
 
 TEST_F(ReportEditor, ATypedDateAndTimeAreStoredAndListedAsTyped)

@@ -79,12 +79,14 @@ int lastIndexOfTag(const QComboBox* combo, std::int64_t tag)
     return -1;
 }
 
-void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade)
+void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade, const std::function<void()>& store)
 {
     if (const auto refusal = OkRefusal(kind, choiceMade)) {
         platform::prompts().showMessage(*refusal);
         return;
     }
+    if (store)
+        store();
     dialog->done(platform::mrOK);
 }
 

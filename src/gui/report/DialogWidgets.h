@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -37,8 +38,9 @@ std::optional<std::int64_t> selectedTag(const QListWidget* list);
 int lastIndexOfTag(const QComboBox* combo, std::int64_t tag);
 
 // OK of a dialog whose OK needs a choice: closes it with modal result 1 when the choice is made, else
-// shows the dialog's message and leaves it open.
-void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade);
+// shows the dialog's message and leaves it open. A dialog that stores what it shows runs store first:
+// when that raises, the dialog stays open with everything in it, and the error passes on.
+void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade, const std::function<void()>& store = {});
 
 // Cuts what the user types or pastes into the field to its first max characters.
 void cutWhileTyping(QLineEdit* edit, std::size_t max);

@@ -105,10 +105,20 @@ void TfrmAppointment::backKeyReleased()
 
 void TfrmAppointment::btnOkClick()
 {
-    closeWithOk(this, TPickDialog::Appointment, Date().has_value());
+    closeWithOk(this, TPickDialog::Appointment, Date().has_value(), fStore);
 }
 
-std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const TAppointmentEntry& entry)
+namespace {
+
+TAppointmentEntry entryOf(const TfrmAppointment& dialog)
+{
+    return {dialog.Description(), dialog.Person(), dialog.Date(), dialog.Time()};
+}
+
+} // namespace
+
+std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const TAppointmentEntry& entry,
+                                                 const std::function<void(const TAppointmentEntry&)>& store)
 {
     TfrmAppointment dialog(qtplatform::PopUpDialog::mainWindow());
     dialog.SetTitle(title);
@@ -116,11 +126,13 @@ std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const
     dialog.SetPerson(entry.Person);
     dialog.SetDate(entry.Date);
     dialog.SetTime(entry.Time);
+    if (store)
+        dialog.SetStore([&] { store(entryOf(dialog)); });
 
     std::optional<TAppointmentEntry> result;
     platform::modalRunner().run(dialog, [&](int modalResult) {
         if (modalResult == platform::mrOK && dialog.Date())
-            result = TAppointmentEntry{dialog.Description(), dialog.Person(), dialog.Date(), dialog.Time()};
+            result = entryOf(dialog);
     });
     return result;
 }

@@ -6,6 +6,7 @@
 #include "core/platform/DateTime.h"
 #include "gui/platform/PopUpDialog.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ public:
     // shows the field empty with the time now as its value.
     std::optional<platform::DateTime> Time() const;
     void SetTime(const std::optional<platform::DateTime>& time);
+    // Run by OK once a date is given, before the dialog closes; when it raises, its message is shown and
+    // the dialog stays open with what was typed.
+    void SetStore(std::function<void()> store) { fStore = std::move(store); }
 
 protected:
     int panelHeight() const override;
@@ -43,6 +47,7 @@ private:
     void btnOkClick();
 
     std::unique_ptr<Ui::TfrmAppointment> ui;
+    std::function<void()> fStore;
 };
 
 struct TAppointmentEntry {
@@ -54,5 +59,8 @@ struct TAppointmentEntry {
 
 // Shows the dialog with the given (translated) title and values, and returns the values after OK (always
 // with a date), nothing after Cancel. A new appointment passes no date and no time: both fields then show
-// empty.
-std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const TAppointmentEntry& entry);
+// empty. OK hands the values to store before the dialog closes: when store raises, its message is shown
+// and the dialog stays open with what was typed, for another OK or Cancel.
+std::optional<TAppointmentEntry>
+EditAppointment(const std::string& title, const TAppointmentEntry& entry,
+                const std::function<void(const TAppointmentEntry&)>& store = {});

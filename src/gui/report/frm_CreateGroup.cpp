@@ -43,13 +43,16 @@ std::string TfrmCreateGroup::GroupName() const
 
 void TfrmCreateGroup::btnOkClick()
 {
-    closeWithOk(this, TPickDialog::GroupKind, SelectedGroupKind().has_value());
+    closeWithOk(this, TPickDialog::GroupKind, SelectedGroupKind().has_value(), fStore);
 }
 
-std::optional<TNewGroup> PickNewGroup(const std::vector<TPickItem>& groupKinds)
+std::optional<TNewGroup> PickNewGroup(const std::vector<TPickItem>& groupKinds,
+                                      const std::function<void(const TNewGroup&)>& store)
 {
     TfrmCreateGroup dialog(qtplatform::PopUpDialog::mainWindow());
     dialog.AddGroupKinds(groupKinds);
+    if (store)
+        dialog.SetStore([&] { store(TNewGroup{*dialog.SelectedGroupKind(), dialog.GroupName()}); });
 
     std::optional<TNewGroup> group;
     platform::modalRunner().run(dialog, [&](int result) {

@@ -6,6 +6,7 @@
 #include "gui/platform/FullScreenDialog.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,11 +27,15 @@ public:
     // The chosen kind's id; nothing while none is selected.
     std::optional<std::int64_t> SelectedGroupKind() const;
     std::string GroupName() const;
+    // Run by OK once a kind is chosen, before the dialog closes; when it raises, its message is shown and
+    // the dialog stays open with the kind and the typed name.
+    void SetStore(std::function<void()> store) { fStore = std::move(store); }
 
 private:
     void btnOkClick();
 
     std::unique_ptr<Ui::TfrmCreateGroup> ui;
+    std::function<void()> fStore;
 };
 
 struct TNewGroup {
@@ -39,5 +44,7 @@ struct TNewGroup {
 };
 
 // Shows the dialog with the given group kinds (see GroupKindItems) and returns the chosen kind and the
-// typed name after OK, nothing after Cancel.
-std::optional<TNewGroup> PickNewGroup(const std::vector<TPickItem>& groupKinds);
+// typed name after OK, nothing after Cancel. OK hands them to store before the dialog closes: when store
+// raises, its message is shown and the dialog stays open with what was chosen and typed.
+std::optional<TNewGroup> PickNewGroup(const std::vector<TPickItem>& groupKinds,
+                                      const std::function<void(const TNewGroup&)>& store = {});

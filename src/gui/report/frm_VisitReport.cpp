@@ -662,15 +662,17 @@ void TFrmVisitReport::OpenGroup(std::int64_t groupId)
 
 void TFrmVisitReport::btnAddGroupClick()
 {
-    const std::optional<TNewGroup> group = PickNewGroup(GroupKindItems(reportData(), fDocumentKind));
-    if (!group)
-        return;
+    // The group is stored before the dialog closes: a store that fails keeps the dialog with what was typed.
     std::int64_t id = 0;
-    try {
-        id = reportData().AddDocumentGroup(fDocumentId, group->GroupKind, group->Name);
-    } catch (const std::exception& e) {
-        throw platform::Error(translatestr("Error toevoegen groep") + " " + e.what());
-    }
+    const auto store = [&](const TNewGroup& group) {
+        try {
+            id = reportData().AddDocumentGroup(fDocumentId, group.GroupKind, group.Name);
+        } catch (const std::exception& e) {
+            throw platform::Error(translatestr("Error toevoegen groep") + " " + e.what());
+        }
+    };
+    if (!PickNewGroup(GroupKindItems(reportData(), fDocumentKind), store))
+        return;
     // The list is rebuilt when the editor is active again, so the new group is listed once its editor
     // has closed.
     fGroupAdded = true;
@@ -734,13 +736,14 @@ int TFrmVisitReport::CreateAppointmentItem(TAppointmentView* item, const platfor
 
 void TFrmVisitReport::btnAddAppointmentClick()
 {
-    const std::optional<TAppointmentEntry> entry = EditAppointment(translatestr("Afspraak aanmaken"), {});
-    if (!entry || !entry->Date)
-        return;
-    const std::int64_t id = GetMinColumn("tbl_visitreport_appointments", "vas_id") - 1;
-    reportData().AddAppointment(id, fDocumentId, entry->Description, entry->Person,
-                                AppointmentMoment(*entry->Date, entry->Time));
-    CreateAppointments();
+    // Stored before the dialog closes: an insert that fails keeps the dialog with what was typed.
+    const auto store = [this](const TAppointmentEntry& entry) {
+        const std::int64_t id = GetMinColumn("tbl_visitreport_appointments", "vas_id") - 1;
+        reportData().AddAppointment(id, fDocumentId, entry.Description, entry.Person,
+                                    AppointmentMoment(*entry.Date, entry.Time));
+    };
+    if (EditAppointment(translatestr("Afspraak aanmaken"), {}, store))
+        CreateAppointments();
 }
 
 void TFrmVisitReport::btnEditAppointmentClick()
@@ -758,12 +761,12 @@ void TFrmVisitReport::btnEditAppointmentClick()
         stored = {qry->field("vas_description").asString(), qry->field("vas_person").asString(), moment.Date,
                   moment.Time};
     }
-    const std::optional<TAppointmentEntry> entry = EditAppointment(translatestr("Afspraak wijzigen"), stored);
-    if (!entry || !entry->Date)
-        return;
-    reportData().UpdateAppointment(*id, entry->Description, entry->Person,
-                                   AppointmentMoment(*entry->Date, entry->Time));
-    CreateAppointments();
+    const auto store = [&](const TAppointmentEntry& entry) {
+        reportData().UpdateAppointment(*id, entry.Description, entry.Person,
+                                       AppointmentMoment(*entry.Date, entry.Time));
+    };
+    if (EditAppointment(translatestr("Afspraak wijzigen"), stored, store))
+        CreateAppointments();
 }
 
 void TFrmVisitReport::btnOrderAppointmentsClick()
