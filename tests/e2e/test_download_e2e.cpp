@@ -8,6 +8,7 @@
 #include "core/sync/dm_SynchroniserD10.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
+#include "support/GlobalScope.h"
 #include "support/OfficeServerProcess.h"
 #include "support/SyncDatabase.h"
 
@@ -215,35 +216,6 @@ TEST_F(DownloadE2E, ServerErrorOnTheSecondOfThreeSetsKeepsTheFirstAndRetriesTheR
     EXPECT_EQ(data->count("select count(*) from tbl_employees"), 3);
 }
 
-namespace {
-
-// The time zone of this process while it lives: the device's clock and SQLite's local time follow it.
-class ProcessTimeZone {
-public:
-    explicit ProcessTimeZone(const std::string& zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone.c_str(), 1);
-        tzset();
-    }
-    ~ProcessTimeZone()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ProcessTimeZone(const ProcessTimeZone&) = delete;
-    ProcessTimeZone& operator=(const ProcessTimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
-
-} // namespace
-
 TEST(DownloadClocksE2E, EveryChangeAtTheOfficeArrivesWhateverTheTimeZonesAndADeviceClockAhead)
 {
     struct Case {
@@ -262,7 +234,7 @@ TEST(DownloadClocksE2E, EveryChangeAtTheOfficeArrivesWhateverTheTimeZonesAndADev
         OfficeServerProcess office(OFFICE_SERVER_EXE, officeDir.path(), true, 0, {}, {"TZ=" + c.office});
         testing_support::SyncDatabase device(office.port(), 1, 1);
         const auto synchronise = [&] {
-            const ProcessTimeZone zone(c.device);
+            const testing_support::TimeZoneScope zone(c.device);
             // The device's clock runs five minutes ahead of the office's.
             device.services.clock.current = platform::SystemClock().now().addDays(5.0 / (24 * 60));
             device.messages.clear();
@@ -284,7 +256,7 @@ TEST(DownloadClocksE2E, EveryChangeAtTheOfficeArrivesWhateverTheTimeZonesAndADev
                                             "2003 Opgeheven bv 2018-01-01"}));
         // Made at the office with its own tools, in its own time zone, after the device's download.
         const auto atTheOffice = [&](const std::string& sql) {
-            const ProcessTimeZone zone(c.office);
+            const testing_support::TimeZoneScope zone(c.office);
             platform::Connection con(officeDir.file("office.sqlite3"));
             con.open();
             con.execute(sql);

@@ -54,11 +54,11 @@ private:
 // The process's local time zone (TZ, for example "Europe/Amsterdam") while it lives.
 class TimeZoneScope {
 public:
-    explicit TimeZoneScope(const char* zone)
+    explicit TimeZoneScope(const std::string& zone)
     {
         if (const char* previous = std::getenv("TZ"))
             m_previous = previous;
-        setenv("TZ", zone, 1);
+        setenv("TZ", zone.c_str(), 1);
         tzset();
     }
     ~TimeZoneScope()
