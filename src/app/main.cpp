@@ -7,13 +7,11 @@
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/DataFolderLock.h"
 #include "gui/platform/QtServices.h"
-#include "gui/platform/ScreenStack.h"
 #include "gui/platform/TerminationSignals.h"
 #include "gui/start/LangTranslator.h"
 #include "gui/start/frm_Splash.h"
 
 #include <QApplication>
-#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -41,17 +39,7 @@ int main(int argc, char** argv)
     // Until a profile is current, screens and dialogs take the red style.
     qtplatform::applyColourStyle(qtplatform::ColourStyle::Red);
     auto* splash = new TfrmSplash([] {
-        // The main window: 600 x 800, or the available screen when that is smaller.
-        QSize size(600, 800);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableSize());
-        auto* main = new TFrmVisitReportList(nullptr, size);
-        auto* window = new qtplatform::ScreenStack();
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QStringLiteral("Bezoekverslagen"));
-        window->resize(size);
-        window->push(main);
-        window->show();
+        TFrmVisitReportList::ShowMainWindow();
         // A synchronisation runs on a worker thread behind a busy dialog over the window.
         TFrmVisitReportList::SyncThread()->setWorker(
             [](const std::function<void()>& body) { qtplatform::BusyRunner().run(body); });

@@ -94,6 +94,22 @@ TFrmVisitReportList::~TFrmVisitReportList()
         FrmVisitReportList = nullptr;
 }
 
+qtplatform::ScreenStack* TFrmVisitReportList::ShowMainWindow()
+{
+    QRect area(0, 0, 600, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen();
+        screen && !screen->availableGeometry().isEmpty())
+        area = screen->availableGeometry();
+    auto* main = new TFrmVisitReportList(nullptr, area.size());
+    auto* window = new qtplatform::ScreenStack();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Bezoekverslagen"));
+    window->setGeometry(area);
+    window->push(main);
+    window->showMaximized();
+    return window;
+}
+
 bool TFrmVisitReportList::IsPhoneLayout(bool portrait, int width, int height)
 {
     return portrait ? (width < 600 || height < 880) : (width < 880 || height < 600);

@@ -43,6 +43,11 @@ public:
     explicit TFrmVisitReportList(QWidget* parent = nullptr, std::optional<QSize> clientSize = std::nullopt);
     ~TFrmVisitReportList() override;
 
+    // The program's window as a full-screen form: it takes the whole available screen of the primary
+    // display, and the main screen on it takes the phone or tablet layout that this size calls for.
+    // Shows the window (deleted when it closes) and returns it.
+    static qtplatform::ScreenStack* ShowMainWindow();
+
     // Activation: hides the menu; the first time connects a profile; then applies the profile's style
     // and refreshes the opened report's row, or the whole list after a new report or changed settings.
     void FormActivate();
