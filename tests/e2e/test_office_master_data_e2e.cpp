@@ -143,19 +143,22 @@ TEST_F(OfficeMasterDataE2E, ReportsAndGroupsWhoseMasterDataTheOfficeRemovedStayR
         closeGroup(group, editor);
         closeEditor(editor);
     }
-    const std::string answersBefore = local("select group_concat(ves_question_id || '|' || ves_answer_id) from "
-                                            "tbl_visitreport_elements where ves_document_id = -1")
-                                          .at(0);
+    const std::string answersBefore =
+        local("select group_concat(ves_question_id || '|' || ves_answer_id) from "
+              "tbl_visitreport_elements where ves_document_id = -1")
+            .at(0);
     ASSERT_EQ(answersBefore, "1|1");
 
     // The office deletes the debtor, ends the group kind "Algemeen" and deletes the answer group of the
     // open question "Opmerkingen" (question 6, the last of "Algemeen").
-    office("delete from tbl_debtors where account_id = 1 and rel_id = 2001;"
-           "update tbl_document_group_kinds set dgk_end_date = '2021-06-01' where account_id = 1 and dgk_id = 1;"
-           "delete from tbl_answer_groups where account_id = 1 and ags_id = 5;");
+    office(
+        "delete from tbl_debtors where account_id = 1 and rel_id = 2001;"
+        "update tbl_document_group_kinds set dgk_end_date = '2021-06-01' where account_id = 1 and dgk_id = 1;"
+        "delete from tbl_answer_groups where account_id = 1 and ags_id = 5;");
     services.prompts.messages.clear();
     child<QToolButton>(main, "btnSync")->click();
-    ASSERT_TRUE(local("select rel_id from tbl_debtors where rel_id = 2001").empty()) << "the download deleted it";
+    ASSERT_TRUE(local("select rel_id from tbl_debtors where rel_id = 2001").empty())
+        << "the download deleted it";
 
     // Every report stays listed under its own number, marked, and the run names each one.
     EXPECT_EQ(listed(), Tags({-3, -2, -1}));
@@ -228,7 +231,8 @@ TEST_F(OfficeMasterDataE2E, ReportsAndGroupsWhoseMasterDataTheOfficeRemovedStayR
     const QRect doomed = rowRect(-3);
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(doomed.left() + 20, doomed.center().y()));
     QTest::qWait(150);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(doomed.left() + 20, doomed.center().y()));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
+                        QPoint(doomed.left() + 20, doomed.center().y()));
     EXPECT_EQ(services.prompts.questions, std::vector<std::string>{"Bezoekverslag verwijderen?"});
     EXPECT_EQ(listed(), Tags({-2, -1}));
     // The rebuilt list names the report that is still without its relation.
@@ -246,8 +250,9 @@ TEST_F(OfficeMasterDataE2E, ReportsAndGroupsWhoseMasterDataTheOfficeRemovedStayR
     ASSERT_EQ(sent.size(), 1u);
     const std::string serverId = sent[0].substr(0, sent[0].find('|'));
     EXPECT_EQ(sent[0], serverId + "|2001|Piet|2");
-    EXPECT_EQ(onServer("select dgs_group_kind || '|' || dgs_name from tbl_document_groups where account_id = 1 "
-                       "and dgs_document_id = " +
-                       serverId + " order by dgs_group_kind"),
-              (std::vector<std::string>{"1|Algemeen", "2|Metingen"}));
+    EXPECT_EQ(
+        onServer("select dgs_group_kind || '|' || dgs_name from tbl_document_groups where account_id = 1 "
+                 "and dgs_document_id = " +
+                 serverId + " order by dgs_group_kind"),
+        (std::vector<std::string>{"1|Algemeen", "2|Metingen"}));
 }
