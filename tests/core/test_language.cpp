@@ -138,7 +138,12 @@ const char* const kProgramKeys[] = {"Elementen",
                                     "nieuwe documenttype!",
                                     "Afspraak aanmaken",
                                     "Selecteer een afspraak om te wijzigen!",
-                                    "Afspraak wijzigen"};
+                                    "Afspraak wijzigen",
+                                    "Relatie niet gevonden",
+                                    "Documenttype niet gevonden",
+                                    "(niet gevonden)",
+                                    "Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet "
+                                    "getoond:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
@@ -163,7 +168,10 @@ const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
                                           "Afspraak aanmaken",
                                           "Selecteer een afspraak om te wijzigen!",
                                           "Afspraak wijzigen",
-                                          "Documenttype"};
+                                          "Documenttype",
+                                          "Relatie niet gevonden",
+                                          "Documenttype niet gevonden",
+                                          "(niet gevonden)"};
 
 struct LanguageModule : ::testing::Test {
     FakeServices services;
@@ -336,7 +344,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 121u);
+    EXPECT_EQ(std::size(kProgramKeys), 125u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

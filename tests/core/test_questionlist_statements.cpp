@@ -94,18 +94,21 @@ TEST_F(QuestionlistStatements, TheQuestionsAreReadInListOrderWithTheirGroupsAnsw
     EXPECT_EQ(amount.stored->answerId, std::nullopt);
 }
 
-TEST_F(QuestionlistStatements, ABuildStopsAtAnUnknownKindKeepingTheQuestionsBeforeIt)
+TEST_F(QuestionlistStatements, ABuildStopsAtAnUnknownKindOrAMissingAnswerGroupKeepingTheQuestionsBeforeIt)
 {
     struct Case {
         const char* sql;
         const char* message;
+        bool answerGroupNotFound;
     };
     // Question 105's answer group gets an unknown kind, then loses its row.
     const Case cases[] = {
         {"update tbl_answer_groups set ags_answer_component_kind='slider' where ags_id=5",
-         "Error maken lijst Error antwoord component: slider niet gevonden!"},
+         "Error maken lijst Error antwoord component: slider niet gevonden!", false},
         {"delete from tbl_answer_groups where ags_id=5",
-         "Error maken lijst Error antwoord component:  niet gevonden!"},
+         "Error maken lijst Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet getoond: "
+         "Bijzonderheden",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -116,6 +119,7 @@ TEST_F(QuestionlistStatements, ABuildStopsAtAnUnknownKindKeepingTheQuestionsBefo
             ADD_FAILURE() << "no error";
         } catch (const platform::Error& e) {
             EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(dynamic_cast<const TAnswerGroupNotFound*>(&e) != nullptr, c.answerGroupNotFound);
         }
         EXPECT_EQ(plans.size(), 4u); // questions 101 to 104
     }

@@ -480,7 +480,6 @@ TEST_F(ReportRows, AReportWhoseRowCannotBeBuiltIsLeftOutAndTheOthersAreBuilt)
         Report broken;
     };
     const Case cases[] = {
-        {"relation in no relation table", {.id = 2, .relation = 999}},
         {"unreadable plan date", {.id = 2, .plan = "garbage"}},
         {"unreadable ready date", {.id = 2, .ready = "20-06-2021"}},
     };
@@ -509,9 +508,9 @@ TEST_F(ReportRows, AReportWhoseRowCannotBeBuiltIsLeftOutAndTheOthersAreBuilt)
 
 TEST_F(ReportRows, OfSeveralFailingReportsTheFirstIsReported)
 {
-    add({.id = 1, .relation = 901});
+    add({.id = 1, .plan = "garbage-901"});
     add({.id = 2});
-    add({.id = 3, .relation = 903});
+    add({.id = 3, .plan = "garbage-903"});
     TVisitReportRows rows(data, false);
     std::vector<TVisitReportView> out;
     const std::string error = buildError(rows, out);
@@ -519,6 +518,67 @@ TEST_F(ReportRows, OfSeveralFailingReportsTheFirstIsReported)
     EXPECT_THAT(error, HasSubstr("901"));
     EXPECT_THAT(error, testing::Not(HasSubstr("903")));
     EXPECT_EQ(tags(out), (Ids{2}));
+}
+
+TEST_F(ReportRows, AReportWhoseRelationOrDocumentKindIsGoneIsListedMarkedAndNamed)
+{
+    add({.id = -3, .relation = 2001, .documentKind = 55});
+    add({.id = -2, .relation = 2001});
+    add({.id = 1});
+    add({.id = 4, .documentKind = 56, .workorder = "WO-4"});
+    TVisitReportRows rows(data, true, kAllOn);
+    std::vector<TVisitReportView> out;
+    EXPECT_EQ(buildError(rows, out), "");
+    ASSERT_EQ(tags(out), (Ids{-3, -2, 1, 4}));
+    // Each report under its own number, with what is not found instead of the missing names.
+    const TVisitReportView& gone = out[1];
+    EXPECT_EQ(gone.Text(E::number), "Nummer: (2)");
+    EXPECT_EQ(gone.Text(E::relation), "Relatie niet gevonden");
+    EXPECT_EQ(gone.Text(E::relationnumber), "Relatie: 2001");
+    EXPECT_EQ(gone.Text(E::document), "Onderhoud");
+    EXPECT_EQ(gone.Height, out[2].Height);
+    EXPECT_EQ(gone.DetailText, "2001 Relatie niet gevonden Onderhoud (2) 202124 ");
+    EXPECT_EQ(out[0].Text(E::document), "Documenttype niet gevonden");
+    EXPECT_EQ(out[0].DetailText, "2001 Relatie niet gevonden Documenttype niet gevonden (3) 202124 ");
+    EXPECT_EQ(out[3].Text(E::relation), "Bouwproject");
+    EXPECT_EQ(out[3].Text(E::document), "Documenttype niet gevonden");
+    EXPECT_EQ(out[3].DetailText, "P-100 Bouwproject Documenttype niet gevonden 4 202124 Project WO-4");
+    // Every such report is named by its id, in the list's order.
+    EXPECT_EQ(rows.NotFoundMessage(), "Bezoekverslag -3: Relatie niet gevonden (2001)\n"
+                                      "Bezoekverslag -3: Documenttype niet gevonden (55)\n"
+                                      "Bezoekverslag -2: Relatie niet gevonden (2001)\n"
+                                      "Bezoekverslag 4: Documenttype niet gevonden (56)");
+
+    // The marker shows also where the home-screen switches hide the relation; it takes its lines.
+    struct Case {
+        const char* name;
+        bool phone;
+        THomeScreenSwitches switches;
+        int height, heightWithRelation;
+    };
+    const Case cases[] = {
+        {"phone, every switch on", true, kAllOn, 192, 192},
+        {"phone, every switch off", true, kAllOff, 96, 48},
+        {"tablet, every switch on", false, kAllOn, 96, 96},
+        {"tablet, every switch off", false, kAllOff, 48, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVisitReportRows layout(data, c.phone, c.switches);
+        const auto built = build(layout);
+        ASSERT_EQ(built.size(), 4u);
+        EXPECT_TRUE(built[1].Visible(E::relation));
+        EXPECT_EQ(built[1].Text(E::relation), "Relatie niet gevonden");
+        EXPECT_EQ(built[1].Height, c.height);
+        EXPECT_EQ(built[2].Visible(E::relation), c.switches.relation);
+        EXPECT_EQ(built[2].Height, c.heightWithRelation);
+    }
+
+    // A build where every relation and kind is found names nothing.
+    fx.exec("delete from tbl_visitreport_sendque where vrs_id <> 1");
+    TVisitReportRows found(data, true);
+    build(found);
+    EXPECT_EQ(found.NotFoundMessage(), "");
 }
 
 TEST_F(ReportRows, ARelationIdInSeveralTablesIsTakenFromTheFirstOfProjectsDebtorsEmployeesProspects)
@@ -549,19 +609,6 @@ TEST_F(ReportRows, ARelationIdInSeveralTablesIsTakenFromTheFirstOfProjectsDebtor
         EXPECT_EQ(built[0].Text(E::relation), c.relation);
         EXPECT_EQ(built[0].Text(E::relationnumber), c.relationnumber);
     }
-}
-
-TEST_F(ReportRows, AMissingDocumentKindGivesAnEmptyDocumentText)
-{
-    add({.id = 1, .documentKind = 55});
-    TVisitReportRows rows(data, true, kAllOn);
-    std::vector<TVisitReportView> out;
-    EXPECT_EQ(buildError(rows, out), "");
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_TRUE(out[0].Visible(E::document));
-    EXPECT_EQ(out[0].Text(E::document), "");
-    EXPECT_EQ(out[0].Height, 192);
-    EXPECT_EQ(out[0].DetailText, "P-100 Bouwproject  1 202124 Project ");
 }
 
 TEST_F(ReportRows, UpdateItemRewritesTheChangingPartsOfARowFromTheDatabase)
@@ -597,7 +644,11 @@ TEST_F(ReportRows, UpdateItemRewritesTheChangingPartsOfARowFromTheDatabase)
         {"tablet, document kind gone", false,
          "update tbl_visitreport_sendque set vrs_state=0, vrs_document_kind=77, vrs_datetime_ready=NULL "
          "where vrs_id=-3",
-         "Bouwproject", "Project: P-100", 0xFFFFFFFF, "", "", "P-100 Bouwproject  (3) 202124 Project WO-3"},
+         "Bouwproject", "Project: P-100", 0xFFFFFFFF, "Documenttype niet gevonden", "",
+         "P-100 Bouwproject Documenttype niet gevonden (3) 202124 Project WO-3"},
+        {"phone, relation gone", true, "delete from tbl_projects where rel_id=100", "Relatie niet gevonden",
+         "Relatie: 100", 0xFFFFA500, "Onderhoud", "Einde: 20/06/2021",
+         "100 Relatie niet gevonden Onderhoud (3) 202124 WO-3"},
     };
     // Week and relation number off, so that hidden elements can be seen to stay hidden.
     const THomeScreenSwitches weekAndNumberOff{
@@ -605,6 +656,8 @@ TEST_F(ReportRows, UpdateItemRewritesTheChangingPartsOfARowFromTheDatabase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fx.exec("delete from tbl_visitreport_sendque where vrs_id=-3");
+        fx.exec("insert or ignore into tbl_projects (rel_id, rel_kind_id, cn_more_id, cn_lastname) values "
+                "(100, 1, 'P-100', 'Bouwproject')");
         add({.id = -3, .state = 1, .workorder = "WO-3"});
         TVisitReportRows rows(data, c.phone, weekAndNumberOff);
         auto built = build(rows);
@@ -639,37 +692,21 @@ TEST_F(ReportRows, UpdateItemRewritesTheChangingPartsOfARowFromTheDatabase)
     }
 }
 
-TEST_F(ReportRows, UpdateItemOfADeletedReportOrAMissingRelationRaises)
+TEST_F(ReportRows, UpdateItemOfADeletedReportRaises)
 {
     add({.id = 1});
-    struct Case {
-        const char* name;
-        const char* change;
-    };
-    const Case cases[] = {
-        {"report deleted", "delete from tbl_visitreport_sendque where vrs_id=1"},
-        {"relation deleted", "delete from tbl_projects where rel_id=100"},
-        {"relation changed to an unknown id", "update tbl_visitreport_sendque set vrs_relation=999"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fx.exec("delete from tbl_visitreport_sendque");
-        fx.exec("delete from tbl_projects");
-        add({.id = 1});
-        master.relation(1, 100, "P-100", "Bouwproject");
-        TVisitReportRows rows(data, true);
-        auto built = build(rows);
-        ASSERT_EQ(built.size(), 1u);
-        const TVisitReportView before = built[0];
-        fx.exec(c.change);
-        std::string error;
-        try {
-            rows.UpdateItem(built[0]);
-        } catch (const platform::Error& e) {
-            error = e.what();
-        }
-        EXPECT_THAT(error, StartsWith("Error in updatelist boxitem "));
-        EXPECT_EQ(built[0].Text(E::relation), before.Text(E::relation));
-        EXPECT_EQ(built[0].DetailText, before.DetailText);
+    TVisitReportRows rows(data, true);
+    auto built = build(rows);
+    ASSERT_EQ(built.size(), 1u);
+    const TVisitReportView before = built[0];
+    fx.exec("delete from tbl_visitreport_sendque where vrs_id=1");
+    std::string error;
+    try {
+        rows.UpdateItem(built[0]);
+    } catch (const platform::Error& e) {
+        error = e.what();
     }
+    EXPECT_THAT(error, StartsWith("Error in updatelist boxitem "));
+    EXPECT_EQ(built[0].Text(E::relation), before.Text(E::relation));
+    EXPECT_EQ(built[0].DetailText, before.DetailText);
 }

@@ -258,19 +258,79 @@ TEST_F(GroupEditor, FillingOrClearingTheKindComboNeverChangesTheKind)
     EXPECT_EQ(list().count(), 8);
 }
 
-TEST_F(GroupEditor, AGroupOfAKindNoLongerValidShowsNoKindUntilTheUserChoosesOne)
+TEST_F(GroupEditor, AGroupOfAnEndedOrGoneKindShowsThatKindUntilTheUserChoosesAnother)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        const char* shown;
+        std::vector<std::int64_t> questions;
+    };
+    const Case cases[] = {
+        {"ended kind", ql::kKindExpired, "Vervallen", {ql::kSafety}},
+        {"kind no longer on the device", 99, "99 (niet gevonden)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("delete from tbl_visitreport_elements");
+        storeSomeAnswers();
+        store(-4, ql::kSafety, ", ves_answer_id", ", 42");
+        db().execute("update tbl_document_groups set dgs_group_kind=" + std::to_string(c.kind) +
+                     " where dgs_id=-3");
+        // Opened and closed twice: the kind and every answer stay.
+        for (int pass = 0; pass < 2; ++pass) {
+            open();
+            ASSERT_EQ(kinds()->count(), 3);
+            EXPECT_EQ(kinds()->currentIndex(), 2);
+            EXPECT_EQ(kinds()->currentText(), c.shown);
+            EXPECT_EQ(editor->GroupKind(), c.kind);
+            EXPECT_EQ(questions(), c.questions);
+            if (!c.questions.empty()) {
+                EXPECT_TRUE(button(ql::kSafety, "Nee")->isChecked());
+            }
+            chooseKind(2); // the shown kind again is no change
+            EXPECT_EQ(groupAnswers(), 3);
+            child<QToolButton>("btnNotReady")->click();
+            ASSERT_EQ(stack.count(), 0);
+            EXPECT_EQ(groupRow().substr(0, 3), std::to_string(c.kind) + "|");
+        }
+        EXPECT_TRUE(fx.services.prompts.questions.empty());
+
+        // Another kind is a change as any other: the answers go, and the stored kind is offered no more.
+        open();
+        chooseKind(0);
+        EXPECT_EQ(groupAnswers(), 0);
+        EXPECT_EQ(editor->GroupKind(), ql::kKindGeneral);
+        EXPECT_EQ(list().count(), 8);
+        ASSERT_EQ(kinds()->count(), 2);
+        EXPECT_EQ(kinds()->currentIndex(), 0);
+        child<QToolButton>("btnNotReady")->click();
+        EXPECT_EQ(groupRow().substr(0, 3), "70|");
+    }
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+}
+
+TEST_F(GroupEditor, AQuestionWhoseAnswerGroupIsGoneEndsTheListWithAMessageAndTheGroupOpens)
 {
     storeSomeAnswers();
-    db().execute("update tbl_document_groups set dgs_group_kind=72 where dgs_id=-3");
+    db().execute("delete from tbl_answer_groups where ags_id=4"); // of question 104, the fourth
     open();
-    EXPECT_EQ(kinds()->currentIndex(), -1);
-    EXPECT_EQ(editor->QuestionlistGroupId(), 0);
-    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(stack.top(), editor);
+    EXPECT_THAT(questions(), ElementsAre(ql::kButtons, ql::kCombo, ql::kWhole));
+    EXPECT_TRUE(button(ql::kButtons, "Ja")->isChecked());
+    EXPECT_EQ(
+        fx.services.prompts.messages,
+        std::vector<std::string>{"Error maken lijst Antwoordgroep niet gevonden, deze vraag en de vragen "
+                                 "erna worden niet getoond: Temperatuur in de ruimte"});
     EXPECT_EQ(groupAnswers(), 2);
 
+    // The same after a change of kind back to this one.
+    chooseKind(1);
     chooseKind(0);
-    EXPECT_EQ(groupAnswers(), 0);
-    EXPECT_EQ(list().count(), 8);
+    EXPECT_THAT(questions(), ElementsAre(ql::kButtons, ql::kCombo, ql::kWhole));
+    EXPECT_EQ(fx.services.prompts.messages.size(), 2u);
+    EXPECT_EQ(editor->GroupKind(), ql::kKindGeneral);
+    EXPECT_EQ(kinds()->currentIndex(), 0);
 }
 
 TEST_F(GroupEditor, ClosingWritesNameKindRemarkAndTheReadyStateOfTheWayItClosed)

@@ -18,6 +18,7 @@
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -40,6 +41,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using E = TVisitReportElement;
+
+// Report 5's start date cannot be read, so that its row cannot be built.
+static const std::string kUnreadableDate =
+    "update tbl_visitreport_sendque set vrs_plan_date='garbage' where vrs_id=5;";
 
 // ---- Start-up ----
 
@@ -328,25 +333,42 @@ TEST_F(MainScreen, RowsAreInIdOrderAndColouredByStatus)
     }
 }
 
-TEST_F(MainScreen, AReportWithAMissingRelationIsLeftOutAndReportedOnce)
+TEST_F(MainScreen, AReportWithAMissingRelationIsListedMarkedAndNamedOnce)
 {
     addTestProfile();
     exec(kTestDb, reportSql(5, 999, 7, 1));
+    TFrmVisitReportList& f = start(kTablet);
+    EXPECT_EQ(tags(), Tags({-2, 1, 2, 3, 5}));
+    EXPECT_EQ(rowOf(5).Text(E::relation), "Relatie niet gevonden");
+    EXPECT_EQ(rowOf(5).Text(E::relationnumber), "Relatie: 999");
+    f.grab().save(qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) + "/main_relation_not_found.png");
+    EXPECT_EQ(services.prompts.messages,
+              std::vector<std::string>{"Bezoekverslag 5: Relatie niet gevonden (999)"});
+
+    f.screenActivated();
+    EXPECT_EQ(services.prompts.messages.size(), 1u);
+}
+
+TEST_F(MainScreen, AReportWhoseRowCannotBeBuiltIsLeftOutAndReportedOnce)
+{
+    addTestProfile();
+    exec(kTestDb, reportSql(5, 100, 7, 1) + kUnreadableDate);
     TFrmVisitReportList& f = start();
     EXPECT_EQ(tags(), Tags({-2, 1, 2, 3}));
     // The list is built by the profile switch, which wraps the error once more.
     ASSERT_EQ(services.prompts.messages.size(), 1u);
     EXPECT_THAT(services.prompts.messages[0],
                 StartsWith("Error selecting profile Error creating documentview"));
-    EXPECT_THAT(services.prompts.messages[0], HasSubstr("999"));
+    EXPECT_THAT(services.prompts.messages[0], HasSubstr("garbage"));
 
     f.screenActivated();
     EXPECT_EQ(services.prompts.messages.size(), 1u);
 }
 
-TEST_F(MainScreen, AReportWithAMissingRelationInANewProfileKeepsTheProfilesConnectionValues)
+TEST_F(MainScreen, AReportThatCannotBeListedInANewProfileKeepsTheProfilesConnectionValues)
 {
-    exec("default.sqlite3", kMasterData + reportSql(1, 100, 7, 1) + reportSql(5, 999, 7, 1));
+    exec("default.sqlite3",
+         kMasterData + reportSql(1, 100, 7, 1) + reportSql(5, 100, 7, 1) + kUnreadableDate);
     services.modal.scripts.push_back(createProfileScript());
     start();
     ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
@@ -368,7 +390,7 @@ TEST_F(MainScreen, AFailingRebuildAfterANewReportIsReportedOnce)
     TFrmVisitReportList& f = start();
     ASSERT_TRUE(services.prompts.messages.empty());
 
-    exec(kTestDb, reportSql(5, 999, 7, 1) + reportSql(6, 100, 7, 1));
+    exec(kTestDb, reportSql(5, 100, 7, 1) + kUnreadableDate + reportSql(6, 100, 7, 1));
     f.setNewDocument(true);
     f.screenActivated();
     EXPECT_EQ(tags(), Tags({-2, 1, 2, 3, 6}));

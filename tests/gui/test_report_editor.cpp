@@ -285,7 +285,7 @@ TEST_F(ReportEditor, OnlyAReportMadeOnTheDeviceOffersTheChangeButtons)
     }
 }
 
-TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationAnEmptyField)
+TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationItsIdAsNotFound)
 {
     struct Case {
         std::int64_t relation;
@@ -296,7 +296,7 @@ TEST_F(ReportEditor, TheRelationFieldShowsEachKindAndAnUnknownRelationAnEmptyFie
         {100, "P-100 Bouwproject", "Project:"},
         {200, "D-200 Jansen BV", "Debiteur:"},
         {300, "M-300 Piet  Vries", "Medewerker:"},
-        {999, "", "Relatie:"},
+        {999, "999 (niet gevonden)", "Relatie:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.relation);
@@ -495,6 +495,26 @@ TEST_F(ReportEditor, ClosingTheProgramSavesTheEditorAndStaysOpenWhenThatFails)
 }
 
 // ---- Relation and document type ----
+
+TEST_F(ReportEditor, AGoneDocumentKindOrRelationShowsItsIdAndAnotherRelationMayBeChosen)
+{
+    fx.exec("update tbl_visitreport_sendque set vrs_document_kind=55 where vrs_id=-1");
+    open(-1);
+    EXPECT_EQ(textOf("edtDocument"), "55 (niet gevonden)");
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_document_kind"), "55");
+
+    fx.exec("update tbl_visitreport_sendque set vrs_relation=2001, vrs_document_kind=7 where vrs_id=-1");
+    open(-1);
+    EXPECT_EQ(textOf("edtRelation"), "2001 (niet gevonden)");
+    EXPECT_EQ(textOf("lbRelation"), "Relatie:");
+    EXPECT_FALSE(widget("btnEditRelation")->isHidden());
+    pickRelation(200, 11);
+    press("btnEditRelation");
+    EXPECT_EQ(textOf("edtRelation"), "D-200 Jansen BV");
+    EXPECT_EQ(textOf("lbRelation"), "Debiteur:");
+    EXPECT_EQ(column(-1, "vrs_relation"), "200");
+}
 
 TEST_F(ReportEditor, AChosenRelationIsShownAndStoredAtOnce)
 {

@@ -149,6 +149,14 @@ constexpr Row kRows[] = {
     // The key ends with a blank, so the message prefix without it is not found and stays Dutch.
     {"Fout bij terugsturen data ",              no,            "Erreur lors du renvoi des données ",     no},
 
+    // Reports and groups whose master data the office removed or ended.
+    {"Relatie niet gevonden",                   no,            "Relation introuvable",                   no},
+    {"Documenttype niet gevonden",              no,            "Type de document introuvable",           no},
+    {"(niet gevonden)",                         no,            "(introuvable)",                          no},
+    {"Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet getoond:",
+                                                no,            "Groupe de réponses introuvable, cette question et les suivantes ne sont pas affichées:",
+                                                                                                         no},
+
     // Descriptions of the home-screen switches in tbl_homescreen_settings. "Documenttype" is also a
     // sort caption that stays Dutch in English, so it has no "en" row.
     {"Relatienaam",                             no,            "Nom de la relation",                     "Relation name"},

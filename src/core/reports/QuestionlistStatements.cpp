@@ -1,5 +1,6 @@
 #include "core/reports/QuestionlistStatements.h"
 
+#include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "core/reports/dm_Data.h"
@@ -67,6 +68,8 @@ void TQuestionlistStatements::ReadQuestions(std::int64_t questionGroupId, std::v
         for (questions.first(); !questions.eof(); questions.next())
             out.push_back(readQuestion());
         tx.commit();
+    } catch (const TAnswerGroupNotFound& e) {
+        throw TAnswerGroupNotFound(std::string("Error maken lijst ") + e.what());
     } catch (const std::exception& e) {
         throw platform::Error(std::string("Error maken lijst ") + e.what());
     }
@@ -81,16 +84,18 @@ TQuestionPlan TQuestionlistStatements::readQuestion()
     lookupAnswerGroup(questions.field(Fields.QuestionAnswerGroupIdField).asInteger());
 
     const platform::Query& group = *AnswerGroups;
-    if (!group.eof()) {
-        plan.group.id = group.field(Fields.AnswerGroupsIdField).asInteger();
-        plan.group.kind = group.field(Fields.AnswerGroupsComponentTypeField).asString();
-        plan.group.minimum = optionalFloat(group, Fields.AnswerGroupsMinField);
-        plan.group.maximum = optionalFloat(group, Fields.AnswerGroupsMaxField);
-        plan.group.start = optionalFloat(group, Fields.AnswerGroupsStartValueField);
-        plan.group.increment = optionalFloat(group, Fields.AnswerGroupsIncrementValueField);
-        plan.group.valueType = group.field(Fields.AnswerGroupsValueTypeField).asString();
-        plan.group.decimals = optionalInteger(group, Fields.AnswerGroupsDecimalsField);
-    }
+    if (group.eof())
+        throw TAnswerGroupNotFound(
+            translatestr("Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet getoond:") +
+            " " + questions.field(Fields.QuestionCaptionField).asString());
+    plan.group.id = group.field(Fields.AnswerGroupsIdField).asInteger();
+    plan.group.kind = group.field(Fields.AnswerGroupsComponentTypeField).asString();
+    plan.group.minimum = optionalFloat(group, Fields.AnswerGroupsMinField);
+    plan.group.maximum = optionalFloat(group, Fields.AnswerGroupsMaxField);
+    plan.group.start = optionalFloat(group, Fields.AnswerGroupsStartValueField);
+    plan.group.increment = optionalFloat(group, Fields.AnswerGroupsIncrementValueField);
+    plan.group.valueType = group.field(Fields.AnswerGroupsValueTypeField).asString();
+    plan.group.decimals = optionalInteger(group, Fields.AnswerGroupsDecimalsField);
     plan.control = questionlist::RequireControlForKind(plan.group.kind);
     if (plan.control == questionlist::AnswerControl::Choice)
         plan.answers = readAnswers(plan.group.id);

@@ -9,6 +9,7 @@
 // Clearing an answer keeps an amount on the row (its answer columns become NULL); a row left with neither
 // answer nor amount is deleted.
 #include "core/platform/Database.h"
+#include "core/platform/Errors.h"
 #include "core/screens/QuestionlistRules.h"
 
 #include <cstdint>
@@ -72,7 +73,7 @@ struct TStoredElement {
 
 struct TAnswerGroupRow {
     std::int64_t id = 0;
-    std::string kind; // empty when the answer group row is missing
+    std::string kind; // the kind text that selects the answer control
     std::optional<double> minimum, maximum, start, increment;
     std::string valueType;
     std::optional<std::int64_t> decimals;
@@ -95,6 +96,13 @@ struct TQuestionPlan {
     TAnswerGroupRow group;
     std::vector<TAnswerRow> answers; // choice questions only
     std::optional<TStoredElement> stored;
+};
+
+// A question whose answer group is not on the device (the office removed it). The message names the
+// question; the list ends before it.
+class TAnswerGroupNotFound : public platform::Error {
+public:
+    using platform::Error::Error;
 };
 
 // What an answer control writes into the answer columns.
@@ -126,7 +134,8 @@ public:
     // Reads the questions of a question list with their answer groups, answers and stored rows, inside one
     // transaction, appending one plan per question in the list's order. A failure raises
     // "Error maken lijst " followed by its message (an unknown answer-control kind among them); the plans
-    // of the questions before it stay in out.
+    // of the questions before it stay in out. A question whose answer group is not found raises
+    // TAnswerGroupNotFound with a message that names the question.
     void ReadQuestions(std::int64_t questionGroupId, std::vector<TQuestionPlan>& out);
 
     // The question's stored answer row, or nothing.

@@ -1,6 +1,7 @@
 #include "core/screens/VisitReportLayout.h"
 
 #include "core/data/CommonFunctions.h"
+#include "core/language/dm_Language.h"
 
 #include <algorithm>
 
@@ -19,6 +20,11 @@ std::string RelationFieldText(std::int64_t relationKind, const std::string& numb
     if (relationKind == 13)
         return number + " " + firstName + " " + prefix + " " + lastName;
     return number + " " + lastName;
+}
+
+std::string NotFoundFieldText(std::int64_t id)
+{
+    return std::to_string(id) + " " + translatestr("(niet gevonden)");
 }
 
 int AppointmentRowHeight(const std::string& description)

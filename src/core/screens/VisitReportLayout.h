@@ -18,6 +18,10 @@ std::string RelationFieldText(std::int64_t relationKind, const std::string& numb
                               const std::string& firstName, const std::string& prefix,
                               const std::string& lastName);
 
+// The relation or document-type field of a relation or document kind that is not on the device: the stored
+// id and the translated "(niet gevonden)", as "2001 (niet gevonden)".
+std::string NotFoundFieldText(std::int64_t id);
+
 // The height of an appointment row from the lines of its description (its line breaks, not its wrapping
 // on screen; a final line break starts no line): 0 or 1 line 48, 2 lines 60, 3 or more 90.
 int AppointmentRowHeight(const std::string& description);

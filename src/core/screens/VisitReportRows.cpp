@@ -50,10 +50,11 @@ std::string dateText(const platform::Query& q, const char* name)
     return UTCStringToDateTimeString(text(q, name));
 }
 
+// A document kind that is no longer in the master data is shown as not found.
 std::string documentDescription(const platform::Query& DocumentKind)
 {
-    // A document kind that is no longer in the master data reads as an empty description.
-    return DocumentKind.eof() ? std::string() : text(DocumentKind, "adk_description");
+    return DocumentKind.eof() ? translatestr("Documenttype niet gevonden")
+                              : text(DocumentKind, "adk_description");
 }
 
 // The rows of one lookup table that the reports refer to, read with one select for a whole build.
@@ -229,18 +230,24 @@ const std::string& TVisitReportRows::RelationKindDescription(std::int64_t kind)
     return it->second;
 }
 
-std::string TVisitReportRows::RelationName(const platform::Query& Relation) const
+std::string TVisitReportRows::RelationName(const platform::Query* Relation) const
 {
-    if (Relation.field("rel_kind_id").asInteger() == kEmployeeKind)
-        return text(Relation, "cn_firstname") + " " + text(Relation, "pe_voorvoegsels") + " " +
-               text(Relation, "cn_lastname");
-    return text(Relation, "cn_lastname");
+    if (!Relation)
+        return translatestr("Relatie niet gevonden");
+    if (Relation->field("rel_kind_id").asInteger() == kEmployeeKind)
+        return text(*Relation, "cn_firstname") + " " + text(*Relation, "pe_voorvoegsels") + " " +
+               text(*Relation, "cn_lastname");
+    return text(*Relation, "cn_lastname");
 }
 
-std::string TVisitReportRows::RelationNumber(const platform::Query& Relation)
+std::string TVisitReportRows::RelationNumber(const platform::Query& VisitReports,
+                                             const platform::Query* Relation)
 {
-    return RelationKindDescription(Relation.field("rel_kind_id").asInteger()) + ": " +
-           text(Relation, "cn_more_id");
+    // A relation that is not found has no kind and no number of its own: the stored id stands in.
+    if (!Relation)
+        return translatestr("Relatie:") + " " + text(VisitReports, "vrs_relation");
+    return RelationKindDescription(Relation->field("rel_kind_id").asInteger()) + ": " +
+           text(*Relation, "cn_more_id");
 }
 
 std::string TVisitReportRows::FinishDate(const platform::Query& VisitReports) const
@@ -249,18 +256,22 @@ std::string TVisitReportRows::FinishDate(const platform::Query& VisitReports) co
     return fPhone ? translatestr("Einde:") + " " + date : date;
 }
 
-std::string TVisitReportRows::SearchText(const platform::Query& VisitReports, const platform::Query& Relation,
+std::string TVisitReportRows::SearchText(const platform::Query& VisitReports, const platform::Query* Relation,
                                          const platform::Query& DocumentKind)
 {
     const std::string idText = ReportIdText(VisitReports.field("vrs_id").asInteger());
-    const std::int64_t kind = Relation.field("rel_kind_id").asInteger();
+    if (!Relation)
+        return joined({text(VisitReports, "vrs_relation"), RelationName(nullptr),
+                       documentDescription(DocumentKind), idText, text(VisitReports, "vrs_week"),
+                       text(VisitReports, "vrs_workorder_id")});
+    const std::int64_t kind = Relation->field("rel_kind_id").asInteger();
     if (kind == kEmployeeKind)
-        return joined({text(Relation, "cn_more_id"), text(Relation, "cn_firstname"),
-                       text(Relation, "cn_searchname"), text(Relation, "cn_lastname"),
-                       text(Relation, "pe_voorvoegsels"), documentDescription(DocumentKind), idText,
+        return joined({text(*Relation, "cn_more_id"), text(*Relation, "cn_firstname"),
+                       text(*Relation, "cn_searchname"), text(*Relation, "cn_lastname"),
+                       text(*Relation, "pe_voorvoegsels"), documentDescription(DocumentKind), idText,
                        text(VisitReports, "vrs_week"), RelationKindDescription(kind),
                        text(VisitReports, "vrs_workorder_id")});
-    return joined({text(Relation, "cn_more_id"), text(Relation, "cn_lastname"),
+    return joined({text(*Relation, "cn_more_id"), text(*Relation, "cn_lastname"),
                    documentDescription(DocumentKind), idText, text(VisitReports, "vrs_week"),
                    RelationKindDescription(kind), text(VisitReports, "vrs_workorder_id")});
 }
@@ -270,9 +281,8 @@ int TVisitReportRows::CreateVisitReportItem(TVisitReportView& listItem, const pl
                                             const platform::Query& DocumentKind)
 {
     const std::int64_t id = VisitReports.field("vrs_id").asInteger();
-    if (!Relation)
-        throw platform::Error("Relatie " + text(VisitReports, "vrs_relation") + " van verslag " +
-                              ReportIdText(id) + " niet gevonden");
+    // A report whose relation is not found shows so, whatever the switch of the relation name says.
+    const bool showRelation = m_switches.relation || !Relation;
     int lines = 0;
     listItem.SetText(E::number, translatestr("Nummer:") +
                                     (id >= 0 ? " " + std::to_string(id) : " (" + absText(id) + ")"));
@@ -300,14 +310,14 @@ int TVisitReportRows::CreateVisitReportItem(TVisitReportView& listItem, const pl
         } else {
             listItem.Hide(E::document);
         }
-        if (sw.relation) {
+        if (showRelation) {
             lines += 2;
-            listItem.SetText(E::relation, RelationName(*Relation));
+            listItem.SetText(E::relation, RelationName(Relation));
         } else {
             listItem.Hide(E::relation);
         }
         if (sw.relationnumber) {
-            listItem.SetText(E::relationnumber, RelationNumber(*Relation));
+            listItem.SetText(E::relationnumber, RelationNumber(VisitReports, Relation));
             ++lines;
         } else {
             listItem.Hide(E::relationnumber);
@@ -336,16 +346,16 @@ int TVisitReportRows::CreateVisitReportItem(TVisitReportView& listItem, const pl
     } else {
         listItem.Hide(E::laydocfinishdate);
     }
-    if (sw.relation) {
+    if (showRelation) {
         ++lines;
-        listItem.SetText(E::relation, RelationName(*Relation));
+        listItem.SetText(E::relation, RelationName(Relation));
     } else {
         listItem.Hide(E::relation);
     }
     if (sw.relationnumber || sw.week) {
         ++lines;
         if (sw.relationnumber)
-            listItem.SetText(E::relationnumber, RelationNumber(*Relation));
+            listItem.SetText(E::relationnumber, RelationNumber(VisitReports, Relation));
         else
             listItem.Hide(E::relationnumber);
         if (sw.week)
@@ -379,12 +389,15 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
                 Relation = FindRelation(relationId);
             const platform::Query& DocumentKind =
                 FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
-            if (Relation)
-                row.DetailText = SearchText(*VisitReports, *Relation, DocumentKind);
+            row.DetailText = SearchText(*VisitReports, Relation, DocumentKind);
             row.StyleLookup = StyleName();
             const int lines = CreateVisitReportItem(row, *VisitReports, Relation, DocumentKind);
             row.Height = std::max(lines * 24 + 24, 48);
             rows.push_back(std::move(row));
+            NoteNotFound(id, Relation ? std::nullopt : std::optional<std::int64_t>(relationId),
+                         DocumentKind.eof() ? std::optional<std::int64_t>(
+                                                  VisitReports->field("vrs_document_kind").asInteger())
+                                            : std::nullopt);
         } catch (const std::exception& e) {
             if (firstError.empty())
                 firstError = translatestr("Error creating documentview") + " " + e.what();
@@ -397,6 +410,26 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
         throw platform::Error(firstError);
 }
 
+void TVisitReportRows::NoteNotFound(std::int64_t id, std::optional<std::int64_t> relation,
+                                    std::optional<std::int64_t> documentKind)
+{
+    const std::string report = translatestr("Bezoekverslag") + " " + std::to_string(id) + ": ";
+    if (relation)
+        m_notFound.push_back(report + translatestr("Relatie niet gevonden") + " (" +
+                             std::to_string(*relation) + ")");
+    if (documentKind)
+        m_notFound.push_back(report + translatestr("Documenttype niet gevonden") + " (" +
+                             std::to_string(*documentKind) + ")");
+}
+
+std::string TVisitReportRows::NotFoundMessage() const
+{
+    std::string message;
+    for (const std::string& line : m_notFound)
+        message += (message.empty() ? "" : "\n") + line;
+    return message;
+}
+
 void TVisitReportRows::UpdateItem(TVisitReportView& openedItem)
 {
     try {
@@ -405,14 +438,12 @@ void TVisitReportRows::UpdateItem(TVisitReportView& openedItem)
         if (VisitReports->eof())
             throw platform::Error("Verslag " + ReportIdText(id) + " niet gevonden");
         const platform::Query* Relation = FindRelation(VisitReports->field("vrs_relation").asInteger());
-        if (!Relation)
-            throw platform::Error("Relatie " + text(*VisitReports, "vrs_relation") + " niet gevonden");
         const platform::Query& DocumentKind =
             FindDocumentKind(VisitReports->field("vrs_document_kind").asInteger());
         // The search text is made as the full build makes it, so that a search finds the row as before.
-        openedItem.DetailText = SearchText(*VisitReports, *Relation, DocumentKind);
-        openedItem.SetText(E::relation, RelationName(*Relation));
-        openedItem.SetText(E::relationnumber, RelationNumber(*Relation));
+        openedItem.DetailText = SearchText(*VisitReports, Relation, DocumentKind);
+        openedItem.SetText(E::relation, RelationName(Relation));
+        openedItem.SetText(E::relationnumber, RelationNumber(*VisitReports, Relation));
         openedItem.setStatus(static_cast<int>(VisitReports->field("vrs_state").asInteger()));
         openedItem.SetText(E::document, documentDescription(DocumentKind));
         openedItem.SetText(E::finishdate, FinishDate(*VisitReports));

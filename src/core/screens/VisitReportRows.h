@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,14 +94,21 @@ public:
     // Progress of a build, once per report: the message ("Verslag: 12"), rows done and the report count.
     using Progress = std::function<void(const std::string& message, int done, int total)>;
 
-    // Builds one row per report in the given order and appends it to rows. A report whose row cannot
-    // be built (its relation is missing, a date cannot be read) is left out and the rows after it are
-    // still built; the first such error is raised at the end as "Error creating documentview <cause>".
+    // Builds one row per report in the given order and appends it to rows. A report whose relation or
+    // document kind is no longer on the device is listed all the same, marked "Relatie niet gevonden" or
+    // "Documenttype niet gevonden" (see NotFoundMessage). A report whose row cannot be built (a date
+    // cannot be read) is left out and the rows after it are still built; the first such error is raised
+    // at the end as "Error creating documentview <cause>".
     void BuildAll(const std::string& order, const std::string& ascDesc, std::vector<TVisitReportView>& rows,
                   const Progress& progress = {});
+    // After BuildAll: one line per listed report whose relation or document kind was not found, naming the
+    // report by its id ("Bezoekverslag -2: Relatie niet gevonden (2001)"); empty when every one was found.
+    std::string NotFoundMessage() const;
 
-    // Fills one row from a report query on its current row, its relation (null when none was found)
-    // and its document kind; returns the number of visible text lines less one.
+    // Fills one row from a report query on its current row, its relation and its document kind (an empty
+    // query when it is not found); returns the number of visible text lines less one. A relation that is
+    // not found (null) shows "Relatie niet gevonden" in the relation element, also where the home-screen
+    // switch hides the relation name, and "Relatie: <stored id>" as the relation number.
     int CreateVisitReportItem(TVisitReportView& listItem, const platform::Query& VisitReports,
                               const platform::Query* Relation, const platform::Query& DocumentKind);
 
@@ -110,8 +118,9 @@ public:
     // "Error in updatelist boxitem <cause>".
     void UpdateItem(TVisitReportView& openedItem);
 
-    // The search text of a report row as the full build makes it.
-    std::string SearchText(const platform::Query& VisitReports, const platform::Query& Relation,
+    // The search text of a report row as the full build makes it; for a relation that is not found (null)
+    // the stored relation id and "Relatie niet gevonden" stand for the relation's number and name.
+    std::string SearchText(const platform::Query& VisitReports, const platform::Query* Relation,
                            const platform::Query& DocumentKind);
 
     // The relation with this id from projects, debtors, employees, prospects (first that has it); null
@@ -122,8 +131,10 @@ public:
     const std::string& RelationKindDescription(std::int64_t kind);
 
 private:
-    std::string RelationName(const platform::Query& Relation) const;
-    std::string RelationNumber(const platform::Query& Relation);
+    std::string RelationName(const platform::Query* Relation) const;
+    std::string RelationNumber(const platform::Query& VisitReports, const platform::Query* Relation);
+    void NoteNotFound(std::int64_t id, std::optional<std::int64_t> relation,
+                      std::optional<std::int64_t> documentKind);
     std::string FinishDate(const platform::Query& VisitReports) const;
 
     TdmData& m_data;
@@ -132,6 +143,7 @@ private:
     std::vector<std::unique_ptr<platform::Query>> m_relationQueries;
     std::map<std::int64_t, std::unique_ptr<platform::Query>> m_documentKinds;
     std::map<std::int64_t, std::string> m_kindDescriptions;
+    std::vector<std::string> m_notFound;
 };
 
 // "(3)" for a negative id, else the id as text.

@@ -351,21 +351,28 @@ void TFrmVisitReportList::CreateMainList()
         fModel->clear();
         return;
     }
-    const platform::ActivityScope activity(translatestr("Hoofdlijst"));
-    platform::Activity& progress = platform::activity();
-    std::vector<TVisitReportView> rows;
-    try {
-        TVisitReportRows builder(*dmData, fPhone);
-        builder.BuildAll(fMainOrder, fAscDesc, rows,
-                         [&progress](const std::string& message, int done, int total) {
-                             progress.progress(message, done, total);
-                         });
-    } catch (...) {
-        // The rows that could be built are still listed.
+    std::string notFound;
+    {
+        const platform::ActivityScope activity(translatestr("Hoofdlijst"));
+        platform::Activity& progress = platform::activity();
+        std::vector<TVisitReportView> rows;
+        try {
+            TVisitReportRows builder(*dmData, fPhone);
+            builder.BuildAll(fMainOrder, fAscDesc, rows,
+                             [&progress](const std::string& message, int done, int total) {
+                                 progress.progress(message, done, total);
+                             });
+            notFound = builder.NotFoundMessage();
+        } catch (...) {
+            // The rows that could be built are still listed.
+            fModel->setRows(std::move(rows));
+            throw;
+        }
         fModel->setRows(std::move(rows));
-        throw;
     }
-    fModel->setRows(std::move(rows));
+    // The reports whose relation or document kind is no longer on the device are listed, and named here.
+    if (!notFound.empty())
+        platform::prompts().showMessage(notFound);
 }
 
 void TFrmVisitReportList::UpdateListBoxItem(std::int64_t id)

@@ -3,6 +3,7 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
 #include "core/reports/dm_Data.h"
+#include "core/screens/VisitReportLayout.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/Icons.h"
@@ -110,7 +111,7 @@ void TfrmGroup::FillGroupKinds(std::int64_t documentKindId)
         combo->addItem(toQString(kinds->field("dgk_name").asString()),
                        QVariant::fromValue<qlonglong>(kinds->field("dgk_id").asInteger()));
     combo->setCurrentIndex(-1);
-    m_kindIndex = -1;
+    m_kindIndex = m_storedKindIndex = -1;
 }
 
 // ---- Loading ----
@@ -141,13 +142,25 @@ void TfrmGroup::LoadGeneral()
         if (combo->itemData(i).toLongLong() == fGroupKind)
             match = i;
     }
-    {
-        const QSignalBlocker block(combo);
-        combo->setCurrentIndex(match);
+    const QSignalBlocker block(combo);
+    if (match < 0) {
+        // A kind that the office ended (or removed) is not offered, but it is still the group's kind: it is
+        // shown as the current choice, with its questions and the stored answers.
+        combo->addItem(toQString(StoredKindName(fGroupKind)), QVariant::fromValue<qlonglong>(fGroupKind));
+        match = combo->count() - 1;
+        m_storedKindIndex = match;
     }
+    combo->setCurrentIndex(match);
     m_kindIndex = match;
-    if (match >= 0)
-        SetGroupKind(fGroupKind);
+    SetGroupKind(fGroupKind);
+}
+
+std::string TfrmGroup::StoredKindName(std::int64_t kind)
+{
+    auto row = dmData->LoadGroupKind(kind);
+    if (row->eof())
+        return NotFoundFieldText(kind);
+    return row->field("dgk_name").asString();
 }
 
 void TfrmGroup::cbGroupKindsChange(int index)
@@ -160,7 +173,7 @@ void TfrmGroup::cbGroupKindsChange(int index)
         SetGroupKind(kind);
     } catch (...) {
         if (fGroupKind == kind) {
-            m_kindIndex = index; // the kind changed; only its questions could not all be shown
+            kindChanged(index); // the kind changed; only its questions could not all be shown
         } else {
             // The kind stays as it was, with its questions and answers: the combo shows it again.
             const QSignalBlocker block(ui->cbGroupKinds);
@@ -168,7 +181,22 @@ void TfrmGroup::cbGroupKindsChange(int index)
         }
         throw;
     }
+    kindChanged(index);
+}
+
+void TfrmGroup::kindChanged(int index)
+{
     m_kindIndex = index;
+    // A stored kind that is no longer offered cannot be chosen again once another took its place.
+    if (m_storedKindIndex >= 0 && m_storedKindIndex != index) {
+        QComboBox* combo = ui->cbGroupKinds;
+        const QSignalBlocker block(combo);
+        combo->removeItem(m_storedKindIndex);
+        if (m_kindIndex > m_storedKindIndex)
+            --m_kindIndex;
+        combo->setCurrentIndex(m_kindIndex);
+        m_storedKindIndex = -1;
+    }
 }
 
 void TfrmGroup::SetGroupKind(std::int64_t value)
@@ -199,7 +227,12 @@ void TfrmGroup::LoadQuestionList()
     list->setQuestionGroupId(fQuestionlistGroupId);
     list->setMaxHeight(static_cast<float>(height()));
     list->setMaxWidth(static_cast<float>(width()));
-    list->CreateItems();
+    try {
+        list->CreateItems();
+    } catch (const TAnswerGroupNotFound& e) {
+        // The questions before it are listed and the group opens with them.
+        platform::prompts().showMessage(e.what());
+    }
 }
 
 // ---- Closing ----

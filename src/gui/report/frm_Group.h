@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class TfrmGroup;
@@ -58,7 +59,10 @@ public:
     // id), selecting none.
     void FillGroupKinds(std::int64_t documentKindId);
     // Reads the group and builds its question list; the load's own choice of the stored kind only records
-    // it.
+    // it. A stored kind that is not offered (ended, or no longer on the device) is added to the combo as
+    // the current choice, with its questions, until the user chooses another. A question whose answer
+    // group is not found ends the list with a message that names it, and the group opens with the questions
+    // before it.
     void LoadGroup();
     void LoadGeneral();
     void LoadQuestionList();
@@ -88,6 +92,10 @@ private:
     void FormCreate();
     // A kind chosen by the user in the combo.
     void cbGroupKindsChange(int index);
+    // The combo's item of the kind now in use; the stored kind's own item goes when it is not that one.
+    void kindChanged(int index);
+    // The name of the group's stored kind, or its id marked "(niet gevonden)" when the device lacks it.
+    static std::string StoredKindName(std::int64_t kind);
     void memRemarksEnter();
     void memRemarksExit();
     // The keyboard came up: a focused remarks memo is sized to the room above it.
@@ -105,5 +113,6 @@ private:
     bool fStartUp = true;
     bool fInitialEnter = false;
     bool fClosed = false;
-    int m_kindIndex = -1; // the combo item of the kind in use
+    int m_kindIndex = -1;       // the combo item of the kind in use
+    int m_storedKindIndex = -1; // the item added for a stored kind that is not offered
 };

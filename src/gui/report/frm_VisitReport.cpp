@@ -194,7 +194,9 @@ void TFrmVisitReport::SetDocumentKind(std::int64_t value)
 {
     fDocumentKind = value;
     auto qry = reportData().LoadDocumentKind(value);
-    ui->edtDocument->setText(qry->eof() ? QString() : toQString(qry->field("adk_description").asString()));
+    // A kind that is no longer on the device shows its stored id, marked as not found.
+    ui->edtDocument->setText(
+        toQString(qry->eof() ? NotFoundFieldText(value) : qry->field("adk_description").asString()));
 }
 
 void TFrmVisitReport::SetRelation(std::int64_t value)
@@ -202,8 +204,9 @@ void TFrmVisitReport::SetRelation(std::int64_t value)
     fRelation = value;
     auto qry = reportData().LoadRelation(value);
     if (!qry || qry->eof()) {
-        // No relation table holds it: the id is kept and written back by saving.
-        ui->edtRelation->clear();
+        // No relation table holds it: the field shows the stored id, marked as not found; the id is kept
+        // and written back by saving, until another relation is chosen.
+        ui->edtRelation->setText(toQString(NotFoundFieldText(value)));
         ui->lbRelation->setText(toQString(translatestr("Relatie:")));
         return;
     }

@@ -64,11 +64,12 @@ public:
     // Stores the id and sets the title.
     void SetDocumentId(std::int64_t value);
     std::int64_t DocumentKind() const { return fDocumentKind; }
-    // Stores the kind and shows its description.
+    // Stores the kind and shows its description; a kind that is not on the device shows its id marked
+    // "(niet gevonden)".
     void SetDocumentKind(std::int64_t value);
     std::int64_t Relation() const { return fRelation; }
-    // Stores the relation and shows it with its kind; a relation that no relation table holds shows
-    // empty text under the label "Relatie:".
+    // Stores the relation and shows it with its kind; a relation that no relation table holds shows its
+    // id marked "(niet gevonden)" under the label "Relatie:".
     void SetRelation(std::int64_t value);
     bool Phone() const { return fPhone; }
     // Stores the layout and wires the signature images: on a phone they open the signature form.
