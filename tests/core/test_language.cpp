@@ -142,8 +142,7 @@ const char* const kProgramKeys[] = {"Elementen",
                                     "Relatie niet gevonden",
                                     "Documenttype niet gevonden",
                                     "(niet gevonden)",
-                                    "Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet "
-                                    "getoond:"};
+                                    "Antwoordgroep niet gevonden, deze vraag wordt niet getoond:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",

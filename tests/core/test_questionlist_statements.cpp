@@ -94,21 +94,20 @@ TEST_F(QuestionlistStatements, TheQuestionsAreReadInListOrderWithTheirGroupsAnsw
     EXPECT_EQ(amount.stored->answerId, std::nullopt);
 }
 
-TEST_F(QuestionlistStatements, ABuildStopsAtAnUnknownKindOrAMissingAnswerGroupKeepingTheQuestionsBeforeIt)
+TEST_F(QuestionlistStatements, ABuildStopsAtAnUnknownKindAndLeavesOutAQuestionWhoseAnswerGroupIsMissing)
 {
     struct Case {
         const char* sql;
         const char* message;
         bool answerGroupNotFound;
+        std::size_t plans;
     };
     // Question 105's answer group gets an unknown kind, then loses its row.
     const Case cases[] = {
         {"update tbl_answer_groups set ags_answer_component_kind='slider' where ags_id=5",
-         "Error maken lijst Error antwoord component: slider niet gevonden!", false},
+         "Error maken lijst Error antwoord component: slider niet gevonden!", false, 4},
         {"delete from tbl_answer_groups where ags_id=5",
-         "Error maken lijst Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet getoond: "
-         "Bijzonderheden",
-         true},
+         "Antwoordgroep niet gevonden, deze vraag wordt niet getoond: Bijzonderheden", true, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -121,7 +120,10 @@ TEST_F(QuestionlistStatements, ABuildStopsAtAnUnknownKindOrAMissingAnswerGroupKe
             EXPECT_STREQ(e.what(), c.message);
             EXPECT_EQ(dynamic_cast<const TAnswerGroupNotFound*>(&e) != nullptr, c.answerGroupNotFound);
         }
-        EXPECT_EQ(plans.size(), 4u); // questions 101 to 104
+        // The questions before it; with a missing answer group also those after it.
+        EXPECT_EQ(plans.size(), c.plans);
+        for (const TQuestionPlan& plan : plans)
+            EXPECT_NE(plan.questionId, ql::kOpen);
     }
 }
 

@@ -2,8 +2,8 @@
 // office-server process whose rows are changed as the office changes them (in its own tables, so that the
 // next download carries the change): the reports of a deleted relation stay listed, marked and named,
 // and can be found, opened, given another relation, finished, sent and deleted; a group of an ended kind
-// keeps that kind with its questions and answers; a question whose answer group is gone ends the list with
-// a message, and the group opens.
+// keeps that kind with its questions and answers; a question whose answer group is gone is left out with
+// a message, and the group opens with the others.
 #include "core/platform/Database.h"
 #include "core/platform/Services.h"
 #include "e2e/MainSyncE2E.h"
@@ -25,8 +25,6 @@ namespace {
 struct OfficeMasterDataE2E : MainSyncE2E {
     // Changes the office's own rows while it runs, as the office does.
     void office(const std::string& sql) { platform::runScript(serverDir.file("office.sqlite3"), sql); }
-
-    QString screenshotDir() const { return qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()); }
 
     // The row of a report as the list shows it (after the search).
     QRect rowRect(std::int64_t tag)
@@ -170,7 +168,6 @@ TEST_F(OfficeMasterDataE2E, ReportsAndGroupsWhoseMasterDataTheOfficeRemovedStayR
     EXPECT_EQ(row.Text(TVisitReportElement::number), "Nummer: (2)");
     EXPECT_EQ(row.Text(TVisitReportElement::relation), "Relatie niet gevonden");
     EXPECT_EQ(row.Text(TVisitReportElement::relationnumber), "Relatie: 2001");
-    stack->grab().save(screenshotDir() + "/master_data_list.png");
 
     // Found by the search box.
     search("niet gevonden");
@@ -185,20 +182,18 @@ TEST_F(OfficeMasterDataE2E, ReportsAndGroupsWhoseMasterDataTheOfficeRemovedStayR
         TFrmVisitReport* editor = openByArrow(-1);
         EXPECT_EQ(child<QLineEdit>(editor, "edtRelation")->text(), "2001 (niet gevonden)");
         EXPECT_EQ(child<QLabel>(editor, "lbRelation")->text(), "Relatie:");
-        editor->grab().save(screenshotDir() + "/master_data_editor.png");
 
-        // Its group of the ended kind: that kind, its questions up to the one whose answer group is gone
+        // Its group of the ended kind: that kind, its questions but the one whose answer group is gone
         // (named), and the stored answer.
         TfrmGroup* group = openGroup(editor, "Algemeen");
         EXPECT_EQ(services.prompts.messages,
-                  std::vector<std::string>{"Error maken lijst Antwoordgroep niet gevonden, deze vraag en de "
-                                           "vragen erna worden niet getoond: Opmerkingen"});
+                  std::vector<std::string>{"Antwoordgroep niet gevonden, deze vraag wordt niet getoond: "
+                                           "Opmerkingen"});
         auto* kinds = child<QComboBox>(group, "cbGroupKinds");
         EXPECT_EQ(kinds->currentText(), "Algemeen");
         EXPECT_EQ(kinds->count(), 2); // "Metingen", still offered, and the ended kind
         EXPECT_THAT(questions(group), ElementsAre(1, 2, 3));
         EXPECT_TRUE(answerButton(group, 1, "Ja")->isChecked());
-        group->grab().save(screenshotDir() + "/master_data_group.png");
         closeGroup(group, editor);
         EXPECT_EQ(local("select dgs_group_kind from tbl_document_groups where dgs_document_id = -1 and "
                         "dgs_name = 'Algemeen'"),

@@ -310,24 +310,26 @@ TEST_F(GroupEditor, AGroupOfAnEndedOrGoneKindShowsThatKindUntilTheUserChoosesAno
     EXPECT_TRUE(fx.services.prompts.messages.empty());
 }
 
-TEST_F(GroupEditor, AQuestionWhoseAnswerGroupIsGoneEndsTheListWithAMessageAndTheGroupOpens)
+TEST_F(GroupEditor, AQuestionWhoseAnswerGroupIsGoneIsLeftOutWithAMessageAndTheGroupOpens)
 {
     storeSomeAnswers();
     db().execute("delete from tbl_answer_groups where ags_id=4"); // of question 104, the fourth
     open();
     EXPECT_EQ(stack.top(), editor);
-    EXPECT_THAT(questions(), ElementsAre(ql::kButtons, ql::kCombo, ql::kWhole));
+    EXPECT_THAT(questions(), ElementsAre(ql::kButtons, ql::kCombo, ql::kWhole, ql::kOpen, ql::kDate,
+                                         ql::kTime, ql::kAmount));
     EXPECT_TRUE(button(ql::kButtons, "Ja")->isChecked());
     EXPECT_EQ(
         fx.services.prompts.messages,
-        std::vector<std::string>{"Error maken lijst Antwoordgroep niet gevonden, deze vraag en de vragen "
-                                 "erna worden niet getoond: Temperatuur in de ruimte"});
+        std::vector<std::string>{"Antwoordgroep niet gevonden, deze vraag wordt niet getoond: Temperatuur "
+                                 "in de ruimte"});
     EXPECT_EQ(groupAnswers(), 2);
 
     // The same after a change of kind back to this one.
     chooseKind(1);
     chooseKind(0);
-    EXPECT_THAT(questions(), ElementsAre(ql::kButtons, ql::kCombo, ql::kWhole));
+    EXPECT_THAT(questions(), ElementsAre(ql::kButtons, ql::kCombo, ql::kWhole, ql::kOpen, ql::kDate,
+                                         ql::kTime, ql::kAmount));
     EXPECT_EQ(fx.services.prompts.messages.size(), 2u);
     EXPECT_EQ(editor->GroupKind(), ql::kKindGeneral);
     EXPECT_EQ(kinds()->currentIndex(), 0);

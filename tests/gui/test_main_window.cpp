@@ -66,7 +66,8 @@ TEST_F(MainWindow, StartedOnAScreenItTakesTheWholeScreenAndItsLayoutFollows)
     // draws in place on a tablet, and opens the signature form on a phone (here cancelled).
     QListView* view = list->lstVisitReports();
     const QRect rect = view->visualRect(list->Filter()->index(*row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, TVisitReportDelegate::openButtonRect(rect).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      TVisitReportDelegate::openButtonRect(rect).center());
     auto* editor = dynamic_cast<TFrmVisitReport*>(window->top());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Phone(), c->phone);
@@ -80,7 +81,6 @@ TEST_F(MainWindow, StartedOnAScreenItTakesTheWholeScreenAndItsLayoutFollows)
     QTest::mouseRelease(signature, Qt::LeftButton, {}, from + QPoint(80, 16));
     EXPECT_EQ(services.modal.shown, c->phone ? 1 : 0);
     EXPECT_EQ(signature->SignatureSet(), !c->phone);
-
 }
 
 } // namespace

@@ -153,8 +153,8 @@ constexpr Row kRows[] = {
     {"Relatie niet gevonden",                   no,            "Relation introuvable",                   no},
     {"Documenttype niet gevonden",              no,            "Type de document introuvable",           no},
     {"(niet gevonden)",                         no,            "(introuvable)",                          no},
-    {"Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet getoond:",
-                                                no,            "Groupe de réponses introuvable, cette question et les suivantes ne sont pas affichées:",
+    {"Antwoordgroep niet gevonden, deze vraag wordt niet getoond:",
+                                                no,            "Groupe de réponses introuvable, cette question n'est pas affichée:",
                                                                                                          no},
 
     // Descriptions of the home-screen switches in tbl_homescreen_settings. "Documenttype" is also a

@@ -65,11 +65,19 @@ void TQuestionlistStatements::ReadQuestions(std::int64_t questionGroupId, std::v
         platform::Transaction tx(questions.connection());
         questions.param(Fields.QuestionGroupIdField, questionGroupId);
         openPrepared(questions);
-        for (questions.first(); !questions.eof(); questions.next())
-            out.push_back(readQuestion());
+        std::string missing;
+        for (questions.first(); !questions.eof(); questions.next()) {
+            try {
+                out.push_back(readQuestion());
+            } catch (const TAnswerGroupNotFound& e) {
+                missing += (missing.empty() ? "" : "\n") + std::string(e.what());
+            }
+        }
         tx.commit();
-    } catch (const TAnswerGroupNotFound& e) {
-        throw TAnswerGroupNotFound(std::string("Error maken lijst ") + e.what());
+        if (!missing.empty())
+            throw TAnswerGroupNotFound(missing);
+    } catch (const TAnswerGroupNotFound&) {
+        throw;
     } catch (const std::exception& e) {
         throw platform::Error(std::string("Error maken lijst ") + e.what());
     }
@@ -86,8 +94,8 @@ TQuestionPlan TQuestionlistStatements::readQuestion()
     const platform::Query& group = *AnswerGroups;
     if (group.eof())
         throw TAnswerGroupNotFound(
-            translatestr("Antwoordgroep niet gevonden, deze vraag en de vragen erna worden niet getoond:") +
-            " " + questions.field(Fields.QuestionCaptionField).asString());
+            translatestr("Antwoordgroep niet gevonden, deze vraag wordt niet getoond:") + " " +
+            questions.field(Fields.QuestionCaptionField).asString());
     plan.group.id = group.field(Fields.AnswerGroupsIdField).asInteger();
     plan.group.kind = group.field(Fields.AnswerGroupsComponentTypeField).asString();
     plan.group.minimum = optionalFloat(group, Fields.AnswerGroupsMinField);

@@ -98,8 +98,8 @@ struct TQuestionPlan {
     std::optional<TStoredElement> stored;
 };
 
-// A question whose answer group is not on the device (the office removed it). The message names the
-// question; the list ends before it.
+// Questions whose answer group is not on the device (the office removed it): the message has a line per
+// question that names it; the other questions are read.
 class TAnswerGroupNotFound : public platform::Error {
 public:
     using platform::Error::Error;
@@ -134,8 +134,8 @@ public:
     // Reads the questions of a question list with their answer groups, answers and stored rows, inside one
     // transaction, appending one plan per question in the list's order. A failure raises
     // "Error maken lijst " followed by its message (an unknown answer-control kind among them); the plans
-    // of the questions before it stay in out. A question whose answer group is not found raises
-    // TAnswerGroupNotFound with a message that names the question.
+    // of the questions before it stay in out. A question whose answer group is not found is left out: the
+    // others are read, and then TAnswerGroupNotFound names each question left out.
     void ReadQuestions(std::int64_t questionGroupId, std::vector<TQuestionPlan>& out);
 
     // The question's stored answer row, or nothing.
