@@ -544,9 +544,9 @@ TEST_F(ReportRows, AReportWhoseRelationOrDocumentKindIsGoneIsListedMarkedAndName
     EXPECT_EQ(out[3].Text(E::document), "Documenttype niet gevonden");
     EXPECT_EQ(out[3].DetailText, "P-100 Bouwproject Documenttype niet gevonden 4 202124 Project WO-4");
     // Every such report is named by its id, in the list's order.
-    EXPECT_EQ(rows.NotFoundMessage(), "Bezoekverslag -3: Relatie niet gevonden (2001)\n"
-                                      "Bezoekverslag -3: Documenttype niet gevonden (55)\n"
-                                      "Bezoekverslag -2: Relatie niet gevonden (2001)\n"
+    EXPECT_EQ(rows.NotFoundMessage(), "Bezoekverslag (3): Relatie niet gevonden (2001)\n"
+                                      "Bezoekverslag (3): Documenttype niet gevonden (55)\n"
+                                      "Bezoekverslag (2): Relatie niet gevonden (2001)\n"
                                       "Bezoekverslag 4: Documenttype niet gevonden (56)");
 
     // The marker shows also where the home-screen switches hide the relation; it takes its lines.

@@ -161,9 +161,9 @@ TEST_F(OfficeMasterDataE2E, ReportsAndGroupsWhoseMasterDataTheOfficeRemovedStayR
     // Every report stays listed under its own number, marked, and the run names each one.
     EXPECT_EQ(listed(), Tags({-3, -2, -1}));
     EXPECT_EQ(services.prompts.messages,
-              std::vector<std::string>{"Bezoekverslag -3: Relatie niet gevonden (2001)\n"
-                                       "Bezoekverslag -2: Relatie niet gevonden (2001)\n"
-                                       "Bezoekverslag -1: Relatie niet gevonden (2001)"});
+              std::vector<std::string>{"Bezoekverslag (3): Relatie niet gevonden (2001)\n"
+                                       "Bezoekverslag (2): Relatie niet gevonden (2001)\n"
+                                       "Bezoekverslag (1): Relatie niet gevonden (2001)"});
     const auto& row = main->Model()->row(*main->Model()->rowOfTag(-2));
     EXPECT_EQ(row.Text(TVisitReportElement::number), "Nummer: (2)");
     EXPECT_EQ(row.Text(TVisitReportElement::relation), "Relatie niet gevonden");
@@ -232,7 +232,7 @@ TEST_F(OfficeMasterDataE2E, ReportsAndGroupsWhoseMasterDataTheOfficeRemovedStayR
     EXPECT_EQ(listed(), Tags({-2, -1}));
     // The rebuilt list names the report that is still without its relation.
     EXPECT_EQ(services.prompts.messages,
-              std::vector<std::string>{"Bezoekverslag -2: Relatie niet gevonden (2001)"});
+              std::vector<std::string>{"Bezoekverslag (2): Relatie niet gevonden (2001)"});
     EXPECT_TRUE(local("select vrs_id from tbl_visitreport_sendque where vrs_id = -3").empty());
 
     // The finished report reaches the office with its relation and groups, and leaves the device.

@@ -413,7 +413,7 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
 void TVisitReportRows::NoteNotFound(std::int64_t id, std::optional<std::int64_t> relation,
                                     std::optional<std::int64_t> documentKind)
 {
-    const std::string report = translatestr("Bezoekverslag") + " " + std::to_string(id) + ": ";
+    const std::string report = translatestr("Bezoekverslag") + " " + ReportIdText(id) + ": ";
     if (relation)
         m_notFound.push_back(report + translatestr("Relatie niet gevonden") + " (" +
                              std::to_string(*relation) + ")");
