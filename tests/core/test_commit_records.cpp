@@ -57,7 +57,8 @@ struct AwaitingOffice : ReportDataTest {
         for (const std::string& sql :
              {"select 'r|' || vrs_document_kind || '|' || vrs_relation || '|' || ifnull(vrs_state, '') || "
               "'|' "
-              "|| ifnull(vrs_contact, '') || '|' || ifnull(vrs_signcustomer, '') as t from "
+              "|| ifnull(vrs_contact, '') || '|' || ifnull(vrs_conversation_report, '') || '|' || "
+              "ifnull(vrs_signcustomer, '') || '|' || ifnull(vrs_signcontroller, '') as t from "
               "tbl_visitreport_sendque "
               "where vrs_id = " +
                   r,
@@ -102,6 +103,16 @@ TEST_F(AwaitingOffice, EveryWriteToAReportThatAwaitsTheOfficeIsRefusedAndChanges
              t.data.UpdateVisitReport(m.report, 100, 7, 2, "Jan", "tekst", "", "", "handtekening", "", later,
                                       1);
          }},
+        {"contact",
+         [](AwaitingOffice& t, const Made& m) { t.data.UpdateVisitReportContact(m.report, "Jan"); }},
+        {"conversation report",
+         [](AwaitingOffice& t, const Made& m) {
+             t.data.UpdateVisitReportConversationReport(m.report, "tekst");
+         }},
+        {"customer's signature",
+         [](AwaitingOffice& t, const Made& m) { t.data.UpdateVisitReportSignCustomer(m.report, "c3ln"); }},
+        {"controller's signature",
+         [](AwaitingOffice& t, const Made& m) { t.data.UpdateVisitReportSignController(m.report, "Y3Ry"); }},
         {"document kind",
          [](AwaitingOffice& t, const Made& m) {
              t.data.ChangeDocumentKind(m.report, [&] {

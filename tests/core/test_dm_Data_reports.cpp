@@ -143,6 +143,50 @@ TEST_F(ReportData, UpdatesWriteEveryColumnOfTheirOwnRowOnly)
     EXPECT_EQ(data.LoadAppointment(-2)->field("vas_person").asString(), "Kees");
 }
 
+TEST_F(ReportData, AnInputOfTheEditorWritesOnlyItsOwnColumnAsGiven)
+{
+    // Every byte as given: a no-break space, a line separator, CR LF, a lone CR and an emoji.
+    const std::string text = "a\xC2\xA0"
+                             "b\xE2\x80\xA8"
+                             "c\r\nd\re\xF0\x9F\x98\x80";
+    struct Case {
+        const char* column;
+        std::function<void(TdmData&, std::int64_t)> write;
+    };
+    const Case cases[] = {
+        {"vrs_contact", [&](TdmData& d, std::int64_t id) { d.UpdateVisitReportContact(id, text); }},
+        {"vrs_conversation_report",
+         [&](TdmData& d, std::int64_t id) { d.UpdateVisitReportConversationReport(id, text); }},
+        {"vrs_signcustomer", [&](TdmData& d, std::int64_t id) { d.UpdateVisitReportSignCustomer(id, text); }},
+        {"vrs_signcontroller",
+         [&](TdmData& d, std::int64_t id) { d.UpdateVisitReportSignController(id, text); }},
+    };
+    const std::string everyColumn = "select * from tbl_visitreport_sendque order by vrs_id";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        fx.exec(
+            "delete from tbl_visitreport_sendque; insert into tbl_visitreport_sendque (vrs_id, vrs_state, "
+            "vrs_datetime_ready, vrs_contact, vrs_conversation_report, vrs_signcustomer, vrs_signcontroller, "
+            "vrs_longitude) values (-1, 1, '2021-06-20 16:00:00', 'k', 'v', 's', 't', '5.1'), (-2, 1, NULL, "
+            "'k', 'v', 's', 't', '5.1')");
+        auto before = query(everyColumn);
+        std::vector<std::string> expected;
+        for (; !before.eof(); before.next())
+            for (const std::string& name : before.columns())
+                expected.push_back(before.field(name).isNull() ? "null"
+                                   : before.field("vrs_id").asInteger() == -1 && name == c.column
+                                       ? text
+                                       : before.field(name).asString());
+        c.write(data, -1);
+        auto after = query(everyColumn);
+        std::vector<std::string> stored;
+        for (; !after.eof(); after.next())
+            for (const std::string& name : after.columns())
+                stored.push_back(after.field(name).isNull() ? "null" : after.field(name).asString());
+        EXPECT_EQ(stored, expected);
+    }
+}
+
 TEST_F(ReportData, ReportsAndAppointmentsAreListedInTheChosenOrder)
 {
     fx.exec("insert into tbl_visitreport_sendque (vrs_id, vrs_state) values (-1, 1), (-2, 3), (-3, 2), (5, "

@@ -120,6 +120,14 @@ TEST(AppointmentRows, TheHeightFollowsTheLineBreaksOfTheDescription)
         {"a\nb\nc", 90},
         {"a\r\nb\r\nc\r\nd\r\ne", 90},
         {"\n\n\n", 90},
+        {"bellen\rmailen", 60},
+        {"bellen\xE2\x80\xA8mailen", 60},
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA8"
+         "c",
+         90},
+        {"bellen\xE2\x80\xA8", 48},
+        {"bellen\xC2\xA0mailen", 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);

@@ -9,6 +9,7 @@
 #include "gui/platform/DateTimeField.h"
 #include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/ScreenStack.h"
+#include "gui/platform/StoredText.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/GroupView.h"
@@ -23,6 +24,7 @@
 #include "gui/report/frm_VisitReport.h"
 #include "support/GlobalScope.h"
 #include "support/MasterData.h"
+#include "support/ProgramFolder.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -34,12 +36,15 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,6 +74,34 @@ insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vr
   (-1, 100, 7, 1, NULL, NULL, '5.12', '52.09', 'Jan', 'Dak lekt'),
   (5, 200, 7, NULL, 2, '2021-06-20 16:00:00', NULL, NULL, NULL, NULL);
 )";
+
+// A click in the middle of the widget, as a user's: it takes the focus from the field that had it.
+void clickInto(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([w] { return w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()); }, 1000));
+}
+
+// Types the text into the widget that has the focus, a key a character (an emoji as one key); a "\n" is
+// the Enter key.
+void typeKeys(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(focus, Qt::Key_Return);
+        } else if (c.unicode() < 0x80) {
+            QTest::keyClick(focus, c.toLatin1());
+        } else {
+            const int length = c.isHighSurrogate() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+            i += length - 1;
+        }
+    }
+}
 
 struct ReportEditor : ::testing::Test {
     ProfileFixture fx;
@@ -162,6 +195,13 @@ struct ReportEditor : ::testing::Test {
     }
 
     template <typename W = QWidget> W* widget(const char* name) { return child<W>(form, name); }
+    // Shows the window active, so that clicks and keys reach the widgets as a user's do.
+    void activate()
+    {
+        stack.show();
+        stack.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    }
     void press(const char* name) { widget<QAbstractButton>(name)->click(); }
     QString textOf(const char* name)
     {
@@ -178,6 +218,16 @@ struct ReportEditor : ::testing::Test {
         return q;
     }
     std::string column(std::int64_t id, const char* name) { return report(id).field(name).asString(); }
+    // Every column of the report's row but the one named, as "column=value".
+    Texts otherColumns(std::int64_t id, const std::string& except)
+    {
+        const platform::Query q = report(id);
+        Texts out;
+        for (const std::string& name : q.columns())
+            if (name != except)
+                out.push_back(name + "=" + (q.field(name).isNull() ? "null" : q.field(name).asString()));
+        return out;
+    }
     Ids ids(const std::string& sql)
     {
         platform::Query q(fx.connection->DbCon, sql);
@@ -492,6 +542,124 @@ TEST_F(ReportEditor, ClosingTheProgramSavesTheEditorAndStaysOpenWhenThatFails)
     EXPECT_EQ(stack.count(), 0);
     EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
     EXPECT_FALSE(form->LocationSensorActive());
+}
+
+// ---- Inputs stored when the user finishes them ----
+
+namespace {
+
+// What a text field shows.
+std::string shownIn(QWidget* field)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        return edit->text().toStdString();
+    return qtplatform::typedText(qobject_cast<QPlainTextEdit*>(field)).toStdString();
+}
+
+// Puts the caret at the end of the field that has the focus.
+void caretToEnd()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+}
+
+struct TextField {
+    const char* field;
+    const char* column;
+    const char* next; // the field the user goes to when leaving it
+    const char* stored;
+};
+const TextField kTextFields[] = {
+    {"edtContact", "vrs_contact", "memConversationReport", "Jan"},
+    {"memConversationReport", "vrs_conversation_report", "edtContact", "Dak lekt"},
+};
+
+} // namespace
+
+TEST_F(ReportEditor, TheContactAndTheConversationReportAreStoredWhenLeftAndTheRestOfTheRowOnClose)
+{
+    for (const TextField& c : kTextFields) {
+        SCOPED_TRACE(c.field);
+        fx.exec(
+            "update tbl_visitreport_sendque set vrs_state=NULL, vrs_datetime_ready=NULL, vrs_contact='Jan', "
+            "vrs_conversation_report='Dak lekt' where vrs_id=-1");
+        open(-1);
+        activate();
+        press("sb_gereed"); // a new status and ready date, for the row written on close
+        const Texts rest = otherColumns(-1, c.column);
+        clickInto(widget(c.field));
+        caretToEnd();
+        typeKeys(" en Marie");
+        EXPECT_EQ(column(-1, c.column), c.stored) << "stored while the user is still in the field";
+        clickInto(widget(c.next));
+        const std::string typed = std::string(c.stored) + " en Marie";
+        EXPECT_EQ(column(-1, c.column), typed);
+        EXPECT_EQ(otherColumns(-1, c.column), rest) << "only the field's own column is written";
+
+        // Left again without a change, the field writes nothing: what another writer stored stays.
+        fx.exec(std::string("update tbl_visitreport_sendque set ") + c.column + "='elders' where vrs_id=-1");
+        clickInto(widget(c.field));
+        clickInto(widget(c.next));
+        EXPECT_EQ(column(-1, c.column), "elders");
+
+        ASSERT_TRUE(close());
+        EXPECT_EQ(column(-1, "vrs_state"), "2");
+        EXPECT_EQ(column(-1, "vrs_datetime_ready"), "2021-06-15 10:30:00");
+        EXPECT_EQ(column(-1, c.column), typed);
+        EXPECT_TRUE(fx.services.prompts.messages.empty());
+    }
+}
+
+TEST_F(ReportEditor, ATextThatCannotBeStoredStaysMarkedAndIsStoredByTheNextLeaveOrTheSaveButton)
+{
+    for (const TextField& c : kTextFields) {
+        for (const bool byLeaving : {true, false}) {
+            SCOPED_TRACE(std::string(c.field) + (byLeaving ? " stored by leaving it" : " stored by closing"));
+            fx.services.prompts.messages.clear();
+            fx.exec(
+                "update tbl_visitreport_sendque set vrs_contact='Jan', vrs_conversation_report='Dak lekt' "
+                "where vrs_id=-1");
+            open(-1);
+            activate();
+            QWidget* field = widget(c.field);
+            clickInto(field);
+            caretToEnd();
+            typeKeys(" en Marie");
+            const std::string typed = std::string(c.stored) + " en Marie";
+            {
+                // Another connection writes while the user leaves the field.
+                WriteLock lock(fx.connection->DbCon);
+                clickInto(widget(c.next));
+                EXPECT_THAT(fx.services.prompts.messages, ElementsAre(HasSubstr("database is locked")));
+                EXPECT_EQ(shownIn(field), typed);
+                EXPECT_TRUE(qtplatform::isMarkedNotStored(field));
+                EXPECT_THAT(field->toolTip().toStdString(), StartsWith("Niet opgeslagen: "));
+
+                // Left again, and the save button, while it still cannot be stored: the mark says it, the
+                // save button's failure is shown, and the editor stays open with the text.
+                clickInto(field);
+                clickInto(widget(c.next));
+                EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+                EXPECT_FALSE(close());
+                EXPECT_EQ(fx.services.prompts.messages.size(), 2u);
+                EXPECT_EQ(stack.top(), form);
+                EXPECT_EQ(shownIn(field), typed);
+                EXPECT_TRUE(qtplatform::isMarkedNotStored(field));
+            }
+            EXPECT_EQ(column(-1, c.column), c.stored);
+
+            if (byLeaving) {
+                clickInto(field);
+                clickInto(widget(c.next));
+                EXPECT_EQ(column(-1, c.column), typed);
+                EXPECT_FALSE(qtplatform::isMarkedNotStored(field));
+                EXPECT_TRUE(field->toolTip().isEmpty());
+            }
+            ASSERT_TRUE(close());
+            EXPECT_EQ(column(-1, c.column), typed);
+            EXPECT_EQ(fx.services.prompts.messages.size(), 2u);
+        }
+    }
 }
 
 // ---- Relation and document type ----
@@ -1238,6 +1406,8 @@ TEST_F(Signatures, OnAPhoneTheImagesOpenTheSignatureFormAndOnlyAConfirmedPageCou
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(loadedSet, std::string(c.imageName) == "signCustomer");
         EXPECT_EQ(image(c.imageName)->SignatureSet(), c.signedAfter);
+        // Stored when the form is confirmed, before the editor closes.
+        EXPECT_EQ(holdsStroke(column(-1, c.columnName)), c.signedAfter);
         ASSERT_TRUE(close());
         EXPECT_EQ(holdsStroke(column(-1, c.columnName)), c.signedAfter);
         EXPECT_EQ(column(-1, c.columnName).empty(), !c.signedAfter);
@@ -1268,9 +1438,12 @@ TEST_F(Signatures, OnATabletTheImagesTakeStrokesAndTheClearButtonsAsk)
     ASSERT_TRUE(image("signCustomer")->SignatureSet());
     ASSERT_FALSE(image("signController")->SignatureSet());
 
+    press("sb_gereed"); // written only on close
     stroke(image("signController"), {20, 20}, {150, 60});
     EXPECT_EQ(fx.services.modal.shown, 0); // a tap or stroke opens no form on a tablet
     EXPECT_TRUE(image("signController")->SignatureSet());
+    // Stored as the stroke ends.
+    EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcontroller")));
 
     fx.services.prompts.answers = {platform::mrNo};
     press("btnClearSignController");
@@ -1278,12 +1451,54 @@ TEST_F(Signatures, OnATabletTheImagesTakeStrokesAndTheClearButtonsAsk)
     fx.services.prompts.answers = {platform::mrYes};
     press("btnClearSignCustomer");
     EXPECT_FALSE(image("signCustomer")->SignatureSet());
+    EXPECT_EQ(column(-1, "vrs_signcustomer"), "");
+    EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcontroller")));
+    EXPECT_EQ(column(-1, "vrs_state"), "");
     EXPECT_THAT(fx.services.prompts.questions,
                 ElementsAre("Handtekening verwijderen?", "Handtekening verwijderen?"));
 
     ASSERT_TRUE(close());
     EXPECT_EQ(column(-1, "vrs_signcustomer"), "");
     EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcontroller")));
+}
+
+TEST_F(Signatures, ASignatureThatCannotBeStoredStaysInItsImageAndIsStoredOnClose)
+{
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        fx.services.prompts.messages.clear();
+        fx.exec("update tbl_visitreport_sendque set vrs_signcontroller='' where vrs_id=-1");
+        openStatus(phone);
+        TkzImage64* controller = image("signController");
+        auto sign = [&] {
+            if (!phone) {
+                stroke(controller, {20, 20}, {150, 60});
+                return;
+            }
+            script<TfrmSignature>([](TfrmSignature& f) {
+                stroke(f.signature(), {30, 40}, {200, 90});
+                return click(f, "btnOk");
+            });
+            QTest::mouseClick(controller, Qt::LeftButton, {}, {40, 40});
+        };
+        {
+            WriteLock lock(fx.connection->DbCon);
+            sign();
+            EXPECT_THAT(fx.services.prompts.messages, ElementsAre(HasSubstr("database is locked")));
+            EXPECT_TRUE(controller->SignatureSet());
+            EXPECT_TRUE(qtplatform::isMarkedNotStored(controller));
+            // Signing on while it cannot be stored: the mark says it.
+            sign();
+            EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+            EXPECT_FALSE(close());
+            EXPECT_EQ(fx.services.prompts.messages.size(), 2u);
+            EXPECT_EQ(stack.top(), form);
+            EXPECT_TRUE(controller->SignatureSet());
+        }
+        EXPECT_EQ(column(-1, "vrs_signcontroller"), "");
+        ASSERT_TRUE(close());
+        EXPECT_TRUE(holdsStroke(column(-1, "vrs_signcontroller")));
+    }
 }
 
 TEST_F(Signatures, AStoredSignatureIsShownAndWrittenBackUnchangedInPicture)
@@ -1728,4 +1943,209 @@ TEST_F(ReportEditor, TheConversationReportEndsAboveTheKeyboardWithTheCaretAtItsE
     ASSERT_TRUE(QTest::qWaitFor([&] { return !memo->hasFocus(); }, 1000));
     EXPECT_EQ(memo->maximumHeight(), QWIDGETSIZE_MAX);
     fx.services.device.hideKeyboard();
+}
+
+// ---- Multi-line texts, character for character ----
+
+TEST_F(ReportEditor, MultiLineTextsAreStoredAsTypedAndAnUntouchedTextAsItWasStored)
+{
+    // What such a field would otherwise change: a no-break space, a line separator, CR LF, a lone CR; and
+    // an emoji.
+    const std::string stored = "a\xC2\xA0"
+                               "b\xE2\x80\xA8"
+                               "c\r\nd\re\xF0\x9F\x98\x80";
+    // Typed: a no-break space, a line separator, Enter, Shift+Enter and an emoji.
+    const QString typed = QString::fromUtf8("Dak\xC2\xA0lekt\xE2\x80\xA8"
+                                            "bij\nde goot");
+    const std::string typedStored = "Dak\xC2\xA0lekt\xE2\x80\xA8"
+                                    "bij\nde goot\xE2\x80\xA8\xF0\x9F\x98\x80";
+    auto typeIntoFocus = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier); // replaces it all
+        typeKeys(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+        typeKeys(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    };
+    fx.exec("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_description, vas_person, "
+            "vas_date) values (-1, -1, 'Bellen', 'Piet', '2021-07-01 14:05:00')");
+    open(-1); // makes the report's groups
+    ASSERT_TRUE(close());
+    const Ids groups =
+        ids("select dgs_id from tbl_document_groups where dgs_document_id=-1 order by dgs_id desc");
+    ASSERT_FALSE(groups.empty());
+
+    struct Case {
+        const char* name;
+        std::string table, column, key;
+        // Opens the report, opens the field's screen or dialog, types unless told not to, and confirms.
+        std::function<void(bool type)> edit;
+    };
+    const Case cases[] = {
+        {"conversation report", "tbl_visitreport_sendque", "vrs_conversation_report", "vrs_id=-1",
+         [&](bool type) {
+             open(-1);
+             activate();
+             if (type) {
+                 clickInto(widget("memConversationReport"));
+                 typeIntoFocus();
+                 clickInto(widget("edtContact"));
+                 EXPECT_EQ(column(-1, "vrs_conversation_report"), typedStored) << "stored when left";
+             }
+             ASSERT_TRUE(close());
+         }},
+        {"group remark", "tbl_document_groups", "dgs_remark", "dgs_id=" + std::to_string(groups[0]),
+         [&](bool type) {
+             open(-1);
+             activate();
+             TfrmGroup* editor = openGroupOfRow(0);
+             ASSERT_NE(editor, nullptr);
+             child<QTabWidget>(editor, "tcGroup")->setCurrentWidget(child(editor, "tiRemarks"));
+             if (type) {
+                 clickInto(child(editor, "memRemarks"));
+                 typeIntoFocus();
+             }
+             closeGroupEditor("btnReady");
+             ASSERT_TRUE(close());
+         }},
+        {"appointment description", "tbl_visitreport_appointments", "vas_description", "vas_id=-1",
+         [&](bool type) {
+             open(-1);
+             activate();
+             select(appointmentList(), -1);
+             script<TfrmAppointment>([&](TfrmAppointment& f) {
+                 f.activateWindow();
+                 EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+                 if (type) {
+                     clickInto(child(&f, "memDescription"));
+                     typeIntoFocus();
+                 }
+                 return click(f, "btnOk");
+             });
+             press("btnEditAppointment");
+             ASSERT_TRUE(close());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string where = " from " + c.table + " where " + c.key;
+        auto storedText = [&] {
+            platform::Query q(fx.connection->DbCon, "select " + c.column + " as t" + where);
+            q.open();
+            return q.field("t").asString();
+        };
+        fx.exec("update " + c.table + " set " + c.column + "='" + stored + "' where " + c.key);
+        c.edit(false);
+        EXPECT_EQ(storedText(), stored) << "opened and confirmed untouched";
+        c.edit(true);
+        EXPECT_EQ(storedText(), typedStored);
+        EXPECT_TRUE(fx.services.prompts.messages.empty());
+    }
+}
+
+// ---- A program killed with the editor open ----
+
+namespace {
+
+// The program's main screen in a process of its own (report_editor_program.cpp), on a copy's Data folder,
+// driven by its commands.
+class EditorProgram {
+public:
+    explicit EditorProgram(const ProgramFolder& folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QString::fromStdString(folder.executable), {});
+        m_up = m_process.waitForStarted(10000) && nextLine() == "up";
+    }
+    ~EditorProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            kill();
+    }
+    EditorProgram(const EditorProgram&) = delete;
+    EditorProgram& operator=(const EditorProgram&) = delete;
+
+    bool up() const { return m_up; }
+    // Runs a command; gives the lines it printed, with its answer ("ok" or "error ...") last.
+    Texts command(const std::string& line)
+    {
+        m_process.write(QByteArray::fromStdString(line + "\n"));
+        Texts out;
+        do {
+            out.push_back(nextLine());
+        } while (out.back() != "ok" && out.back().rfind("error", 0) != 0 && out.back() != "ended");
+        return out;
+    }
+    void kill()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+    bool killed() const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    std::string nextLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(20000))
+                return "ended";
+        }
+        return m_process.readLine().trimmed().toStdString();
+    }
+
+    QProcess m_process;
+    bool m_up = false;
+};
+
+} // namespace
+
+TEST(KilledReportEditor, WhatWasLeftOrSignedIsThereAfterARestartWithTheStoredStatus)
+{
+    ProgramFolder folder(REPORT_EDITOR_PROGRAM_EXE);
+    const std::string profile = folder.data("Test2021.sqlite3");
+    platform::runScript(profile, R"(
+insert into tbl_relation_kinds (rtk_id, rtk_description) values (1, 'Project');
+insert into tbl_app_document_kinds (adk_id, adk_description, adk_start_date) values (7, 'Onderhoud', '2020-01-01');
+insert into tbl_projects (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (100, 1, 'P-100', 'Bouwproject');
+insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_local_made, vrs_state,
+    vrs_datetime_ready, vrs_contact) values (-1, 100, 7, 1, 1, '2021-06-20 16:00:00', 'Jan');
+insert into configurations (conf_key, conf_value) values ('mobiledeviceid', '17');
+)");
+    const Texts ok{"ok"};
+    {
+        EditorProgram program(folder);
+        ASSERT_TRUE(program.up());
+        EXPECT_EQ(program.command("open -1"), ok);
+        EXPECT_EQ(program.command("click edtContact"), ok);
+        EXPECT_EQ(program.command("type  en Marie"), ok);
+        EXPECT_EQ(program.command("click memConversationReport"), ok); // leaves the contact
+        EXPECT_EQ(program.command("type Dak lekt"), ok);
+        EXPECT_EQ(program.command("click edtContact"), ok); // leaves the conversation report
+        EXPECT_EQ(program.command("tab ti_status"), ok);
+        EXPECT_EQ(program.command("click sb_gereed"), ok); // a new status, to be written on close
+        EXPECT_EQ(program.command("stroke signCustomer"), ok);
+        EXPECT_EQ(program.command("show"), (Texts{"contact: Jan en Marie", "report: Dak lekt",
+                                                  "signCustomer: signed", "status: sb_gereed", "ok"}));
+        program.kill();
+        ASSERT_TRUE(program.killed());
+    }
+
+    // Started again, the editor shows what was left and signed, and the status as it was stored.
+    EditorProgram restarted(folder);
+    ASSERT_TRUE(restarted.up());
+    EXPECT_EQ(restarted.command("open -1"), ok);
+    EXPECT_EQ(restarted.command("show"), (Texts{"contact: Jan en Marie", "report: Dak lekt",
+                                                "signCustomer: signed", "status: sb_concept", "ok"}));
+    restarted.kill();
+    platform::Connection db(profile);
+    platform::Query row(db, "select * from tbl_visitreport_sendque where vrs_id=-1");
+    row.open();
+    EXPECT_EQ(row.field("vrs_state").asString(), "1");
+    EXPECT_EQ(row.field("vrs_datetime_ready").asString(), "2021-06-20 16:00:00");
+    EXPECT_TRUE(holdsStroke(row.field("vrs_signcustomer").asString()));
 }

@@ -4,6 +4,7 @@
 #include "core/language/SecondStart.h"
 #include "gui/platform/DataFolderLock.h"
 #include "support/Fixtures.h"
+#include "support/ProgramFolder.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -28,39 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Polls a condition every 50 ms for at most the given time.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-// A copy of the program with a Data folder of its own that holds the installed databases and one
-// profile, so that a start opens the profiles database and the profile's database.
-struct ProgramFolder {
-    TempDir dir;
-    std::string executable = dir.file("bezoekverslagen");
-    // The folder as the program names it (its own path with links resolved).
-    std::string dataDir;
-
-    ProgramFolder()
-    {
-        fs::copy_file(PROGRAM_EXE, executable);
-        fs::create_directory(dir.file("Data"));
-        dataDir = fs::canonical(dir.file("Data")).string();
-        installDatabases(dataDir);
-        makeProfileDatabase(data("Test2021.sqlite3"));
-        platform::Connection profiles(data("profiles.sqlite3"));
-        profiles.execute("insert into profiles (id, name, databasename, year) values (1, 'Test', "
-                         "'Test2021.sqlite3', 2021)");
-    }
-    std::string data(const std::string& name) const { return dataDir + "/" + name; }
+// The folder as a copy of the program itself has it.
+struct ProgramCopy : testing_support::ProgramFolder {
+    ProgramCopy() : testing_support::ProgramFolder(PROGRAM_EXE) {}
     std::string lockFile() const { return data(qtplatform::DataFolderLock::kFileName); }
 
     // The process id that the lock file names, or 0.
@@ -75,22 +46,14 @@ struct ProgramFolder {
     // Each database file of the folder (journals included) with its time of change and its content.
     std::map<std::string, std::string> databases() const
     {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(dataDir)) {
-            const std::string name = entry.path().filename().string();
-            if (name == qtplatform::DataFolderLock::kFileName)
-                continue;
-            files[name] = std::to_string(fs::last_write_time(entry).time_since_epoch().count()) + "\n" +
-                          readFile(entry.path().string());
-        }
-        return files;
+        return testing_support::ProgramFolder::databases(qtplatform::DataFolderLock::kFileName);
     }
 };
 
 // One run of the program on the folder, under the given locale.
 class Program {
 public:
-    explicit Program(const ProgramFolder& folder, const QString& locale = QStringLiteral("C"))
+    explicit Program(const ProgramCopy& folder, const QString& locale = QStringLiteral("C"))
         : m_folder(folder)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -171,13 +134,13 @@ public:
     }
 
 private:
-    const ProgramFolder& m_folder;
+    const ProgramCopy& m_folder;
     QProcess m_process;
     std::string m_errors;
 };
 
 // The databases once the running program has stopped writing them.
-std::map<std::string, std::string> settledDatabases(const ProgramFolder& folder)
+std::map<std::string, std::string> settledDatabases(const ProgramCopy& folder)
 {
     std::map<std::string, std::string> last = folder.databases();
     waitUntil([&] {
@@ -194,7 +157,7 @@ std::map<std::string, std::string> settledDatabases(const ProgramFolder& folder)
 
 TEST(SecondStart, ASecondProgramOnTheDataFolderSaysSoAndEndsWithoutTouchingTheDatabases)
 {
-    ProgramFolder folder;
+    ProgramCopy folder;
     Program first(folder);
     ASSERT_TRUE(first.upOnTheProfile());
     const auto before = settledDatabases(folder);
@@ -228,20 +191,20 @@ TEST(SecondStart, ALockLeftBehindIsTakenOverAndReleasedAtTheEnd)
 {
     struct Case {
         const char* name;
-        std::function<void(const ProgramFolder&)> leaveLock;
+        std::function<void(const ProgramCopy&)> leaveLock;
     };
     const Case cases[] = {
         {"a program that was killed",
-         [](const ProgramFolder& folder) {
+         [](const ProgramCopy& folder) {
              Program killed(folder);
              ASSERT_TRUE(killed.upOnTheProfile());
              killed.kill();
          }},
-        {"an empty lock file", [](const ProgramFolder& folder) { std::ofstream(folder.lockFile()).flush(); }},
+        {"an empty lock file", [](const ProgramCopy& folder) { std::ofstream(folder.lockFile()).flush(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramFolder folder;
+        ProgramCopy folder;
         c.leaveLock(folder);
         ASSERT_TRUE(fs::exists(folder.lockFile()));
 

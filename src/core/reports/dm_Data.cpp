@@ -523,6 +523,39 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
          {"vrs_id", documentId}});
 }
 
+namespace {
+
+// Writes one column of a report row; column is one of the fixed names below.
+void updateReportColumn(std::int64_t documentId, const char* column, const std::string& value)
+{
+    refuseWhileAwaitingOffice(documentId);
+    executeWith("UPDATE tbl_visitreport_sendque SET " + std::string(column) + "=:value WHERE vrs_id=:vrs_id",
+                {{"value", value}, {"vrs_id", documentId}});
+}
+
+} // namespace
+
+void TdmData::UpdateVisitReportContact(std::int64_t documentId, const std::string& Contact)
+{
+    updateReportColumn(documentId, "vrs_contact", Contact);
+}
+
+void TdmData::UpdateVisitReportConversationReport(std::int64_t documentId,
+                                                  const std::string& ConversationReport)
+{
+    updateReportColumn(documentId, "vrs_conversation_report", ConversationReport);
+}
+
+void TdmData::UpdateVisitReportSignCustomer(std::int64_t documentId, const std::string& signCustomer)
+{
+    updateReportColumn(documentId, "vrs_signcustomer", signCustomer);
+}
+
+void TdmData::UpdateVisitReportSignController(std::int64_t documentId, const std::string& signController)
+{
+    updateReportColumn(documentId, "vrs_signcontroller", signController);
+}
+
 std::int64_t TdmData::AddDocumentGroup(std::int64_t documentId, std::int64_t groupKindId,
                                        const std::string& GroupName)
 {

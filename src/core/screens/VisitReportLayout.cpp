@@ -29,13 +29,18 @@ std::string NotFoundFieldText(std::int64_t id)
 
 int AppointmentRowHeight(const std::string& description)
 {
+    // A line separator (U+2028, what Shift+Enter types) breaks a line as a line feed does.
+    static const std::string kLineSeparator = "\xE2\x80\xA8";
     int lines = 0;
     bool lineOpen = false;
     for (std::size_t i = 0; i < description.size(); ++i) {
         const char c = description[i];
-        if (c == '\r' || c == '\n') {
+        const bool separator = description.compare(i, kLineSeparator.size(), kLineSeparator) == 0;
+        if (c == '\r' || c == '\n' || separator) {
             if (c == '\r' && i + 1 < description.size() && description[i + 1] == '\n')
                 ++i;
+            if (separator)
+                i += kLineSeparator.size() - 1;
             ++lines; // the line that this break ends, also an empty one
             lineOpen = false;
         } else {

@@ -23,7 +23,8 @@ std::string RelationFieldText(std::int64_t relationKind, const std::string& numb
 std::string NotFoundFieldText(std::int64_t id);
 
 // The height of an appointment row from the lines of its description (its line breaks, not its wrapping
-// on screen; a final line break starts no line): 0 or 1 line 48, 2 lines 60, 3 or more 90.
+// on screen; a final line break starts no line; LF, CR LF, a lone CR and a line separator U+2028 each
+// break a line): 0 or 1 line 48, 2 lines 60, 3 or more 90.
 int AppointmentRowHeight(const std::string& description);
 
 // The date of an appointment row: the stored date text (now when it is empty) as the short date, with

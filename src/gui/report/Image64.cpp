@@ -1,6 +1,7 @@
 #include "gui/report/Image64.h"
 
 #include "core/screens/SignatureRules.h"
+#include "gui/platform/StoredText.h"
 
 #include <QBuffer>
 #include <QMouseEvent>
@@ -104,6 +105,11 @@ void TkzImage64::paintEvent(QPaintEvent*)
     if (fKeepAspectRatio)
         painter.fillRect(rect(), kPage);
     painter.drawImage(pictureRect(), m_bitmap);
+    if (qtplatform::isMarkedNotStored(this)) {
+        painter.setPen(QPen(QColor(QString::fromLatin1(qtplatform::kNotStoredColour)), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void TkzImage64::resizeEvent(QResizeEvent* event)
@@ -132,7 +138,7 @@ void TkzImage64::mouseMoveEvent(QMouseEvent* event)
         return;
     // The pointer is held on the control while pressed; a stroke that leaves the control ends there.
     if (!rect().contains(event->position().toPoint())) {
-        draw = false;
+        endStroke();
         return;
     }
     if (!fAllowDraw)
@@ -147,14 +153,24 @@ void TkzImage64::mouseMoveEvent(QMouseEvent* event)
     py = p.y();
     fSignatureSet = true;
     m_blank = false;
+    m_strokeDrew = true;
     update();
+}
+
+void TkzImage64::endStroke()
+{
+    draw = false;
+    if (m_strokeDrew) {
+        m_strokeDrew = false;
+        emit strokeEnded();
+    }
 }
 
 void TkzImage64::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
     const bool tap = draw && rect().contains(event->position().toPoint());
-    draw = false;
+    endStroke();
     if (tap)
         emit clicked();
 }
@@ -162,5 +178,5 @@ void TkzImage64::mouseReleaseEvent(QMouseEvent* event)
 void TkzImage64::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    draw = false;
+    endStroke();
 }

@@ -9,7 +9,8 @@
 // shown, so a stroke lands under the pointer also when the bitmap has another size than the control (a
 // loaded picture of another size, a control resized since). With KeepAspectRatio a blank page (nothing
 // drawn or loaded since it was made) takes the control's size whenever the control is resized, so that
-// it fills the control and what is drawn on it keeps the control's measures.
+// it fills the control and what is drawn on it keeps the control's measures. A control marked as not
+// stored (qtplatform::markNotStored) shows a red frame over its picture.
 #include <QImage>
 #include <QWidget>
 #include <string>
@@ -49,6 +50,8 @@ signals:
     void resized();
     // A press and release inside the control (a tap).
     void clicked();
+    // A stroke that drew on the picture ended: the pointer was released or left the control.
+    void strokeEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,11 +68,14 @@ private:
     QRectF pictureRect() const;
     // A white page of the control's size.
     void makePage();
+    // Ends the stroke in progress; says so when it drew.
+    void endStroke();
 
     QImage m_bitmap;
     int px = 0;
     int py = 0;
     bool draw = false;
+    bool m_strokeDrew = false;
     bool fAllowDraw = true;
     bool fSignatureSet = false;
     bool fBitmapCreated = false;

@@ -4,6 +4,7 @@
 #include "core/screens/DialogRules.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/DateTimeField.h"
+#include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/DialogWidgets.h"
@@ -49,12 +50,12 @@ void TfrmAppointment::SetTitle(const std::string& title)
 
 std::string TfrmAppointment::Description() const
 {
-    return toStdString(ui->memDescription->toPlainText());
+    return qtplatform::textToStore(ui->memDescription);
 }
 
 void TfrmAppointment::SetDescription(const std::string& text)
 {
-    ui->memDescription->setPlainText(toQString(text));
+    qtplatform::showStoredText(ui->memDescription, text);
 }
 
 std::string TfrmAppointment::Person() const

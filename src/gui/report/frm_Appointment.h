@@ -22,6 +22,7 @@ public:
     ~TfrmAppointment() override;
 
     void SetTitle(const std::string& title);
+    // The description as typed (every character kept), or the text set as it was while it is unchanged.
     std::string Description() const;
     void SetDescription(const std::string& text);
     std::string Person() const;

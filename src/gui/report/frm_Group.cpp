@@ -8,6 +8,7 @@
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/platform/WheelOnlyWithFocus.h"
@@ -133,7 +134,7 @@ void TfrmGroup::LoadGeneral()
         auto group = dmData->LoadGroup(fGroupId);
         fGroupKind = group->field("dgs_group_kind").asInteger();
         ui->edtGroupName->setText(toQString(group->field("dgs_name").asString()));
-        ui->memRemarks->setPlainText(toQString(group->field("dgs_remark").asString()));
+        qtplatform::showStoredText(ui->memRemarks, group->field("dgs_remark").asString());
     }
     // The stored kind is selected (the last item with its id) and recorded; no answer is touched.
     QComboBox* combo = ui->cbGroupKinds;
@@ -240,7 +241,7 @@ void TfrmGroup::LoadQuestionList()
 void TfrmGroup::StoreGroup()
 {
     dmData->UpdateGroup(fGroupId, fGroupKind, fReady ? 1 : 0, toStdString(ui->edtGroupName->text()),
-                        toStdString(ui->memRemarks->toPlainText()));
+                        qtplatform::textToStore(ui->memRemarks));
 }
 
 void TfrmGroup::btnReadyClick()

@@ -15,6 +15,7 @@
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/ListUpdate.h"
 #include "gui/platform/LongTapRecognizer.h"
+#include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
@@ -34,6 +35,7 @@
 
 #include <QDate>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,7 +49,6 @@
 
 using qtplatform::connectHandler;
 using qtplatform::toQString;
-using qtplatform::toStdString;
 
 namespace {
 
@@ -129,6 +130,11 @@ void TFrmVisitReport::FormCreate()
     connectHandler(ui->btnClearSignController, &QAbstractButton::clicked, this,
                    &TFrmVisitReport::btnClearSignControllerClick);
     connect(ui->edtContact, &QLineEdit::returnPressed, ui->edtContact, &QWidget::clearFocus);
+    // The contact and the conversation report are stored when they are left, a signature on a tablet when
+    // a stroke on it ends.
+    ui->edtContact->installEventFilter(this);
+    for (TkzImage64* image : {ui->signCustomer, ui->signController})
+        connectHandler(image, &TkzImage64::strokeEnded, this, [this, image] { StoreSignature(image); });
     // The images show a signature undistorted also where it was drawn in another shape (the signature
     // form, the other orientation).
     ui->signCustomer->SetKeepAspectRatio(true);
@@ -241,8 +247,8 @@ void TFrmVisitReport::LoadDocument()
 
 void TFrmVisitReport::FillGeneral(const platform::Query& qry)
 {
-    ui->edtContact->setText(toQString(qry.field("vrs_contact").asString()));
-    ui->memConversationReport->setPlainText(toQString(qry.field("vrs_conversation_report").asString()));
+    qtplatform::showStoredText(ui->edtContact, qry.field("vrs_contact").asString());
+    qtplatform::showStoredText(ui->memConversationReport, qry.field("vrs_conversation_report").asString());
     SetRelation(qry.field("vrs_relation").asInteger());
     SetDocumentKind(qry.field("vrs_document_kind").asInteger());
     // Only a report made on the device may get another relation or document type.
@@ -346,11 +352,74 @@ void TFrmVisitReport::sb_notPossibleClick()
 
 void TFrmVisitReport::StoreDocument()
 {
-    const std::int64_t deviceID = platform::textToInteger(GetConfigOption("mobiledeviceid"));
-    reportData().UpdateVisitReport(
-        fDocumentId, fRelation, fDocumentKind, fStatus, toStdString(ui->edtContact->text()),
-        toStdString(ui->memConversationReport->toPlainText()), fLongitude, fLatitude,
-        signatureText(ui->signCustomer), signatureText(ui->signController), fReadyDate, deviceID);
+    // A text that the user did not change is written back as it was stored.
+    const std::string contact = qtplatform::textToStore(ui->edtContact);
+    const std::string conversationReport = qtplatform::textToStore(ui->memConversationReport);
+    try {
+        const std::int64_t deviceID = platform::textToInteger(GetConfigOption("mobiledeviceid"));
+        reportData().UpdateVisitReport(fDocumentId, fRelation, fDocumentKind, fStatus, contact,
+                                       conversationReport, fLongitude, fLatitude,
+                                       signatureText(ui->signCustomer), signatureText(ui->signController),
+                                       fReadyDate, deviceID);
+    } catch (const std::exception& e) {
+        for (QWidget* field : textFields()) {
+            if (qtplatform::textChanged(field))
+                qtplatform::markNotStored(field, e.what());
+        }
+        throw;
+    }
+    qtplatform::textStored(ui->edtContact, contact);
+    qtplatform::textStored(ui->memConversationReport, conversationReport);
+    qtplatform::clearNotStoredMark(ui->signCustomer);
+    qtplatform::clearNotStoredMark(ui->signController);
+}
+
+// ---- Inputs stored when the user finishes them ----
+
+std::array<QWidget*, 2> TFrmVisitReport::textFields() const
+{
+    return {ui->edtContact, ui->memConversationReport};
+}
+
+bool TFrmVisitReport::StoreInput(QWidget* field, const std::function<void()>& write)
+{
+    const bool marked = qtplatform::isMarkedNotStored(field);
+    try {
+        write();
+    } catch (const std::exception& e) {
+        qtplatform::markNotStored(field, e.what());
+        if (!marked)
+            throw;
+        return false; // the mark already says so; it now gives this reason
+    }
+    qtplatform::clearNotStoredMark(field);
+    return true;
+}
+
+void TFrmVisitReport::StoreTextField(QWidget* field)
+{
+    if (!qtplatform::textChanged(field) && !qtplatform::isMarkedNotStored(field))
+        return;
+    const std::string text = qtplatform::textToStore(field);
+    const bool stored = StoreInput(field, [&] {
+        if (field == ui->edtContact)
+            reportData().UpdateVisitReportContact(fDocumentId, text);
+        else
+            reportData().UpdateVisitReportConversationReport(fDocumentId, text);
+    });
+    if (stored)
+        qtplatform::textStored(field, text);
+}
+
+void TFrmVisitReport::StoreSignature(TkzImage64* image)
+{
+    const std::string text = signatureText(image);
+    StoreInput(image, [&] {
+        if (image == ui->signCustomer)
+            reportData().UpdateVisitReportSignCustomer(fDocumentId, text);
+        else
+            reportData().UpdateVisitReportSignController(fDocumentId, text);
+    });
 }
 
 bool TFrmVisitReport::screenCanClose()
@@ -430,6 +499,12 @@ bool TFrmVisitReport::eventFilter(QObject* watched, QEvent* event)
         memConversationReportEnter();
     else if (watched == ui->memConversationReport && event->type() == QEvent::FocusOut)
         memConversationReportExit();
+    // A field is left when the focus goes elsewhere, also to another window; a pop-up over it (its context
+    // menu) does not leave it.
+    if ((watched == ui->edtContact || watched == ui->memConversationReport) &&
+        event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        platform::reportErrors([this, watched] { StoreTextField(static_cast<QWidget*>(watched)); });
     return Screen::eventFilter(watched, event);
 }
 
@@ -545,6 +620,7 @@ void TFrmVisitReport::EditSignatureOf(TkzImage64* image, std::string& field, con
     field = signed_->Text;
     image->SetStringBase64(field);
     image->SetSignatureSet(signed_->SignatureSet);
+    StoreSignature(image);
 }
 
 void TFrmVisitReport::FillSignCustomer(const std::string& text)
@@ -571,12 +647,17 @@ void TFrmVisitReport::btnClearSignControllerClick()
 
 void TFrmVisitReport::ClearSignature(TkzImage64* image)
 {
-    // The confirmed text stays; saving writes empty text for an image that is not signed.
+    // The confirmed text stays; an image that is not signed is stored as empty text.
+    bool cleared = false;
     platform::prompts().question(translatestr("Handtekening verwijderen?"), platform::Buttons::YesNo,
-                                 [image](int answer) {
-                                     if (answer == platform::mrYes)
+                                 [image, &cleared](int answer) {
+                                     if (answer == platform::mrYes) {
                                          image->Clear();
+                                         cleared = true;
+                                     }
                                  });
+    if (cleared)
+        StoreSignature(image);
 }
 
 void TFrmVisitReport::LoadSignatures(const platform::Query& qry)

@@ -17,13 +17,19 @@
 // and no editor is shown. When the editor closes, the screen below is activated again (the main screen
 // then refreshes the report's row, or rebuilds its list after a new report).
 //
-// Saving: the report row is written when the editor closes and after a change of relation or document
-// type; groups, answers and appointments are written at once by their own actions, so closing never
-// discards anything. When the row cannot be written on close, the error is shown and the editor stays
-// open with everything typed.
+// Saving: the contact and the conversation report are stored, each in its own column, when their field is
+// left; a signature when it is confirmed in the signature form (phone), when a stroke on it ends (tablet)
+// and when it is cleared. The whole report row (with the status, the ready date and the coordinates) is
+// written when the editor closes and after a change of relation or document type; groups, answers and
+// appointments are written at once by their own actions, so closing never discards anything. An input
+// whose store fails stays as it is, marked as not stored (qtplatform::markNotStored), and is stored again
+// when it is finished again or when the editor closes; its error is shown, unless it was marked already.
+// When the row cannot be written on close, the error is shown and the editor stays open with everything
+// typed. A text that the user did not change is written back as it was stored.
 #include "core/platform/DateTime.h"
 #include "gui/platform/ScreenStack.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +89,11 @@ public:
     void LoadDocument();
     // Writes the whole report row with this device's number.
     void StoreDocument();
+    // Stores the contact or the conversation report in its column when it differs from what is stored or
+    // is marked as not stored.
+    void StoreTextField(QWidget* field);
+    // Stores a signature image's text in its column (empty text while it is not signed).
+    void StoreSignature(TkzImage64* image);
 
     // The orientation the signature rows are laid out for: the screen's own unless set.
     void setPortraitOverride(std::optional<bool> portrait);
@@ -153,6 +164,11 @@ private:
     // The signature form for one image; field is the image's confirmed signature text.
     void EditSignatureOf(TkzImage64* image, std::string& field, const char* title);
     void ClearSignature(TkzImage64* image);
+    // The contact and the conversation report.
+    std::array<QWidget*, 2> textFields() const;
+    // Runs the store of one input: true when it succeeded (the input's mark goes). When it fails the
+    // input is marked with the error, which is raised unless the input was marked already.
+    bool StoreInput(QWidget* field, const std::function<void()>& write);
     void ShowStatus();
     void PressStatus(std::int64_t button);
     void CheckOrientation();
