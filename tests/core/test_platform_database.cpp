@@ -1,6 +1,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/FakeServices.h"
+#include "support/Remnants.h"
 
 #include <SQLiteCpp/Database.h>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sqlite3.h>
+#include <strings.h>
 #include <thread>
 
 using namespace platform;
@@ -493,4 +495,110 @@ TEST_F(DatabaseLayer, EmptyingTheWriteAheadLogSaysWhyWhenItCannot)
     EXPECT_TRUE(truncateWriteAheadLog(journalled));
     EXPECT_FALSE(std::filesystem::exists(dir.file("j.sqlite3-wal")));
     EXPECT_EQ(services.log.lines, std::vector<std::string>{});
+}
+
+TEST(SecureDelete, ARemovedRowLeavesNoBytesInTheFileOnlyWhereTheConnectionAsksForIt)
+{
+    // The test program starts every connection with SQLite's own default, which keeps removed bytes.
+    const std::string signature = testing_support::signaturePayload(7, 20000);
+    struct Case {
+        const char* name;
+        bool secureDelete;
+        bool kept;
+    };
+    const Case cases[] = {{"SQLite's default", false, true}, {"secure delete asked for", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Connection con(dir.file("s.sqlite3"));
+        con.setSecureDelete(c.secureDelete);
+        con.execute("create table s (id integer primary key, sign text)");
+        Query insert(con, "insert into s values (1, :sign)");
+        insert.param("sign", signature);
+        insert.execute();
+        con.execute("delete from s");
+        EXPECT_EQ(testing_support::filesHoldingPartOf(dir.file("s.sqlite3"), signature),
+                  c.kept ? std::vector<std::string>{"s.sqlite3"} : std::vector<std::string>{});
+        // A read-only connection takes the setting as well.
+        Connection reader(dir.file("s.sqlite3"));
+        reader.setReadOnly(true);
+        reader.setSecureDelete(c.secureDelete);
+        Query setting(reader, "pragma secure_delete");
+        setting.open();
+        EXPECT_EQ(setting.field("secure_delete").asInteger(), c.secureDelete ? 1 : 0);
+    }
+}
+
+namespace {
+
+// What an authoriser that every new connection gets answers to the statement that sets secure delete.
+int g_secureDeleteAnswer = SQLITE_OK;
+
+int authoriseSecureDelete(void*, int action, const char* pragma, const char*, const char*, const char*)
+{
+    return action == SQLITE_PRAGMA && pragma && strcasecmp(pragma, "secure_delete") == 0
+               ? g_secureDeleteAnswer
+               : SQLITE_OK;
+}
+
+int withholdSecureDelete(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    return sqlite3_set_authorizer(db, &authoriseSecureDelete, nullptr);
+}
+
+// While it lives, every new connection has the authoriser above.
+class SecureDeleteWithheld {
+public:
+    explicit SecureDeleteWithheld(int answer)
+    {
+        g_secureDeleteAnswer = answer;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&withholdSecureDelete));
+    }
+    ~SecureDeleteWithheld()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&withholdSecureDelete));
+    }
+    SecureDeleteWithheld(const SecureDeleteWithheld&) = delete;
+    SecureDeleteWithheld& operator=(const SecureDeleteWithheld&) = delete;
+};
+
+} // namespace
+
+TEST(SecureDelete, AConnectionThatCannotEraseWhatItRemovesDoesNotOpen)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        const char* cause;
+    };
+    // Ignored, the statement sets nothing and answers nothing; refused, it fails.
+    const Case cases[] = {{"the engine ignores the setting", SQLITE_IGNORE, "the setting did not take"},
+                          {"the engine refuses the setting", SQLITE_DENY, "not authorized"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Connection con(dir.file("s.sqlite3"));
+        con.setSecureDelete(true);
+        bool hookRan = false;
+        con.setAfterConnect([&](Connection&) { hookRan = true; });
+        {
+            const SecureDeleteWithheld withheld(c.answer);
+            try {
+                con.open();
+                ADD_FAILURE() << "opened";
+            } catch (const DatabaseError& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find("zeros"), std::string::npos) << text;
+                EXPECT_NE(text.find(dir.file("s.sqlite3")), std::string::npos) << text;
+                EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+            }
+            EXPECT_FALSE(con.connected());
+            EXPECT_FALSE(hookRan);
+            // A connection that does not ask for it opens as before.
+            Connection other(dir.file("s.sqlite3"));
+            EXPECT_NO_THROW(other.open());
+        }
+        con.open();
+        EXPECT_TRUE(hookRan);
+    }
 }

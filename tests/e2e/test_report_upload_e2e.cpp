@@ -9,24 +9,23 @@
 #include "core/sync/un_KzSyncThread.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
+#include "support/KilledChild.h"
 #include "support/OfficeServerProcess.h"
+#include "support/Remnants.h"
 #include "support/ScriptedTransport.h"
 #include "support/SyncDatabase.h"
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <poll.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 using nlohmann::json;
+using testing_support::killedAfter;
 using testing_support::OfficeServerProcess;
 using testing_support::TempDir;
 
@@ -230,28 +229,21 @@ private:
     std::vector<std::thread> m_held;
 };
 
-// A signature-sized text.
-std::string signature(char c, size_t bytes = 2000)
+// A signature-sized text, different for each seed.
+std::string signature(char seed, size_t bytes = 2000)
 {
-    return std::string(bytes, c);
+    return testing_support::signaturePayload(static_cast<unsigned char>(seed), bytes);
 }
 
-// The signatures ('A', 'B') whose bytes lie in the database's file or in those that SQLite keeps beside
-// it (log, index, journal), as "<file> <signature>": a run of 200 of them counts.
+// The signatures ('A', 'B') of which a run of bytes lies in the database's file or in those that SQLite
+// keeps beside it (log, index, journal), as "<file> <signature>". A signature is the start of a longer
+// one of the same seed, so the longest that the tests write stands for all.
 std::vector<std::string> signaturesInFiles(const std::string& databasePath)
 {
-    const std::filesystem::path database(databasePath);
-    const std::string name = database.filename().string();
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(database.parent_path())) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(name, 0) != 0)
-            continue;
-        const std::string bytes = testing_support::readFile(entry.path().string());
-        for (const char c : {'A', 'B'})
-            if (bytes.find(std::string(200, c)) != std::string::npos)
-                found.push_back(file + " " + c);
-    }
+    for (const char c : {'A', 'B'})
+        for (const std::string& file : testing_support::filesHoldingPartOf(databasePath, signature(c, 39000)))
+            found.push_back(file + " " + c);
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -840,53 +832,15 @@ TEST_F(SyncRunE2E, FailuresRaiseTheirTextsAndLeaveTheListAlone)
 
 namespace {
 
-// Runs work in a child process, which then waits; once the work is done (or after 30 s) the child is
-// killed with SIGKILL. Gives what the work raised, empty when it raised nothing.
-std::string killedAfter(const std::function<void()>& work)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        close(fds[0]);
-        std::string outcome = "done";
-        try {
-            work();
-        } catch (const std::exception& e) {
-            outcome = std::string("raised: ") + e.what();
-        }
-        const ssize_t written = write(fds[1], outcome.data(), outcome.size());
-        close(fds[1]);
-        if (written >= 0)
-            for (;;)
-                pause();
-        _exit(1);
-    }
-    close(fds[1]);
-    std::string outcome;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char buf[512];
-    ssize_t n = 0;
-    while (poll(&pfd, 1, 30000) > 0 && (n = read(fds[0], buf, sizeof buf)) > 0)
-        outcome.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
-        return "the child ended by itself";
-    return outcome == "done" ? std::string() : "no outcome: " + outcome;
-}
-
 // The program's situation: the screens keep their connection to the profile open and wrote the report
 // and read the list through it; the run uploads on a connection of its own on another thread.
 struct SentReportFilesE2E : SyncRunE2E {
     void SetUp() override
     {
         SyncRunE2E::SetUp();
+        // The program's connections are tried under SQLite's own default, whatever this build does.
+        platform::Connection plain(database());
+        ASSERT_EQ(testing_support::scalar(plain, "pragma secure_delete"), 0);
         thread->setWorker([](const std::function<void()>& body) {
             std::exception_ptr raised;
             std::thread worker([&] {
@@ -974,7 +928,7 @@ TEST_F(SentReportFilesE2E, PagesThatTheUndoneCheckSpillsIntoTheLogGoWithTheRest)
             logAtCommit = testing_support::readFile(database() + "-wal");
     };
     ASSERT_EQ(uploadOn(worker), "");
-    ASSERT_NE(logAtCommit.find(std::string(200, 'A')), std::string::npos)
+    ASSERT_TRUE(testing_support::holdsPartOf(logAtCommit, signature('A', 39000)))
         << "the check that was undone wrote the report's pages into the log";
     EXPECT_EQ(local("select count(*) from tbl_visitreport_sendque"), 0);
     EXPECT_EQ(signaturesInFiles(database()), kNone);

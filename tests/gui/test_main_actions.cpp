@@ -15,6 +15,7 @@
 #include "gui/report/frm_Sort.h"
 #include "gui/report/frm_VisitReport.h"
 #include "support/LoopbackPort.h"
+#include "support/Remnants.h"
 #include "support/gui_Widgets.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,7 @@
 #include <thread>
 
 using namespace testing_support;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -555,6 +557,49 @@ TEST_F(MainActions, AHeldPressOnARowIsALongTapAndOneBesideTheRowsIsNot)
     EXPECT_THAT(services.prompts.questions, ElementsAre("Bezoekverslag verwijderen?"));
     EXPECT_TRUE(ids().empty());
     EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(MainActions, AReportDeletedByALongPressLeavesNoBytesInAnyFileOfTheProfile)
+{
+    TFrmVisitReportList& f = startInWindow();
+    platform::Connection& screens = dmDatabaseConnection->DbCon;
+    {
+        platform::Connection plain(dataPath(kTestDb));
+        ASSERT_EQ(scalar(plain, "pragma secure_delete"), 0) << "SQLite's own default in this test program";
+    }
+    // The only report, signed and written as the editor stores it: through the screens' connection, so
+    // that it lies in the log.
+    exec(kTestDb, "delete from tbl_visitreport_sendque where vrs_id > 0;");
+    const std::string customer = signaturePayload(1, 39000), controller = signaturePayload(2, 2500),
+                      conversation = signaturePayload(3, 3000);
+    platform::Query sign(screens, "update tbl_visitreport_sendque set vrs_signcustomer = :customer, "
+                                  "vrs_signcontroller = :controller, vrs_conversation_report = :text");
+    sign.param("customer", customer).param("controller", controller).param("text", conversation).execute();
+    const auto remnants = [&] {
+        std::vector<std::string> found;
+        for (const std::string* payload : {&customer, &controller, &conversation})
+            for (const std::string& file : filesHoldingPartOf(dataPath(kTestDb), *payload))
+                found.push_back(file);
+        return found;
+    };
+    ASSERT_THAT(remnants(), Contains(std::string(kTestDb) + "-wal"));
+
+    f.CreateMainList();
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    QListView* view = f.lstVisitReports();
+    view->findChild<qtplatform::LongTapRecognizer*>()->setDelayMs(50);
+    const QPoint onRow = view->visualRect(f.Filter()->index(0, 0)).center();
+    services.prompts.answers = {platform::mrYes};
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.prompts.questions.empty(); }, 2000));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_THAT(services.prompts.questions, ElementsAre("Bezoekverslag verwijderen?"));
+    ASSERT_TRUE(ids().empty());
+
+    EXPECT_TRUE(screens.connected());
+    EXPECT_THAT(remnants(), IsEmpty());
+    EXPECT_THAT(services.log.lines, IsEmpty());
 }
 
 TEST_F(MainActions, ALongPressOnARowsOpenButtonAsksAboutThatRow)

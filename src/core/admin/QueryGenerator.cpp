@@ -75,6 +75,8 @@ int TQueryGenerator::deleteRows(const std::string& table, const std::string& col
     if (isReportTable(table))
         dropOrphanedCommitRecords(m_con);
     tx.commit();
+    // The log still holds the rows as they were before the delete.
+    platform::truncateWriteAheadLog(m_con);
     return deleted;
 }
 

@@ -23,6 +23,14 @@ std::vector<TSyncTable> loadSyncTables()
 
 void emptySyncTables(const std::vector<TSyncTable>& ticked)
 {
+    // The log still holds the rows of the emptied tables as they were, also when a later table fails.
+    struct TruncateLog {
+        ~TruncateLog()
+        {
+            if (dmDatabaseConnection && dmDatabaseConnection->DbCon.connected())
+                platform::truncateWriteAheadLog(dmDatabaseConnection->DbCon);
+        }
+    } truncateLog;
     try {
         for (const TSyncTable& row : ticked) {
             auto qry =

@@ -67,6 +67,7 @@ std::int64_t reportsNotAtOffice(const std::string& path)
     try {
         platform::Connection profileDb(path);
         profileDb.setReadOnly(true);
+        profileDb.setSecureDelete(true);
         profileDb.open();
         return TdmData::CountReportsNotAtOffice(profileDb);
     } catch (const std::exception&) {

@@ -38,6 +38,8 @@ TdmDatabaseConnection::TdmDatabaseConnection()
 {
     ProfileCon.setDatabase(GetProfileDBPath());
     fdmDatabaseVersionCheck = std::make_unique<TdmDatabaseVersionCheck>(DbCon, ProfileCon);
+    // What leaves a profile database (a sent or deleted report, its signatures) is overwritten with zeros.
+    DbCon.setSecureDelete(true);
     DbCon.setAfterConnect([this](platform::Connection&) { dbConAfterConnect(); });
     ProfileCon.setAfterConnect([this](platform::Connection&) { profileConAfterConnect(); });
     platform::localNotifications().setReceiver([this](const std::string& name) {
@@ -58,6 +60,9 @@ void TdmDatabaseConnection::dbConAfterConnect()
 {
     // The synchronisation commits each report on its own and the screens read while it runs.
     platform::useWriteAheadLog(DbCon);
+    // A log that a program left when it was killed still holds the pages as they were before its last
+    // removals: it is folded into the file and cut off before anything else is read.
+    platform::truncateWriteAheadLog(DbCon);
     fdmDatabaseVersionCheck->CheckForUpdates(false);
 }
 

@@ -100,15 +100,16 @@ void Connection::open()
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_busy_timeout(h, m_busyTimeoutMs);
     m_transactionDepth = 0;
-    if (m_afterConnect) {
-        try {
+    try {
+        if (m_secureDelete)
+            useSecureDelete(*this);
+        if (m_afterConnect)
             m_afterConnect(*this);
-        } catch (...) {
-            dropCache();
-            m_db.reset();
-            m_transactionDepth = 0;
-            throw;
-        }
+    } catch (...) {
+        dropCache();
+        m_db.reset();
+        m_transactionDepth = 0;
+        throw;
     }
 }
 
@@ -561,13 +562,16 @@ void copyDatabase(const std::string& sourcePath, const std::string& destinationP
                   int busyTimeoutMs)
 {
     const WaitCursorScope waitCursor;
+    // Source and copy may be profile databases, whose connections all erase what they remove.
     Connection source(sourcePath);
     source.setReadOnly(true);
     source.setBusyTimeout(busyTimeoutMs);
+    source.setSecureDelete(true);
     source.open();
     {
         Connection destination(destinationPath);
         destination.setBusyTimeout(busyTimeoutMs);
+        destination.setSecureDelete(true);
         destination.open();
         sqlite3* to = destination.handle().getHandle();
         std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
@@ -592,6 +596,7 @@ void copyDatabase(const std::string& sourcePath, const std::string& destinationP
     // says so when the source writes ahead: the copy is first turned back into a single file.
     Connection copy(destinationPath);
     copy.setBusyTimeout(busyTimeoutMs);
+    copy.setSecureDelete(true);
     copy.execute("PRAGMA journal_mode = DELETE");
     Query check(copy, "PRAGMA quick_check");
     check.open();
@@ -605,6 +610,23 @@ void useWriteAheadLog(Connection& con)
     // a read-only file); that is no error.
     Query mode(con, "PRAGMA journal_mode = WAL");
     mode.open();
+}
+
+void useSecureDelete(Connection& con)
+{
+    // An engine that does not know the setting, or an authoriser that keeps it from the program, answers
+    // without the new value.
+    std::string cause = "the setting did not take";
+    try {
+        Query setting(con, "PRAGMA secure_delete = 1");
+        setting.open();
+        if (!setting.eof() && setting.field("secure_delete").asInteger() == 1)
+            return;
+    } catch (const DatabaseError& e) {
+        cause = e.what();
+    }
+    throw DatabaseError("SQLite cannot overwrite removed data with zeros in \"" + con.database() +
+                        "\": " + cause);
 }
 
 bool truncateWriteAheadLog(Connection& con)

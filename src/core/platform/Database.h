@@ -52,9 +52,13 @@ public:
     void setAfterConnect(AfterConnect hook) { m_afterConnect = std::move(hook); }
     // How long a statement waits for another connection's lock; applies from the next open.
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    // Whether every open switches on SQLite's secure delete (see useSecureDelete) before the
+    // after-connect hook; applies from the next open.
+    void setSecureDelete(bool secureDelete) { m_secureDelete = secureDelete; }
 
-    // Opens the database (a missing file is created empty unless read-only), then runs the
-    // after-connect hook. When the hook raises, the connection is closed again and the error passes on.
+    // Opens the database (a missing file is created empty unless read-only), switches on secure delete
+    // when asked, then runs the after-connect hook. When either raises, the connection is closed again
+    // and the error passes on.
     void open();
     void close();
     bool connected() const { return m_db != nullptr; }
@@ -88,6 +92,7 @@ private:
     std::string m_path;
     bool m_readOnly = false;
     int m_busyTimeoutMs = kBusyTimeoutMs;
+    bool m_secureDelete = false;
     AfterConnect m_afterConnect;
     // Finalises the cached statements; they must go before the database handle.
     void dropCache();
@@ -277,6 +282,11 @@ void backupDatabase(const std::string& sourcePath, const std::string& destinatio
 // with the file. Where the file system cannot share the log's index the database keeps its rollback
 // journal; nothing else changes then.
 void useWriteAheadLog(Connection& con);
+// Has SQLite overwrite with zeros what a delete or an update removes from the connection's databases
+// (PRAGMA secure_delete = 1), whatever the build of SQLite does by default, so that a removed row
+// leaves no readable bytes in the file or in its log. Raises DatabaseError when the engine did not take
+// the setting.
+void useSecureDelete(Connection& con);
 // Copies the write-ahead log into the database file and cuts the log file to nothing, so that no earlier
 // state of a page is left in it: neither what a secure delete has since overwritten with zeros nor what
 // an undone transaction spilled into it. Waits up to the busy time-out for other connections that still

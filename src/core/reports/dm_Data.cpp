@@ -617,6 +617,8 @@ void TdmData::DeleteVisitReport(std::int64_t id)
     executeSql("DELETE FROM tbl_visitreport_appointments where vas_document_id=" + idText(id));
     executeSql("DELETE FROM tbl_visitreport_sendque where vrs_id=" + idText(id));
     tx.commit();
+    // The log still holds the report as it was before the delete overwrote it with zeros.
+    platform::truncateWriteAheadLog(CurrentDatabaseConnection().DbCon);
 }
 
 void TdmData::DeleteAllDocumentGroups(std::int64_t documentId)

@@ -295,6 +295,8 @@ void TdmSynchroniserBV::removeCommittedReports(const std::vector<std::int64_t>& 
     };
     try {
         platform::Connection& con = *Connection();
+        // The undone checks turned the zeroing off for a while: the removal that counts has it on.
+        platform::useSecureDelete(con);
         platform::Transaction remove(con);
         for (const std::int64_t reportId : reportIds) {
             for (const char* sql : kDeletes) {
