@@ -44,17 +44,17 @@ struct RemovedData : ::testing::Test {
     void writeReport(std::int64_t id)
     {
         screens().open();
-        platform::Query report(screens(),
-                               "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, "
-                               "vrs_local_made, vrs_state, vrs_conversation_report, vrs_signcustomer, "
-                               "vrs_signcontroller) values (:id, 1, 2001, 1, 1, :text, :customer, :controller)");
+        platform::Query report(
+            screens(), "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, "
+                       "vrs_local_made, vrs_state, vrs_conversation_report, vrs_signcustomer, "
+                       "vrs_signcontroller) values (:id, 1, 2001, 1, 1, :text, :customer, :controller)");
         report.param("id", id).param("text", conversation).param("customer", customer);
         report.param("controller", controller).execute();
-        platform::Query answer(screens(),
-                               "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) "
-                               "values (:id, :id, 1, 'Dak'); insert into tbl_visitreport_elements (ves_id, "
-                               "ves_document_id, ves_group_id, ves_question_id, ves_answer_text) values (:id, :id, "
-                               ":id, 1, 'ja')");
+        platform::Query answer(
+            screens(), "insert into tbl_document_groups (dgs_id, dgs_document_id, dgs_group_kind, dgs_name) "
+                       "values (:id, :id, 1, 'Dak'); insert into tbl_visitreport_elements (ves_id, "
+                       "ves_document_id, ves_group_id, ves_question_id, ves_answer_text) values (:id, :id, "
+                       ":id, 1, 'ja')");
         answer.param("id", id).execute();
     }
     // A debtor, as a download stores it, whose name is the payload.
@@ -104,7 +104,9 @@ TEST_F(RemovedData, ARemovalLeavesNothingOfItInAnyFileWhileTheProgramsConnection
                        1);
          }},
         {"the maintenance screen empties a synchronised table", debtor,
-         [&](RemovedData& t) { emptySyncTables({{debtorsId(t), "tbl_debtors"}}); }},
+         [&](RemovedData& t) {
+             emptySyncTables({{debtorsId(t), "tbl_debtors"}});
+         }},
         {"emptying stops at a table that is no synchronised one", debtor,
          [&](RemovedData& t) {
              EXPECT_THROW(emptySyncTables({{debtorsId(t), "tbl_debtors"}, {999, "tbl_visitreport_sendque"}}),
@@ -116,7 +118,9 @@ TEST_F(RemovedData, ARemovalLeavesNothingOfItInAnyFileWhileTheProgramsConnection
         c.write(*this);
         ASSERT_THAT(remnants(), ::testing::Contains("Test2021.sqlite3-wal customer"));
         c.remove(*this);
-        EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque") + count("select count(*) from tbl_debtors"), 0);
+        EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque") +
+                      count("select count(*) from tbl_debtors"),
+                  0);
         EXPECT_EQ(remnants(), kNone);
         EXPECT_TRUE(screens().connected());
         EXPECT_EQ(f.services.log.lines, kNone);

@@ -55,7 +55,8 @@ bool holdsPartOf(const std::string& bytes, const std::string& payload)
             return true;
         if (i + kRun >= bytes.size())
             return false;
-        h = (h - static_cast<unsigned char>(bytes[i]) * top) * kBase + static_cast<unsigned char>(bytes[i + kRun]);
+        h = (h - static_cast<unsigned char>(bytes[i]) * top) * kBase +
+            static_cast<unsigned char>(bytes[i + kRun]);
     }
 }
 

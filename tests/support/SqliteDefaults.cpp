@@ -11,6 +11,7 @@ int secureDeleteOff(sqlite3* db, char** errorMessage, const sqlite3_api_routines
     return sqlite3_exec(db, "PRAGMA secure_delete = 0", nullptr, nullptr, errorMessage);
 }
 
-[[maybe_unused]] const int registered = sqlite3_auto_extension(reinterpret_cast<void (*)()>(&secureDeleteOff));
+[[maybe_unused]] const int registered =
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&secureDeleteOff));
 
 } // namespace
