@@ -1,6 +1,9 @@
 // Reports that await the office's answer to their upload: the report data module refuses every write to
-// them, also through the question list's statements, and their records act on their own report only.
+// them, also through the question list's statements, the maintenance screen removes nothing of them nor
+// their records, their records act on their own report only and keep the account and device they were
+// sent under.
 #include "core/admin/QueryGenerator.h"
+#include "core/admin/SyncTableMaintenance.h"
 #include "core/data/CommitRecords.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
@@ -159,7 +162,7 @@ TEST_F(AwaitingOffice, EveryWriteToAReportThatAwaitsTheOfficeIsRefusedAndChanges
         SCOPED_TRACE(c.name);
         const Made closed = make(id--);
         const Made open = make(id--);
-        writeCommitRecord(fx.connection->DbCon, closed.report, "t" + std::to_string(closed.report));
+        writeCommitRecord(fx.connection->DbCon, closed.report, "t" + std::to_string(closed.report), 1, 1);
         const std::vector<std::string> before = rowsOf(closed);
         try {
             c.write(*this, closed);
@@ -179,7 +182,7 @@ TEST_F(AwaitingOffice, EveryWriteToAReportThatAwaitsTheOfficeIsRefusedAndChanges
 TEST_F(AwaitingOffice, AReportThatAwaitsTheOfficeGetsNoDefaultGroupsWhenItsGroupsAreRead)
 {
     data.AddVisitReport(-1, 7, 100);
-    writeCommitRecord(fx.connection->DbCon, -1, "t1");
+    writeCommitRecord(fx.connection->DbCon, -1, "t1", 1, 1);
     EXPECT_TRUE(data.LoadVisitreportGroups(-1)->isEmpty());
     EXPECT_EQ(scalar("select count(*) from tbl_document_groups"), 0);
     data.AddVisitReport(-2, 7, 100);
@@ -206,38 +209,147 @@ TEST_F(AwaitingOffice, ANewReportNeverTakesAnIdThatARecordHolds)
         for (const std::int64_t r : c.reports)
             data.AddVisitReport(r, 7, 100);
         for (const std::int64_t r : c.records)
-            writeCommitRecord(fx.connection->DbCon, r, "t");
+            writeCommitRecord(fx.connection->DbCon, r, "t", 1, 1);
         EXPECT_EQ(data.NextVisitReportId(), c.next);
         for (const std::int64_t r : c.records)
             EXPECT_THROW(data.AddVisitReport(r, 7, 100), platform::Error);
     }
 }
 
-TEST_F(AwaitingOffice, RemovingReportsInTheMaintenanceScreenRemovesTheirRecordsOnly)
+TEST_F(AwaitingOffice, TheMaintenanceScreenRemovesNothingOfAReportThatAwaitsTheOfficeNorItsRecord)
 {
-    const auto reset = [&] {
-        fx.connection->DbCon.execute("delete from tbl_visitreport_sendque; delete from Configurations where "
-                                     "conf_key like 'pendingcommit%';");
-        data.AddVisitReport(-1, 7, 100);
-        data.AddVisitReport(-2, 8, 100);
-        writeCommitRecord(fx.connection->DbCon, -1, "t1");
-        writeCommitRecord(fx.connection->DbCon, -2, "t2");
-        StoreConfigOption("not a record", "pendingcommit_x"); // a key of the prefix without a report id
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* column;
+        std::function<platform::Value(const Made& closed, const Made& open)> value;
+        bool refused;
+    };
+    const auto is = [](platform::Value v) { return [v](const Made&, const Made&) { return v; }; };
+    const Case cases[] = {
+        {"the report", "tbl_visitreport_sendque", "vrs_id", is(std::int64_t(-1)), true},
+        {"every report of a kind, the open one too", "tbl_visitreport_sendque", "vrs_document_kind",
+         is(std::int64_t(7)), true},
+        {"its signature", "tbl_visitreport_sendque", "vrs_signcustomer", is(std::string("handtekening")),
+         true},
+        {"a group", "tbl_document_groups", "dgs_id",
+         [](const Made& m, const Made&) { return platform::Value(m.group); }, true},
+        {"an appointment", "tbl_visitreport_appointments", "vas_id",
+         [](const Made& m, const Made&) { return platform::Value(m.appointment); }, true},
+        {"its answers", "tbl_visitreport_elements", "ves_document_id", is(std::int64_t(-1)), true},
+        {"an answer of the open report in one of its groups", "tbl_visitreport_elements", "ves_id",
+         is(std::int64_t(-500)), true},
+        {"the record", "Configurations", "conf_key", is(std::string("pendingcommit_-1")), true},
+        {"the record by its value", "Configurations", "conf_value",
+         is(std::string(R"({"account":1,"device":1,"transaction":"t1"})")), true},
+        {"the open report", "tbl_visitreport_sendque", "vrs_id", is(std::int64_t(-2)), false},
+        {"answers of the open report in its own group", "tbl_visitreport_elements", "ves_group_id",
+         [](const Made&, const Made& m) { return platform::Value(m.group); }, false},
+        {"a setting of the prefix that is no record", "Configurations", "conf_key",
+         is(std::string("pendingcommit_x")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.connection->DbCon.execute(
+            "delete from tbl_visitreport_sendque; delete from tbl_document_groups; delete from "
+            "tbl_visitreport_appointments; delete from tbl_visitreport_elements; delete from Configurations "
+            "where conf_key like 'pendingcommit%';");
+        const Made closed = make(-1);
+        const Made open = make(-2);
+        fx.connection->DbCon.execute("update tbl_visitreport_sendque set vrs_signcustomer = 'handtekening'; "
+                                     "insert into tbl_visitreport_elements (ves_id, ves_document_id, "
+                                     "ves_group_id, ves_question_id) values (-500, -2, " +
+                                     std::to_string(closed.group) + ", 9)");
+        writeCommitRecord(fx.connection->DbCon, -1, "t1", 1, 1);
+        StoreConfigOption("not a record", "pendingcommit_x");
+        const std::vector<std::string> before = rowsOf(closed), openBefore = rowsOf(open);
+
+        TQueryGenerator generator(fx.connection->DbCon);
+        generator.tables();
+        generator.columns(c.table);
+        if (c.refused) {
+            try {
+                generator.deleteRows(c.table, c.column, {c.value(closed, open)});
+                ADD_FAILURE() << "not refused";
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(std::string(e.what()), awaitingOfficeText(-1));
+            }
+            EXPECT_EQ(rowsOf(open), openBefore);
+            EXPECT_EQ(GetConfigOption("pendingcommit_x"), "not a record");
+        } else {
+            EXPECT_GT(generator.deleteRows(c.table, c.column, {c.value(closed, open)}), 0);
+        }
+        EXPECT_EQ(rowsOf(closed), before);
+        EXPECT_EQ(recordKeys(), std::vector<std::string>{"pendingcommit_-1=t1"});
+    }
+}
+
+TEST_F(AwaitingOffice, EmptyingSynchronisedTablesThatHoldAReportThatAwaitsTheOfficeEmptiesNone)
+{
+    const Made closed = make(-1);
+    fx.connection->DbCon.execute(
+        "insert into tbl_app_document_kinds (adk_id, adk_description) values (7, 'Inspectie'); "
+        "insert into syncevents (id, dataset, eventtime_ins) values (20, 'tbl_visitreport_elements', "
+        "'06/01/2021 10:00:00'); update syncevents set eventtime_ins = '06/01/2021 10:00:00' where id = 1");
+    writeCommitRecord(fx.connection->DbCon, -1, "t1", 1, 1);
+    const std::vector<std::string> before = rowsOf(closed);
+    const std::vector<TSyncTable> ticked = {{1, "tbl_app_document_kinds"}, {20, "tbl_visitreport_elements"}};
+    const auto times = [&] {
+        return scalar("select count(eventtime_ins) from syncevents where id in (1, 20)");
     };
 
-    reset();
-    TQueryGenerator generator(fx.connection->DbCon);
-    generator.tables();
-    generator.columns("tbl_visitreport_sendque");
-    EXPECT_EQ(generator.deleteRows("tbl_visitreport_sendque", "vrs_document_kind", {std::int64_t(7)}), 1);
-    EXPECT_EQ(recordKeys(), std::vector<std::string>{"pendingcommit_-2=t2"});
-    // Rows of other tables leave the records alone.
-    generator.columns("tbl_document_groups");
-    generator.deleteRows("tbl_document_groups", "dgs_id", {std::int64_t(-99)});
-    EXPECT_EQ(recordKeys(), std::vector<std::string>{"pendingcommit_-2=t2"});
+    for (const std::string how : {"the screen's list", "one table"}) {
+        SCOPED_TRACE(how);
+        try {
+            if (how == "one table")
+                DeleteSyncEventData(20, "TBL_VISITREPORT_ELEMENTS");
+            else
+                emptySyncTables(ticked);
+            ADD_FAILURE() << "not refused";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(std::string(e.what()), awaitingOfficeText(-1)) << "the reason as it is";
+        }
+        EXPECT_EQ(rowsOf(closed), before);
+        EXPECT_EQ(scalar("select count(*) from tbl_app_document_kinds where adk_id = 7"), 1);
+        EXPECT_EQ(times(), 2);
+        EXPECT_EQ(recordKeys().size(), 1u);
+    }
 
-    reset();
-    DeleteSyncEventData(1, "tbl_visitreport_sendque");
-    EXPECT_EQ(recordKeys(), std::vector<std::string>{});
-    EXPECT_EQ(GetConfigOption("pendingcommit_x"), "not a record");
+    // Once the run has settled the report, they empty.
+    deleteCommitRecord(fx.connection->DbCon, -1);
+    emptySyncTables(ticked);
+    EXPECT_EQ(scalar("select count(*) from tbl_app_document_kinds"), 0);
+    EXPECT_EQ(scalar("select count(*) from tbl_visitreport_elements"), 0);
+    EXPECT_EQ(times(), 0);
+}
+
+TEST_F(AwaitingOffice, ARecordKeepsTheAccountAndDeviceItWasSentUnderAndAnOlderOneIsRead)
+{
+    data.AddVisitReport(-1, 7, 100);
+    writeCommitRecord(fx.connection->DbCon, -1, "{0A1B}", 3, 17);
+    struct Case {
+        const char* name;
+        const char* value; // null: as written above
+        std::string transaction;
+        std::optional<int> account, device;
+    };
+    const Case cases[] = {
+        {"written by this version", nullptr, "{0A1B}", 3, 17},
+        {"an older version's bare transaction id", "{0A1B}", "{0A1B}", std::nullopt, std::nullopt},
+        {"an object without the device", R"({"transaction":"t","account":3})",
+         R"({"transaction":"t","account":3})", std::nullopt, std::nullopt},
+        {"a device number beyond an integer", R"({"transaction":"t","account":3,"device":4294967296})",
+         R"({"transaction":"t","account":3,"device":4294967296})", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.value)
+            StoreConfigOption(c.value, commitRecordKey(-1));
+        const std::vector<CommitRecord> records = commitRecords(fx.connection->DbCon);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].reportId, -1);
+        EXPECT_EQ(records[0].transactionId, c.transaction);
+        EXPECT_EQ(records[0].accountId, c.account);
+        EXPECT_EQ(records[0].deviceId, c.device);
+    }
 }

@@ -1,6 +1,7 @@
 // The writer of request bodies against the JSON library's own output: byte for byte the same text for
 // upload arrays of every column kind, numbers, nesting, escapes, control characters and text that is
-// not ASCII, and the library's own error for invalid UTF-8.
+// not ASCII, and the library's own error for invalid UTF-8; a text is writable exactly when the library
+// writes it.
 #include "core/platform/JsonWriter.h"
 #include "core/sync/unRemDatasetUpload.h"
 
@@ -108,4 +109,29 @@ TEST(JsonWriter, EveryByteAtEveryPlaceOfAWord)
             EXPECT_EQ(writtenText(text), libraryText(text));
         }
     }
+}
+
+TEST(JsonWriter, ATextIsWritableExactlyWhenTheLibraryWritesIt)
+{
+    // Every lead byte with every second byte, then three- and four-byte forms at their range limits, each
+    // after a word of ASCII and cut short at the end.
+    std::vector<std::string> texts;
+    for (int lead = 0x80; lead < 0x100; ++lead)
+        for (int second = 0; second < 0x100; ++second)
+            texts.push_back({static_cast<char>(lead), static_cast<char>(second)});
+    for (int lead = 0xe0; lead < 0xf8; ++lead)
+        for (const int second : {0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0})
+            for (const int third : {0x41, 0x80, 0xbf, 0xc0})
+                for (const int fourth : {0x41, 0x80, 0xbf, 0xc0})
+                    texts.push_back({static_cast<char>(lead), static_cast<char>(second),
+                                     static_cast<char>(third), static_cast<char>(fourth)});
+    size_t refused = 0;
+    for (const std::string& tail : texts)
+        for (const std::string& text : {tail, "abcdefgh" + tail, tail.substr(0, tail.size() - 1)}) {
+            const bool library = libraryText(text).rfind("error: ", 0) != 0;
+            refused += !library;
+            ASSERT_EQ(platform::writableText(text), library) << testing::PrintToString(text);
+        }
+    EXPECT_GT(refused, 0u);
+    EXPECT_TRUE(platform::writableText("Zeeën, één € en 𝄞 " + std::string(100, 'A')));
 }

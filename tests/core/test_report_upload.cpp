@@ -1,9 +1,10 @@
 // The report upload against a scripted office server: the upload arrays of each step with their
-// pairs, the order of the steps and their activity messages, and what an exception inside a step or
-// a failing local delete leaves behind.
+// pairs, the order of the steps and their activity messages, what an exception inside a step or
+// a failing local delete leaves behind, and how a report that could not be sent is told.
 #include "core/platform/Errors.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/dm_SynchroniserBV.h"
+#include "support/GlobalScope.h"
 #include "support/ScriptedTransport.h"
 #include "support/SyncDatabase.h"
 
@@ -273,4 +274,87 @@ TEST_F(ReportUpload, ReportsCommittedBeforeARunEndsInAnErrorStillLeaveTheDevice)
     EXPECT_EQ(data.column("select vrs_id from tbl_visitreport_sendque"), std::vector<std::string>{"-1"})
         << "report -2 went first and was committed";
     EXPECT_EQ(data.count("select count(*) from Configurations where conf_key like 'pendingcommit%'"), 0);
+}
+
+TEST_F(ReportUpload, WhatARunCouldNotSendOrSettleIsToldInTheUsersLanguage)
+{
+    TdmLanguage french("fr");
+    const testing_support::LanguageScope language(&french);
+    using Handler = ScriptedTransport::Handler;
+    const auto refusing = [](const char* method, const char* table, const char* message) -> Handler {
+        return [=](const platform::HttpRequest& r) {
+            const bool hit = methodOf(r) == method &&
+                             (!table || json::parse(r.body).at(0).get<std::string>() == std::string(table));
+            return hit ? testing_support::errorReply(500, message) : acknowledgeAll(r);
+        };
+    };
+    struct Case {
+        const char* name;
+        Handler handler;
+        std::string fault, repair; // on the profile database
+        std::string told;          // the beginning of the text
+    };
+    const std::string notSent =
+        "Rapport de visite (1) n'a pas été envoyé au bureau et reste sur cet appareil: ";
+    const std::vector<Case> cases = {
+        {"a refused commit", refusing("CommitTransaction", nullptr, "refusé"), "", "",
+         notSent + "le bureau n'a pas enregistré l'envoi: refusé"},
+        {"a row left unacknowledged, and a refused rollback",
+         [](const platform::HttpRequest& r) {
+             if (methodOf(r) == "RollBackTransaction")
+                 return testing_support::errorReply(500, "pas maintenant");
+             const bool answers =
+                 methodOf(r) == "DatasetArray" && json::parse(r.body).at(0) == "tbl_visitreport_elements";
+             return answers ? resultReply(json::array({json::array({"ack"})})) : acknowledgeAll(r);
+         },
+         "", "",
+         notSent + "lignes non confirmées par le bureau: 1; l'annulation au bureau a échoué: pas maintenant"},
+        {"a refused upload", refusing("DatasetArray", "tbl_document_groups", "groupe refusé"), "", "",
+         notSent + "l'envoi a échoué (Error on sending tbl_document_groups groupe refusé)"},
+        {"a reply that cannot be applied",
+         [](const platform::HttpRequest& r) {
+             const bool appointments =
+                 methodOf(r) == "DatasetArray" && json::parse(r.body).at(0) == "tbl_visitreport_appointments";
+             return appointments ? resultReply(json::parse(R"([["ins",7],["insorig",-99],["ack",-5]])"))
+                                 : acknowledgeAll(r);
+         },
+         "", "", notSent + "la réponse du bureau n'a pas pu être traitée (Error on updating local data "},
+        {"no reply to the report",
+         [](const platform::HttpRequest& r) {
+             const bool report =
+                 methodOf(r) == "DatasetArray" && json::parse(r.body).at(0) == "tbl_visitreport_sendque";
+             return report ? resultReply(nullptr) : acknowledgeAll(r);
+         },
+         "", "", notSent + "le bureau n'a pas répondu au rapport de visite"},
+        {"a row without upload code", acknowledgeAll, "delete from editstate where editstate = 1",
+         "insert into editstate (editstate) values (1)",
+         notSent + "une ligne n'a pas de code d'envoi dans la table editstate: tbl_visitreport_sendque"},
+        {"a text that is no valid UTF-8", acknowledgeAll,
+         "update tbl_visitreport_elements set ves_answer_text = cast(x'6a61c3' as text)",
+         "update tbl_visitreport_elements set ves_answer_text = null",
+         notSent +
+             "un texte enregistré n'est pas de l'UTF-8 valide: tbl_visitreport_elements.ves_answer_text"},
+        {"an earlier transaction the office says nothing of",
+         refusing("CommitTransaction", nullptr, "Device 17 of account 1234 is not registered"),
+         "insert into Configurations (conf_key, conf_value) values ('pendingcommit_-1', "
+         "'{\"transaction\":\"tid-0\",\"account\":1234,\"device\":17}')",
+         "delete from Configurations where conf_key = 'pendingcommit_-1'",
+         "Rapport de visite (1) reste fermé aux modifications: le bureau ne dit pas s'il est arrivé (Compte "
+         "1234, "
+         "Appareil 17: Device 17 of account 1234 is not registered)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.fault.empty())
+            data.exec(c.fault);
+        transport->handler = c.handler;
+        data.messages.clear();
+        synchData.Close(); // each run reads the reports afresh
+        EXPECT_EQ(upload(), "");
+        ASSERT_EQ(data.messages.size(), 1u);
+        EXPECT_THAT(data.messages[0], ::testing::StartsWith(c.told));
+        EXPECT_EQ(reportRows(), 4);
+        if (!c.repair.empty())
+            data.exec(c.repair);
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
 #include "core/reports/dm_Data.h"
+#include "core/screens/VisitReportRows.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "e2e/MainSyncE2E.h"
 #include "gui/MainScreenFixture.h"
@@ -42,17 +43,23 @@ using ::testing::IsEmpty;
 namespace {
 
 // Passes every request to the office server; while loseCommits is set, the server handles each
-// CommitTransaction and its reply is lost on the way back.
+// CommitTransaction and its reply is lost on the way back. A test may put itself on the line: it then
+// gets each request with the way to the office and gives the reply that the device receives.
 class LosingTransport : public platform::HttpTransport {
 public:
+    using Line =
+        std::function<platform::HttpReply(const platform::HttpRequest&, platform::HttpTransport& office)>;
     platform::HttpReply send(const platform::HttpRequest& request) override
     {
+        if (line)
+            return line(request, m_real);
         platform::HttpReply reply = m_real.send(request);
         if (loseCommits && methodOf(request) == "CommitTransaction")
             throw platform::RestError("Connection reset by peer");
         return reply;
     }
     std::atomic<bool> loseCommits = false;
+    Line line; // set only between runs
 
 private:
     platform::CurlTransport m_real;
@@ -266,5 +273,72 @@ TEST_F(MainSyncE2E, WhatTheDownloadCouldNotDoIsShownOnceAfterTheRun)
         services.prompts.messages.clear();
         sync();
         EXPECT_EQ(local("select count(*) from tbl_debtors"), std::vector<std::string>{"3"});
+    }
+}
+
+TEST_F(MainSyncE2E, WhatTheUploadCouldNotSendWithoutRaisingIsShownAfterTheRunBeforeWhatTheDownloadCouldNotDo)
+{
+    auto transport = std::make_shared<LosingTransport>();
+    TFrmVisitReportList::SyncThread()->setTransport(transport);
+    sync(); // the master data
+    struct Case {
+        std::string name;
+        LosingTransport::Line line;
+        std::string fault, repair; // on the device's profile database
+        std::string shown;         // after the report's name and "is niet naar het kantoor verzonden ...: "
+    };
+    const std::vector<Case> cases = {
+        {"the office does not commit",
+         [](const platform::HttpRequest& r, platform::HttpTransport& office) {
+             return methodOf(r) == "CommitTransaction" ? errorReply(500, "Opslag vol") : office.send(r);
+         },
+         "", "", "het kantoor heeft de verzending niet vastgelegd: Opslag vol"},
+        {"the office acknowledges part of the groups",
+         [](const platform::HttpRequest& r, platform::HttpTransport& office) {
+             const bool groups = methodOf(r) == "DatasetArray" &&
+                                 nlohmann::json::parse(r.body).at(0) == "tbl_document_groups";
+             return groups ? withoutFirstAcknowledgement(office.send(r)) : office.send(r);
+         },
+         "", "", "regels die het kantoor niet bevestigde: 1"},
+        {"rows without upload code", nullptr, "delete from editstate where editstate = 1",
+         "insert into editstate (editstate) values (1)",
+         "een regel heeft geen uploadcode in de tabel editstate: tbl_visitreport_sendque"},
+        {"a text that is no valid UTF-8, then a set the office does not know", nullptr,
+         "update tbl_visitreport_sendque set vrs_conversation_report = cast(x'4f6bff' as text);"
+         "insert into remotesets (setname, localsetname, callorder, skip, lastsyncevent, syncpname,"
+         " acknowledge, ackcolumn, crud, updateid) values ('Contracts', 'tbl_contracts', 105, 1, 'false', '',"
+         " 'false', '', 1, 'id')",
+         "update tbl_visitreport_sendque set vrs_conversation_report = 'Ok';"
+         "delete from remotesets where setname = 'Contracts'",
+         "een opgeslagen tekst is geen geldige UTF-8: tbl_visitreport_sendque.vrs_conversation_report\n"
+         "Probleem bij ophalen data : Contracts Unknown data set \"Contracts\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(makeReport(QString::fromStdString(c.name), true), -1);
+        ASSERT_EQ(main->Model()->row(0).Text(TVisitReportElement::number), "Nummer: (1)");
+        if (!c.fault.empty())
+            exec(kTestDb, c.fault);
+        transport->line = c.line;
+        services.prompts.messages.clear();
+        child<QToolButton>(main, "btnSync")->click();
+        // One message with the report as the list names it, in the order the failures came.
+        EXPECT_EQ(services.prompts.messages,
+                  std::vector<std::string>{
+                      "Bezoekverslag (1) is niet naar het kantoor verzonden en blijft op dit apparaat: " +
+                      c.shown});
+        EXPECT_EQ(listed(), Tags({-1})) << "on the device";
+        const std::string atOffice =
+            "select count(*) from tbl_visitreport_sendque where vrs_contact = '" + c.name + "'";
+        EXPECT_EQ(onServer(atOffice), std::vector<std::string>{"0"});
+
+        // Once the cause is gone, a run in which every report reaches the office shows nothing.
+        transport->line = nullptr;
+        if (!c.repair.empty())
+            exec(kTestDb, c.repair);
+        services.prompts.messages.clear();
+        sync();
+        EXPECT_EQ(listed(), Tags{});
+        EXPECT_EQ(onServer(atOffice), std::vector<std::string>{"1"});
     }
 }

@@ -2,6 +2,8 @@
 // the server keeps, and what happens when the server fails at any call of a report's pass.
 #include "DemoData.h"
 #include "OfficeStore.h"
+#include "core/admin/QueryGenerator.h"
+#include "core/data/CommitRecords.h"
 #include "core/platform/Errors.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/dm_SynchroniserBV.h"
@@ -141,36 +143,8 @@ public:
                 onReply();
             return reply;
         }
-        case Fault::PartialAck: {
-            // Leaves out the first acknowledged row, under its sent key and its new key.
-            platform::HttpReply reply = m_real.send(request);
-            json body = json::parse(reply.body);
-            json* ack = nullptr;
-            const json* ins = nullptr;
-            const json* insorig = nullptr;
-            for (json& part : body["result"][0]) {
-                if (part[0] == "ack")
-                    ack = &part;
-                else if (part[0] == "ins")
-                    ins = &part;
-                else if (part[0] == "insorig")
-                    insorig = &part;
-            }
-            if (ack && ack->size() > 1) {
-                const json sent = (*ack)[1];
-                json renamed;
-                for (size_t i = 1; ins && insorig && i < insorig->size(); ++i)
-                    if ((*insorig)[i] == sent)
-                        renamed = (*ins)[i];
-                json kept = json::array({"ack"});
-                for (size_t i = 1; i < ack->size(); ++i)
-                    if ((*ack)[i] != sent && (*ack)[i] != renamed)
-                        kept.push_back((*ack)[i]);
-                *ack = kept;
-            }
-            reply.body = body.dump();
-            return reply;
-        }
+        case Fault::PartialAck:
+            return testing_support::withoutFirstAcknowledgement(m_real.send(request));
         default:
             return m_real.send(request);
         }
@@ -345,6 +319,17 @@ struct ReportUploadE2E : ::testing::Test {
         return n;
     }
 
+    // The report left the device with its record and is at the office once, with its details, without
+    // being sent again by the last upload.
+    void expectSettledOnce()
+    {
+        EXPECT_EQ(localRows(), std::vector<std::string>{});
+        EXPECT_EQ(recorded(), 0);
+        EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3) << "at the office once, with its details";
+        const auto methods = transport->methods();
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), 0) << "not sent again";
+    }
+
     // One upload; returns the error that left it, if any, and the error list of the last pass.
     struct Result {
         std::string raised;
@@ -484,8 +469,17 @@ TEST_F(ReportUploadE2E, AFaultAtAnyCallLeavesTheReportOnTheDeviceAndNothingOnThe
         const std::vector<std::string> before = localRows();
         transport->fault = c.fault;
         transport->at = c.at;
+        data->messages.clear();
         const Result failed = upload();
         EXPECT_TRUE(!failed.raised.empty() || !failed.errors.empty());
+        if (failed.raised.empty()) {
+            // Told, since nothing else says it.
+            ASSERT_EQ(data->messages.size(), 1u);
+            EXPECT_THAT(
+                data->messages[0],
+                ::testing::StartsWith("Bezoekverslag (" + std::to_string(-report) +
+                                      ") is niet naar het kantoor verzonden en blijft op dit apparaat: "));
+        }
         EXPECT_EQ(localRows(), before);
         EXPECT_EQ(serverRows(), 0);
         if (c.fault != Fault::Stopped && c.at != Call::Start) {
@@ -495,9 +489,11 @@ TEST_F(ReportUploadE2E, AFaultAtAnyCallLeavesTheReportOnTheDeviceAndNothingOnThe
         }
 
         transport->clear();
+        data->messages.clear();
         const Result later = upload();
         EXPECT_EQ(later.raised, "");
         EXPECT_EQ(later.errors, std::vector<std::string>{});
+        EXPECT_EQ(data->messages, std::vector<std::string>{});
         EXPECT_EQ(data->count("select count(*) from tbl_visitreport_sendque"), 0);
         EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3);
 
@@ -647,13 +643,127 @@ TEST_F(ReportUploadE2E, TheOfficeRemembersACommitWhoseReplyWasLostHoweverLongAgo
         const Result later = upload();
         EXPECT_EQ(later.raised, "");
         EXPECT_EQ(later.errors, std::vector<std::string>{});
-        EXPECT_EQ(localRows(), std::vector<std::string>{});
-        EXPECT_EQ(recorded(), 0);
-        EXPECT_EQ(serverRows(), 1 + 2 + 2 + 3) << "at the office once";
-        const auto methods = transport->methods();
-        EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), 0) << "not sent again";
+        expectSettledOnce();
 
         clearServerReports();
+        --report;
+    }
+}
+
+TEST_F(ReportUploadE2E, TheMaintenanceScreenDeletesNeitherAnAnswerNorTheRecordOfAReportThatAwaitsTheOffice)
+{
+    addReport(-1, 2);
+    transport->fault = Fault::EveryReplyLost;
+    transport->at = Call::Commit;
+    ASSERT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server bezoekverslag -1"));
+    ASSERT_EQ(recorded(), 1);
+    ASSERT_EQ(serverRows(), 1 + 2 + 2 + 3);
+    const std::vector<std::string> before = localRows();
+
+    // The statements of the maintenance screen's query generator, as its delete button runs them.
+    TQueryGenerator generator(data->db);
+    generator.tables();
+    struct Case {
+        const char* table;
+        const char* column;
+        platform::Value value;
+    };
+    const Case cases[] = {
+        {"tbl_visitreport_elements", "ves_id", std::int64_t(-11)}, // one of its three answers
+        {"Configurations", "conf_key", std::string("pendingcommit_-1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        generator.columns(c.table);
+        try {
+            generator.deleteRows(c.table, c.column, {c.value});
+            ADD_FAILURE() << "not refused";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(std::string(e.what()), awaitingOfficeText(-1)) << "the main screen's reason";
+        }
+        EXPECT_EQ(localRows(), before);
+        EXPECT_EQ(recorded(), 1);
+    }
+
+    transport->clear();
+    transport->log.clear();
+    EXPECT_EQ(upload().raised, "");
+    expectSettledOnce();
+    EXPECT_EQ(serverColumn("select count(*) from tbl_visitreport_elements"), std::vector<std::string>{"3"});
+}
+
+TEST_F(ReportUploadE2E, AReportIsSettledUnderTheAccountAndDeviceItWasSentUnder)
+{
+    struct Case {
+        const char* name;
+        std::string office;  // done on the office's database after the lost reply
+        int account, device; // the device's settings afterwards
+        bool olderRecord;    // the record as an older version wrote it: the bare transaction id
+        std::string refused; // how the next run tells that the office refused the old pair, if it does
+        std::string mend;    // done on the office's database after that run
+    };
+    const Case cases[] = {
+        {"a replacement device that the office knows", "insert into devices values (1, 2, 'Vervanger')", 1, 2,
+         false, "", ""},
+        {"another account",
+         "insert into accounts values (2, 'Tweede'); insert into devices values (2, 1, 'Ander')", 2, 1, false,
+         "", ""},
+        {"an older record, settled under the settings", "", 1, 1, true, "", ""},
+        {"the old device no longer registered",
+         "insert into devices values (1, 2, 'Vervanger'); delete from devices where device_id = 1", 1, 2,
+         false,
+         " blijft gesloten voor wijzigingen: het kantoor zegt niet of het is aangekomen (Account 1, Device "
+         "1: "
+         "Device 1 of account 1 is not registered)",
+         "insert into devices values (1, 1, 'Terug')"},
+    };
+    const auto office = [&](const std::string& sql) {
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        con.open();
+        con.execute(sql);
+    };
+    std::int64_t report = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = "Bezoekverslag (" + std::to_string(-report) + ")";
+        addReport(report, 2);
+        transport->fault = Fault::EveryReplyLost;
+        transport->at = Call::Commit;
+        ASSERT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server bezoekverslag"));
+        ASSERT_EQ(serverRows(), 1 + 2 + 2 + 3);
+        const std::vector<std::string> before = localRows();
+        if (!c.office.empty())
+            office(c.office);
+        data->setConfig("accountid", std::to_string(c.account));
+        data->setConfig("mobiledeviceid", std::to_string(c.device));
+        if (c.olderRecord)
+            data->exec(
+                "update Configurations set conf_value = json_extract(conf_value, '$.transaction') where "
+                "conf_key like 'pendingcommit%'");
+        transport->clear();
+        transport->log.clear();
+        data->messages.clear();
+
+        if (!c.refused.empty()) {
+            const Result r = upload();
+            EXPECT_EQ(r.raised, "") << "the run goes on";
+            EXPECT_EQ(data->messages, std::vector<std::string>{shown + c.refused});
+            EXPECT_EQ(localRows(), before) << "closed";
+            EXPECT_EQ(recorded(), 1);
+            const auto methods = transport->methods();
+            EXPECT_EQ(std::count(methods.begin(), methods.end(), "DatasetArray"), 0) << "never sent again";
+            office(c.mend);
+            data->messages.clear();
+        }
+        const Result r = upload();
+        EXPECT_EQ(r.raised, "");
+        EXPECT_EQ(data->messages, std::vector<std::string>{});
+        expectSettledOnce();
+
+        clearServerReports();
+        data->setConfig("accountid", "1");
+        data->setConfig("mobiledeviceid", "1");
+        office("delete from devices; insert into devices values (1, 1, 'Demonstratie-apparaat')");
         --report;
     }
 }

@@ -1,5 +1,6 @@
 // The service-code lock and the maintenance screen behind it, on a real profile database.
 #include "core/admin/SyncTableMaintenance.h"
+#include "core/data/CommitRecords.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralMethods.h"
 #include "core/language/dm_Language.h"
@@ -336,4 +337,24 @@ TEST_F(MaintenanceScreens, AFailingDeleteShowsTheErrorAndKeepsTheValues)
     EXPECT_THAT(messages[0], ::testing::HasSubstr("refused"));
     EXPECT_EQ(items(value), QStringList({"a", "b"}));
     EXPECT_EQ(value->currentText(), "a");
+}
+
+TEST_F(MaintenanceScreens, DeleteShowsWhyItKeepsTheRowsOfAReportThatAwaitsTheOffice)
+{
+    const Generator g = generatorOver(
+        "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_state) values "
+        "(-1, 7, 100, 2);"
+        "insert into tbl_visitreport_elements (ves_id, ves_document_id, ves_group_id, ves_question_id) "
+        "values "
+        "(-11, -1, -3, 1), (-12, -1, -3, 2), (-13, -1, -3, 3);");
+    writeCommitRecord(db(), -1, "tid-1", 1, 1);
+    choose(g.table, "tbl_visitreport_elements");
+    choose(g.column, "ves_id");
+    choose(g.value, "-12");
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    child<QPushButton>(g.screen.get(), "btnDelete")->click();
+    EXPECT_THAT(messages, ElementsAre(awaitingOfficeText(-1)));
+    EXPECT_EQ(column(db(), "select ves_id from tbl_visitreport_elements order by ves_id"),
+              (std::vector<std::string>{"-13", "-12", "-11"}));
+    EXPECT_EQ(items(g.value), QStringList({"-13", "-12", "-11"}));
 }

@@ -74,4 +74,34 @@ platform::HttpReply errorReply(int status, const std::string& message)
     return {status, json{{"error", message}}.dump()};
 }
 
+platform::HttpReply withoutFirstAcknowledgement(platform::HttpReply reply)
+{
+    json body = json::parse(reply.body);
+    json* ack = nullptr;
+    const json* ins = nullptr;
+    const json* insorig = nullptr;
+    for (json& part : body["result"][0]) {
+        if (part[0] == "ack")
+            ack = &part;
+        else if (part[0] == "ins")
+            ins = &part;
+        else if (part[0] == "insorig")
+            insorig = &part;
+    }
+    if (ack && ack->size() > 1) {
+        const json sent = (*ack)[1];
+        json renamed;
+        for (size_t i = 1; ins && insorig && i < insorig->size(); ++i)
+            if ((*insorig)[i] == sent)
+                renamed = (*ins)[i];
+        json kept = json::array({"ack"});
+        for (size_t i = 1; i < ack->size(); ++i)
+            if ((*ack)[i] != sent && (*ack)[i] != renamed)
+                kept.push_back((*ack)[i]);
+        *ack = kept;
+    }
+    reply.body = body.dump();
+    return reply;
+}
+
 } // namespace testing_support

@@ -30,5 +30,7 @@ std::vector<std::string> pathParams(const platform::HttpRequest& request);
 platform::HttpReply resultReply(const nlohmann::json& value);
 // {"error":message} with the status.
 platform::HttpReply errorReply(int status, const std::string& message);
+// An upload's reply less its first acknowledged row, under the key it was sent with and its new key.
+platform::HttpReply withoutFirstAcknowledgement(platform::HttpReply reply);
 
 } // namespace testing_support

@@ -62,14 +62,19 @@ std::vector<TStoredValue> TQueryGenerator::values(const std::string& table, cons
 int TQueryGenerator::deleteRows(const std::string& table, const std::string& column,
                                 const TStoredValue& value)
 {
-    const std::string sql = "DELETE FROM " + offeredTable(table) + " WHERE " + offeredColumn(table, column);
-    platform::Transaction tx(m_con);
     const bool isNull = std::holds_alternative<platform::Null>(value.value);
-    platform::Query q(m_con, sql + (isNull       ? " IS NULL;"
-                                    : value.blob ? " = CAST(:value AS BLOB);"
-                                                 : " = :value;"));
-    if (!isNull)
-        q.param("value", value.value);
+    const std::string condition = offeredColumn(table, column) + (isNull       ? " IS NULL"
+                                                                  : value.blob ? " = CAST(:value AS BLOB)"
+                                                                               : " = :value");
+    const auto bind = [&](platform::Query& q) {
+        if (!isNull)
+            q.param("value", value.value);
+    };
+    platform::Transaction tx(m_con);
+    // Nothing of a report that awaits the office's answer, nor its record, leaves this way.
+    refuseRemovingAwaitedRows(m_con, table, condition, bind);
+    platform::Query q(m_con, "DELETE FROM " + offeredTable(table) + " WHERE " + condition + ";");
+    bind(q);
     const int deleted = q.execute();
     // The record of a report that awaits the office's answer goes with its report.
     if (isReportTable(table))

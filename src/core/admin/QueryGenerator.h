@@ -29,7 +29,9 @@ public:
     std::vector<std::string> columns(const std::string& table);
     // The distinct values of an offered column in ascending order.
     std::vector<TStoredValue> values(const std::string& table, const std::string& column);
-    // Deletes the rows of the table whose column holds the value; returns how many were deleted.
+    // Deletes the rows of the table whose column holds the value; returns how many were deleted. Refuses
+    // (awaitingOfficeText, nothing deleted) when one of them is a commit record or a row of a report that
+    // awaits the office's answer (see CommitRecords.h).
     int deleteRows(const std::string& table, const std::string& column, const TStoredValue& value);
 
 private:

@@ -1,5 +1,6 @@
 #include "core/admin/SyncTableMaintenance.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -23,6 +24,10 @@ std::vector<TSyncTable> loadSyncTables()
 
 void emptySyncTables(const std::vector<TSyncTable>& ticked)
 {
+    // A report that awaits the office's answer keeps every row, and its record: then no table is emptied.
+    platform::Connection& con = CurrentDatabaseConnection().DbCon;
+    for (const TSyncTable& row : ticked)
+        refuseRemovingAwaitedRows(con, row.dataset, "");
     // The log still holds the rows of the emptied tables as they were, also when a later table fails.
     struct TruncateLog {
         ~TruncateLog()

@@ -16,7 +16,9 @@ std::vector<TSyncTable> loadSyncTables();
 
 // Empties each table and clears its synchronisation times, one transaction per table, in list order.
 // A table is emptied only when its name is that of the syncevents row with its id. The first failure
-// raises "Error verwijderen data" followed by the cause; tables emptied before it stay empty.
+// raises "Error verwijderen data" followed by the cause; tables emptied before it stay empty. When one of
+// the tables holds a commit record or a row of a report that awaits the office's answer, none is emptied
+// and the reason (awaitingOfficeText) is raised as it is.
 void emptySyncTables(const std::vector<TSyncTable>& ticked);
 
 // The panel of the maintenance screen: 30 per row plus 132, at least 313 and at most the client height

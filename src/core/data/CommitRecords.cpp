@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <strings.h>
+
+using nlohmann::json;
 
 namespace {
 
@@ -13,6 +17,33 @@ platform::Connection& opened(platform::Connection& con)
     if (!con.connected())
         con.open();
     return con;
+}
+
+std::optional<int> intMember(const json& object, const char* name)
+{
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_number_integer())
+        return std::nullopt;
+    const std::int64_t value = it->get<std::int64_t>();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A record's value: the object of this version, or else the bare transaction id of an older one.
+CommitRecord readRecord(std::int64_t reportId, const std::string& value)
+{
+    CommitRecord record{reportId, value, std::nullopt, std::nullopt};
+    if (value.empty() || value.front() != '{')
+        return record;
+    const json parsed = json::parse(value, nullptr, false);
+    if (!parsed.is_object())
+        return record;
+    const auto transaction = parsed.find("transaction");
+    const std::optional<int> account = intMember(parsed, "account"), device = intMember(parsed, "device");
+    if (transaction == parsed.end() || !transaction->is_string() || !account || !device)
+        return record;
+    return {reportId, transaction->get<std::string>(), account, device};
 }
 
 } // namespace
@@ -33,8 +64,8 @@ std::vector<CommitRecord> commitRecords(platform::Connection& con)
     for (; !q.eof(); q.next()) {
         const std::string key = q.field("conf_key").asString();
         try {
-            out.push_back({platform::textToInteger(key.substr(std::strlen(kCommitRecordPrefix))),
-                           q.field("conf_value").asString()});
+            out.push_back(readRecord(platform::textToInteger(key.substr(std::strlen(kCommitRecordPrefix))),
+                                     q.field("conf_value").asString()));
         } catch (const platform::ConversionError&) {
             // Not a record of a report.
         }
@@ -54,14 +85,17 @@ bool hasCommitRecord(platform::Connection& con, std::int64_t reportId)
     return found;
 }
 
-void writeCommitRecord(platform::Connection& con, std::int64_t reportId, const std::string& transactionId)
+void writeCommitRecord(platform::Connection& con, std::int64_t reportId, const std::string& transactionId,
+                       int accountId, int deviceId)
 {
+    const std::string value =
+        json{{"transaction", transactionId}, {"account", accountId}, {"device", deviceId}}.dump();
     platform::Transaction write(opened(con));
     deleteCommitRecord(con, reportId);
     platform::Query& insert =
         con.cachedQuery("insert into Configurations (conf_key, conf_value) values (:key, :value)");
     insert.param("key", commitRecordKey(reportId));
-    insert.param("value", transactionId);
+    insert.param("value", value);
     insert.execute();
     write.commit();
 }
@@ -107,6 +141,48 @@ std::int64_t lowestRecordedReportId(platform::Connection& con)
     for (const CommitRecord& record : commitRecords(con))
         lowest = std::min(lowest, record.reportId);
     return lowest;
+}
+
+void refuseRemovingAwaitedRows(platform::Connection& con, const std::string& table,
+                               const std::string& condition,
+                               const std::function<void(platform::Query&)>& bind)
+{
+    // What names the report of a row ("a", and "b" where a row has a second way to its report).
+    struct Owner {
+        const char* table;
+        const char* reports;
+    };
+    static const Owner kOwners[] = {
+        {"Configurations", "conf_key as a, null as b"},
+        {"tbl_visitreport_sendque", "vrs_id as a, null as b"},
+        {"tbl_document_groups", "dgs_document_id as a, null as b"},
+        {"tbl_visitreport_appointments", "vas_document_id as a, null as b"},
+        {"tbl_visitreport_elements", "ves_document_id as a, (select dgs_document_id from tbl_document_groups "
+                                     "where dgs_id = ves_group_id) as b"},
+    };
+    const auto owner = std::find_if(std::begin(kOwners), std::end(kOwners),
+                                    [&](const Owner& o) { return strcasecmp(o.table, table.c_str()) == 0; });
+    if (owner == std::end(kOwners))
+        return;
+    const std::vector<CommitRecord> records = commitRecords(con);
+    if (records.empty())
+        return;
+    const bool keys = owner == std::begin(kOwners);
+    platform::Query rows(con, std::string("select ") + owner->reports + " from " + owner->table +
+                                  (condition.empty() ? "" : " where " + condition));
+    if (bind)
+        bind(rows);
+    rows.open();
+    for (; !rows.eof(); rows.next())
+        for (const char* column : {"a", "b"}) {
+            const platform::Value& value = rows.field(column).value();
+            for (const CommitRecord& record : records) {
+                const auto* text = std::get_if<std::string>(&value);
+                const auto* id = std::get_if<std::int64_t>(&value);
+                if (keys ? text && *text == commitRecordKey(record.reportId) : id && *id == record.reportId)
+                    throw platform::Error(awaitingOfficeText(record.reportId));
+            }
+        }
 }
 
 std::string awaitingOfficeText(std::int64_t reportId)

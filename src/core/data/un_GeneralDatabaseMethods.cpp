@@ -116,6 +116,7 @@ void DeleteSyncEventData(int id, const std::string& databasename)
     if (it == tables.end())
         throw platform::DatabaseError("no such table: " + databasename);
     platform::Transaction tx(c.DbCon);
+    refuseRemovingAwaitedRows(c.DbCon, *it, "");
     c.CreateQry("DELETE FROM " + platform::quoteIdentifier(*it), false)->execute();
     // The records of reports that await the office's answer go with their reports.
     if (isReportTable(*it))

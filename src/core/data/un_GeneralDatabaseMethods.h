@@ -25,5 +25,7 @@ std::unique_ptr<platform::Query> LoadHomescreenSettings();
 
 std::string GetLastSync();
 std::unique_ptr<platform::Query> LoadSyncEvents();
-// Empties the local table and clears the three times of its syncevents row, in one transaction.
+// Empties the local table and clears the three times of its syncevents row, in one transaction. A table
+// that holds a commit record or a row of a report that awaits the office's answer is refused with
+// awaitingOfficeText and left as it is.
 void DeleteSyncEventData(int id, const std::string& databasename);

@@ -149,6 +149,18 @@ constexpr Row kRows[] = {
     {"Niet opgeslagen:",                        no,            "Non enregistré:",                        no},
     // The key ends with a blank, so the message prefix without it is not found and stays Dutch.
     {"Fout bij terugsturen data ",              no,            "Erreur lors du renvoi des données ",     no},
+    // What the run tells of a report that it could not send or settle, after its name.
+    {"is niet naar het kantoor verzonden en blijft op dit apparaat:", no, "n'a pas été envoyé au bureau et reste sur cet appareil:", no},
+    {"het versturen mislukte",                  no,            "l'envoi a échoué",                       no},
+    {"het antwoord van het kantoor was niet te verwerken", no, "la réponse du bureau n'a pas pu être traitée", no},
+    {"het kantoor gaf geen antwoord op het bezoekverslag", no, "le bureau n'a pas répondu au rapport de visite", no},
+    {"een regel heeft geen uploadcode in de tabel editstate:", no, "une ligne n'a pas de code d'envoi dans la table editstate:", no},
+    {"een opgeslagen tekst is geen geldige UTF-8:", no,        "un texte enregistré n'est pas de l'UTF-8 valide:", no},
+    {"regels die het kantoor niet bevestigde:", no,            "lignes non confirmées par le bureau:",   no},
+    {"het kantoor heeft de verzending niet vastgelegd:", no,   "le bureau n'a pas enregistré l'envoi:",  no},
+    {"het terugdraaien op het kantoor mislukte:", no,          "l'annulation au bureau a échoué:",       no},
+    {"blijft gesloten voor wijzigingen: het kantoor zegt niet of het is aangekomen", no,
+                                                               "reste fermé aux modifications: le bureau ne dit pas s'il est arrivé", no},
 
     // Reports and groups whose master data the office removed or ended.
     {"Relatie niet gevonden",                   no,            "Relation introuvable",                   no},

@@ -113,6 +113,50 @@ void appendJson(std::string& out, const json& value)
     }
 }
 
+bool writableText(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & kHighBits) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        // The bytes that follow the lead byte, and the range of the first of them.
+        std::ptrdiff_t more = 0;
+        unsigned low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            more = 1;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            more = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;  // no overlong form
+            high = lead == 0xed ? 0x9f : 0xbf; // no surrogate
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            more = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;  // no overlong form
+            high = lead == 0xf4 ? 0x8f : 0xbf; // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (std::ptrdiff_t i = 2; i <= more; ++i)
+            if (p[i] < 0x80 || p[i] > 0xbf)
+                return false;
+        p += more + 1;
+    }
+    return true;
+}
+
 std::string writeJson(const json& value)
 {
     std::string out;

@@ -10,6 +10,9 @@
 namespace platform {
 
 std::string writeJson(const nlohmann::json& value);
+// True when the text can be written: valid UTF-8 as the library reads it (no overlong forms, no encoded
+// surrogates, nothing above U+10FFFF).
+bool writableText(const std::string& text);
 void appendJson(std::string& out, const nlohmann::json& value);
 
 } // namespace platform

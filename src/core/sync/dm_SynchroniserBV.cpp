@@ -3,7 +3,9 @@
 #include "core/data/CommitRecords.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
+#include "core/platform/JsonWriter.h"
 #include "core/platform/Services.h"
+#include "core/screens/VisitReportRows.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/unRemDatasetUpload.h"
 #include "core/sync/un_KzSyncThread.h"
@@ -21,6 +23,22 @@ void appendPairs(json& Dataset, std::initializer_list<std::pair<const char*, std
 {
     for (const auto& [name, value] : pairs)
         Dataset.push_back(createParameter(name, value));
+}
+
+// How the user is told of an entry of the upload core: in words of their own, the entry after them.
+std::string readableEntry(const std::string& entry)
+{
+    if (entry.rfind("Error on sending ", 0) == 0)
+        return t("het versturen mislukte") + " (" + entry + ")";
+    if (entry.rfind("Error on updating local data ", 0) == 0)
+        return t("het antwoord van het kantoor was niet te verwerken") + " (" + entry + ")";
+    return entry;
+}
+
+// The report as the main screen's list names it.
+std::string reportName(std::int64_t reportId)
+{
+    return t("Bezoekverslag") + " " + ReportIdText(reportId);
 }
 
 // Runs one upload step; an exception becomes an error-list entry and an exception with the step's text.
@@ -128,7 +146,9 @@ void TdmSynchroniserBV::StoreRemoteDataSets()
     m_committed.clear();
     try {
         while (!d.Eof()) {
-            reportPass(d, proxy);
+            // A report whose earlier transaction could not be settled is never sent again.
+            if (!hasCommitRecord(*Connection(), d.CurrentReportId().value_or(0)))
+                reportPass(d, proxy);
             d.Next();
         }
     } catch (...) {
@@ -143,12 +163,42 @@ void TdmSynchroniserBV::StoreRemoteDataSets()
     removeCommittedReports(m_committed);
 }
 
+bool TdmSynchroniserBV::textsWritable(TdmSynchData& d)
+{
+    const std::pair<const MemoryTable*, const char*> tables[] = {
+        {&d.memSyncVisit, "tbl_visitreport_sendque"},
+        {&d.memAppointments, "tbl_visitreport_appointments"},
+        {&d.memDocumentGroups, "tbl_document_groups"},
+        {&d.memElements, "tbl_visitreport_elements"},
+    };
+    for (const auto& [table, name] : tables)
+        for (size_t row = 0; row < table->recordCount(); ++row)
+            for (size_t field = 0; field < table->fields().size(); ++field) {
+                const auto* text = std::get_if<std::string>(&table->value(row, field));
+                if (text && !platform::writableText(*text)) {
+                    ErrorCallback(t("een opgeslagen tekst is geen geldige UTF-8:") + " " + name + "." +
+                                  table->fields()[field].name);
+                    return false;
+                }
+            }
+    return true;
+}
+
+void TdmSynchroniserBV::tellNotSent(std::int64_t reportId)
+{
+    std::string reasons;
+    for (const std::string& entry : ErrorList())
+        reasons += (reasons.empty() ? "" : "; ") + readableEntry(entry);
+    message(reportName(reportId) + " " + t("is niet naar het kantoor verzonden en blijft op dit apparaat:") +
+            " " + reasons);
+}
+
 bool TdmSynchroniserBV::codesPresent(const MemoryTable& table, const std::string& what)
 {
     const int code = table.fieldIndex("editstate");
     for (size_t row = 0; row < table.recordCount(); ++row)
         if (code < 0 || std::holds_alternative<platform::Null>(table.value(row, static_cast<size_t>(code)))) {
-            ErrorCallback("Geen uploadcode in editstate voor " + what);
+            ErrorCallback(t("een regel heeft geen uploadcode in de tabel editstate:") + " " + what);
             return false;
         }
     return true;
@@ -172,6 +222,11 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
         }
     } cleanup{*this, activity};
 
+    // A text that cannot be written fails every upload of the report: nothing is started.
+    if (!textsWritable(d)) {
+        tellNotSent(reportId);
+        return;
+    }
     // A failure to start is the proxy's own message.
     setTransactionId(proxy.StartTransaction(AccountId(), DeviceId(), ""));
 
@@ -194,7 +249,7 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
                     true, [this](json& a) { getSynParamsVisitreports(a); }, &getDelListVisitreports);
             });
         if (syncOK() && !reply)
-            ErrorCallback("Geen antwoord op het bezoekverslag " + std::to_string(reportId));
+            ErrorCallback(t("het kantoor gaf geen antwoord op het bezoekverslag"));
         if (syncOK()) {
             sendDetails(d, proxy);
             if (syncOK())
@@ -211,7 +266,8 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
     }
     if (!complete) {
         if (const std::string failure = rollBackOnServer(proxy); !failure.empty())
-            ErrorCallback("Error on rollback " + failure);
+            ErrorCallback(t("het terugdraaien op het kantoor mislukte:") + " " + failure);
+        tellNotSent(reportId);
         return;
     }
     finishCommit(proxy, reportId);
@@ -233,7 +289,8 @@ void TdmSynchroniserBV::finishCommit(TdsServerHadromClient& proxy, std::int64_t 
         } catch (const std::exception&) {
             // The next run asks the server, which then no longer knows the transaction.
         }
-        ErrorCallback("Error on commit " + failure);
+        ErrorCallback(t("het kantoor heeft de verzending niet vastgelegd:") + " " + failure);
+        tellNotSent(reportId);
         return;
     }
     throw platform::Error(t("Fout bij terugsturen data") + " " + unsettledText(reportId, failure));
@@ -254,14 +311,22 @@ bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
     dropOrphanedCommitRecords(con);
     std::vector<std::int64_t> committed;
     for (const CommitRecord& record : commitRecords(con)) {
+        // Asked under the account and device that sent it (a record of an older version: the current ones).
+        const int account = record.accountId.value_or(AccountId());
+        const int device = record.deviceId.value_or(DeviceId());
         try {
-            proxy.CommitTransaction(AccountId(), DeviceId(), record.transactionId);
+            proxy.CommitTransaction(account, device, record.transactionId);
             committed.push_back(record.reportId);
         } catch (const platform::RestServerError& e) {
+            // The office answered but did not say whether it has the report: it stays closed and is not sent.
+            if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0) {
+                message(reportName(record.reportId) + " " +
+                        t("blijft gesloten voor wijzigingen: het kantoor zegt niet of het is aangekomen") +
+                        " (" + t("Account") + " " + std::to_string(account) + ", " + t("Device") + " " +
+                        std::to_string(device) + ": " + e.what() + ")");
+                continue;
+            }
             // Never committed, or rolled back: the report is sent again as usual.
-            if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0)
-                throw platform::Error(t("Fout bij terugsturen data") + " " +
-                                      unsettledText(record.reportId, e.what()));
             forgetCommit(record.reportId);
         } catch (const std::exception& e) {
             throw platform::Error(t("Fout bij terugsturen data") + " " +
@@ -274,7 +339,7 @@ bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
 
 void TdmSynchroniserBV::recordCommit(std::int64_t reportId)
 {
-    writeCommitRecord(*Connection(), reportId, TransactionId());
+    writeCommitRecord(*Connection(), reportId, TransactionId(), AccountId(), DeviceId());
 }
 
 void TdmSynchroniserBV::forgetCommit(std::int64_t reportId)
@@ -387,8 +452,7 @@ void TdmSynchroniserBV::checkAllAcknowledged(std::int64_t reportId)
     const std::int64_t left = q.field("leftover").asInteger();
     q.close();
     if (left != 0)
-        ErrorCallback("De server heeft " + std::to_string(left) + " regel(s) van bezoekverslag " +
-                      std::to_string(reportId) + " niet bevestigd");
+        ErrorCallback(t("regels die het kantoor niet bevestigde:") + " " + std::to_string(left));
 }
 
 bool TdmSynchroniserBV::commitOnServer(TdsServerHadromClient& proxy, std::string& failure)

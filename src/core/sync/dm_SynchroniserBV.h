@@ -9,24 +9,29 @@
 //   acknowledged; commit on the server. The committed reports are removed from the device at the end.
 // The key updates and deletes that the replies call for run in a local transaction that only checks
 // the acknowledgements and is undone again: nothing leaves the device before the server confirmed
-// its commit. A pass whose uploads were all acknowledged records its transaction id under the key
-// "pendingcommit_<report id>" of the Configurations table (committed on its own, see CommitRecords.h)
-// before it asks for the commit; until the record is settled the report is closed to changes. The reports
-// whose commit was confirmed leave the device together with their records in one local transaction at the end
-// of the run (also when a later report ends the run). When the commit's reply is lost the pass asks once more
-// (the server confirms a repeated commit of a committed transaction). A pass that did not get its commit
-// confirmed rolls the transaction back on the server; when the server confirms that rollback the record goes,
-// otherwise it stays and the pass ends the run with an error message. Each run first settles the recorded
-// transactions (a record whose report is no longer on the device is dropped without asking): it asks the
-// server to commit each one again; on confirmation the report is removed without being sent again, on
-// "Unknown transaction" (never committed, or rolled back) the record goes and the report is sent as usual,
-// and anything else ends the run before anything is sent. So a report is on the server once, whatever became
-// of the replies.
+// its commit. A pass whose uploads were all acknowledged records its transaction id, with the account and
+// device it was sent under, under the key "pendingcommit_<report id>" of the Configurations table
+// (committed on its own, see CommitRecords.h) before it asks for the commit; until the record is settled the
+// report is closed to changes. The reports whose commit was confirmed leave the device together with their
+// records in one local transaction at the end of the run (also when a later report ends the run). When the
+// commit's reply is lost the pass asks once more (the server confirms a repeated commit of a committed
+// transaction). A pass that did not get its commit confirmed rolls the transaction back on the server; when
+// the server confirms that rollback the record goes, otherwise it stays and the pass ends the run with an
+// error message. Each run first settles the recorded transactions (a record whose report is no longer on the
+// device is dropped without asking): it asks the server to commit each one again, under the record's account
+// and device whatever the settings have become; on confirmation the report is removed without being sent
+// again, on "Unknown transaction" (never committed, or rolled back) the record goes and the report is sent as
+// usual. Any other refusal leaves the report closed and unsent, tells it through the message callback, and
+// the run goes on; a failure without the office's answer ends the run before anything is sent. So a report is
+// on the server once, whatever became of the replies and the settings.
 //
 // Failures recorded in the error list (a refused or unreadable upload, a row without upload code, an
 // incomplete acknowledgement, a refused commit) end that pass and the run goes on with the next
-// report. An exception inside a pass ends the run with "Fout bij terugsturen data " + the cause; a
-// failing StartTransaction ends it with the proxy's own message.
+// report; a report with a text that is no valid UTF-8 is not started at all. Each such report is told
+// through the message callback, in Dutch words through translatestr: "Bezoekverslag <id as the list
+// shows it> is niet naar het kantoor verzonden en blijft op dit apparaat: <the pass's errors>". An exception
+// inside a pass ends the run with "Fout bij terugsturen data " + the cause; a failing StartTransaction ends
+// it with the proxy's own message.
 #include "core/sync/dm_SynchroniserD10.h"
 
 #include <cstdint>
@@ -71,6 +76,10 @@ private:
     void reportPass(TdmSynchData& data, TdsServerHadromClient& proxy);
     // Sends the details and deletes what was acknowledged; a step that records an error ends it.
     void sendDetails(TdmSynchData& data, TdsServerHadromClient& proxy);
+    // Records an error when a text of the report or its details is no valid UTF-8.
+    bool textsWritable(TdmSynchData& data);
+    // Tells through the message callback that the report was not sent, with the pass's errors.
+    void tellNotSent(std::int64_t reportId);
     // Records an error when a row of the table has no upload code.
     bool codesPresent(const MemoryTable& table, const std::string& what);
     // Records an error when a row that the pass sent is still on the device after the deletes.

@@ -39,8 +39,9 @@ class RemoteDataset;
 
 class TdmSynchroniserD10 {
 public:
-    // Progress and error messages of the download: "Download : <local table>" when a set starts, every
-    // other text tells what failed. The module shows none of them itself.
+    // Progress and error messages: "Download : <local table>" when a download set starts; every other
+    // text tells what failed (the visit-report upload adds a text for each report it could not send or
+    // settle). The module shows none of them itself.
     using TMessageCallBack = std::function<void(const std::string& s)>;
     // Receives the finished upload array and may append [name, value] pairs to it.
     using GetParamCB = std::function<void(nlohmann::json& Dataset)>;
@@ -176,11 +177,12 @@ protected:
     // True for the visit-report synchroniser: its acknowledgements of downloaded rows (other than
     // time items) go to BezoekverslagAccepted instead of WorkorderAccepted.
     virtual bool AcknowledgesVisitReports() const { return false; }
+    // Hands the text to the message callback, when there is one.
+    void message(const std::string& text) const;
 
 private:
     platform::Connection& connection();
     int integerParameter(const std::string& conf);
-    void message(const std::string& text) const;
     // Stores the rows of the set; false when a row failed. A failure of the whole set raises.
     bool storeRows(const RemoteDataset& ds, const std::string& SetName, const std::string& LocalSetname,
                    int crudop, const std::string& updateid);

@@ -51,8 +51,9 @@ public:
     // master data; an unreachable server ends the run quietly. Failures raise platform::Error with
     // "Error laden lokale data " + the cause, where a failure of the synchronisation itself reads
     // "Error synchroniseren: " + its message. Only a run that raised nothing calls OnSignalMain
-    // (remembered at the start, put back at the end). What the download could not do (a set it could
-    // not fetch, rows it could not store) does not raise: once OnSignalMain has run, those messages are
+    // (remembered at the start, put back at the end). What the upload could not send or settle (see
+    // dm_SynchroniserBV.h) and what the download could not do (a set it could not fetch, rows it could
+    // not store) does not raise: once OnSignalMain has run, those messages are
     // shown together in one message box, one line each, in the order they came. A run that went well,
     // or that found the server unreachable, shows none. A call while a run is under way does nothing.
     void Exec();
