@@ -5,6 +5,7 @@
 #include "core/platform/Base64.h"
 #include "core/platform/JsonChecks.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -78,34 +79,56 @@ json parseBody(JsonReader& reader, const std::string& body)
     }
 }
 
-// A file name without folder parts: no separators, no drive, no control characters, not "." or "..".
-void checkFileName(const std::string& name)
+// The name a backup is stored under, without folder parts: every folder separator, drive colon and control
+// character becomes "_", and so does every dot of a name made of dots only; a name longer than
+// kMaxFileNameBytes loses the end of its stem (never half a character) and keeps its extension. An empty
+// name is refused.
+std::string sanitisedFileName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty())
         badRequest("Invalid file name " + quotedText(name));
-    if (name.size() > kMaxFileNameBytes)
-        badRequest("The file name is longer than " + std::to_string(kMaxFileNameBytes) + " bytes");
-    for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f)
-            badRequest("The file name " + quotedText(name) + " holds a path or a control character");
+    std::string out;
+    for (const unsigned char c : name)
+        out += (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
+    if (out.find_first_not_of('.') == std::string::npos)
+        out.assign(out.size(), '_');
+    return out;
 }
 
-// Writes the bytes to a new file in the incoming folder and then moves it to the target, so that the
-// target is either absent or whole; the temporary name does not depend on the target's name.
-void storeFile(const std::string& incomingDir, const std::filesystem::path& target, const std::string& bytes)
+// The name with " (n)" before its extension for n above 1, shortened to kMaxFileNameBytes as above.
+std::string numberedFileName(const std::string& name, int n)
 {
+    constexpr size_t kLongestExtension = 16;
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0 && name.size() - dot <= kLongestExtension;
+    std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    const std::string number = n > 1 ? " (" + std::to_string(n) + ")" : std::string();
+    const size_t room = kMaxFileNameBytes - extension.size() - number.size();
+    if (stem.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a UTF-8 sequence
+        stem.resize(cut);
+    }
+    return stem + number + extension;
+}
+
+// Writes the bytes to a new file in the incoming folder and then links it into dir under the sanitised
+// name, or under the first numbered name that no file holds, so that the file is either absent or whole
+// and an upload never replaces another file (also not one whose name sanitised to the same). Returns the
+// name it got; the temporary name does not depend on it.
+std::string storeNewFile(const std::string& incomingDir, const std::string& dir, const std::string& name,
+                         const std::string& bytes)
+{
+    constexpr int kMostNumbers = 1000;
     std::string temporary = incomingDir + "/upload-XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
-        throw std::runtime_error("Unable to store the file \"" + target.filename().string() + "\"");
+        throw std::runtime_error("Unable to store the file \"" + name + "\"");
     struct Cleanup {
         const std::string& path;
-        bool done = false;
-        ~Cleanup()
-        {
-            if (!done)
-                ::unlink(path.c_str());
-        }
+        ~Cleanup() { ::unlink(path.c_str()); }
     } cleanup{temporary};
     bool written = true;
     for (size_t at = 0; written && at < bytes.size();) {
@@ -115,12 +138,14 @@ void storeFile(const std::string& incomingDir, const std::filesystem::path& targ
     }
     written = ::fsync(fd) == 0 && written;
     written = ::close(fd) == 0 && written;
-    std::error_code ec;
-    if (written)
-        std::filesystem::rename(temporary, target, ec);
-    if (!written || ec)
-        throw std::runtime_error("Unable to store the file \"" + target.filename().string() + "\"");
-    cleanup.done = true;
+    for (int n = 1; written && n <= kMostNumbers; ++n) {
+        const std::string stored = numberedFileName(name, n);
+        if (::link(temporary.c_str(), (std::filesystem::path(dir) / stored).c_str()) == 0)
+            return stored;
+        if (errno != EEXIST)
+            break;
+    }
+    throw std::runtime_error("Unable to store the file \"" + name + "\"");
 }
 
 std::int64_t steadySeconds()
@@ -310,8 +335,7 @@ json OfficeService::postFile(const Call& call)
     if (!file.is_object() || !file.contains("filename") || !file["filename"].is_string() ||
         !file.contains("data") || !file["data"].is_string())
         badRequest("The file is not an object with the texts \"filename\" and \"data\"");
-    const std::string name = file["filename"].get<std::string>();
-    checkFileName(name);
+    const std::string name = sanitisedFileName(file["filename"].get<std::string>());
     const std::string& data = file["data"].get_ref<const std::string&>();
     if (data.size() / 4 * 3 > m_options.maxBackupBytes + 3)
         throw RequestError(PayloadTooLarge,
@@ -327,14 +351,14 @@ json OfficeService::postFile(const Call& call)
                            "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
 
     const int accountId = call.integer(0);
-    storeFile(m_store.incomingDir(), std::filesystem::path(m_store.backupDir(accountId)) / name, bytes);
+    const std::string stored = storeNewFile(m_store.incomingDir(), m_store.backupDir(accountId), name, bytes);
     platform::Query q(m_store.connection(),
                       "insert into backups (account_id, device_id, file_name, size, received_at)"
                       " values (:account, :device, :name, :size, :at)");
-    q.param("account", accountId).param("device", call.integer(1)).param("name", name);
+    q.param("account", accountId).param("device", call.integer(1)).param("name", stored);
     q.param("size", static_cast<long long>(bytes.size())).param("at", OfficeStore::now());
     q.execute();
-    return json{{"filename", name}, {"size", bytes.size()}};
+    return json{{"filename", stored}, {"size", bytes.size()}};
 }
 
 } // namespace office

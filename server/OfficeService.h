@@ -89,6 +89,8 @@ private:
     Route route(const std::string& verb, const std::string& target, bool checkDevice = true);
 
     nlohmann::json accepted(const Call& call, const std::string& kind);
+    // Stores a backup file of the account under its sanitised name, numbered when a file holds that name
+    // already (no file is ever replaced); answers the stored name and size.
     nlohmann::json postFile(const Call& call);
 
     std::mutex m_mutex;

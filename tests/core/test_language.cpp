@@ -142,7 +142,20 @@ const char* const kProgramKeys[] = {"Elementen",
                                     "Relatie niet gevonden",
                                     "Documenttype niet gevonden",
                                     "(niet gevonden)",
-                                    "Antwoordgroep niet gevonden, deze vraag wordt niet getoond:"};
+                                    "Antwoordgroep niet gevonden, deze vraag wordt niet getoond:",
+                                    "Vul bij Account een getal van 1 tot en met 2147483647 in!",
+                                    "Vul bij Device een getal van 1 tot en met 2147483647 in!",
+                                    "Vul bij Host een adres in!",
+                                    "Vul bij Poort een getal van 1 tot en met 65535 in!",
+                                    "Kies bij Transport http of https!",
+                                    "Pas de connectie instellingen aan:",
+                                    "De connectie instellingen kunnen niet gebruikt worden:",
+                                    "Synchroniseren is niet mogelijk.",
+                                    "Het verslag kan niet worden geopend.",
+                                    "Er kan geen verslag worden gemaakt.",
+                                    "Jaar conversie is niet mogelijk.",
+                                    "Jaar conversie is niet mogelijk: het account van het nieuwe profiel zou "
+                                    "groter worden dan 2147483647!"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
@@ -170,7 +183,18 @@ const char* const kDutchUnderEnglish[] = {"Geen Connectie met host!",
                                           "Documenttype",
                                           "Relatie niet gevonden",
                                           "Documenttype niet gevonden",
-                                          "(niet gevonden)"};
+                                          "(niet gevonden)",
+                                          "Vul bij Account een getal van 1 tot en met 2147483647 in!",
+                                          "Vul bij Device een getal van 1 tot en met 2147483647 in!",
+                                          "Vul bij Host een adres in!",
+                                          "Vul bij Poort een getal van 1 tot en met 65535 in!",
+                                          "Kies bij Transport http of https!",
+                                          "Pas de connectie instellingen aan:",
+                                          "De connectie instellingen kunnen niet gebruikt worden:",
+                                          "Synchroniseren is niet mogelijk.",
+                                          "Het verslag kan niet worden geopend.",
+                                          "Er kan geen verslag worden gemaakt.",
+                                          "Jaar conversie is niet mogelijk."};
 
 struct LanguageModule : ::testing::Test {
     FakeServices services;
@@ -343,7 +367,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 125u);
+    EXPECT_EQ(std::size(kProgramKeys), 137u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

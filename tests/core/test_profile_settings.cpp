@@ -1,8 +1,9 @@
 // The values of the settings screens in the current profile database: the connection values, the
-// document settings, the home-screen switches, a configuration value read as a whole number and the
-// info screen's back-office version.
+// document settings, the home-screen switches, the rules of the connection values and the info screen's
+// back-office version.
 #include "core/admin/AppInfo.h"
 #include "core/admin/ProfileSettings.h"
+#include "core/data/ConnectionValues.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
@@ -148,33 +149,75 @@ TEST_F(ProfileSettings, ASwitchChangeWhoseFlagCannotBeStoredLeavesTheSwitchAsItW
     EXPECT_EQ(GetConfigOption("SettingsChanged"), "false");
 }
 
-TEST_F(ProfileSettings, AConfigurationIntegerMustBeAWholeNumber)
+TEST(ConnectionValues, AccountAndDeviceAreDigitsFromOneTo2147483647)
 {
     struct Case {
-        const char* stored;
-        bool valid;
-        int value;
+        const char* text;
+        std::optional<int> number;
     };
     const Case cases[] = {
-        {"1234", true, 1234}, {"-5", true, -5},          {"0", true, 0},    {"", false, 0},
-        {"12a", false, 0},    {" 12", false, 0},         {"12 ", false, 0}, {"1.5", false, 0},
-        {"abc", false, 0},    {"99999999999", false, 0},
+        {"1", 1},
+        {"1234", 1234},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"", std::nullopt},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {" 12", std::nullopt},
+        {"12 ", std::nullopt},
+        {"1a", std::nullopt},
+        {"T3", std::nullopt},
+        {"1.5", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"\xd9\xa3", std::nullopt}, // an Arabic-Indic three
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        StoreConfigOption(c.stored, "accountid");
-        if (c.valid) {
-            EXPECT_EQ(configInteger("accountid"), c.value);
-            continue;
-        }
-        try {
-            configInteger("accountid");
-            ADD_FAILURE() << "no error";
-        } catch (const platform::ConversionError& e) {
-            EXPECT_THAT(e.what(), HasSubstr("accountid"));
-            EXPECT_THAT(e.what(), HasSubstr(std::string("'") + c.stored + "'"));
-        }
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OfficeNumber(c.text), c.number);
     }
+}
+
+TEST(ConnectionValues, TheFirstValueThatCannotBeUsedIsNamedInDutch)
+{
+    resettranslationstrings();
+    using V = TConnectionValue;
+    struct Case {
+        const char *account, *device, *host, *port, *transport;
+        std::optional<V> unusable;
+        const char* rule;
+    };
+    const char* number = "een getal van 1 tot en met 2147483647";
+    const Case cases[] = {
+        {"1", "17", "office.local", "8096", "http", std::nullopt, ""},
+        {"1", "17", "office.local", "443", "HTTPS", std::nullopt, ""},
+        {"1a", "", "", "", "", V::Account, "Vul bij Account "},
+        {"1", "", "office.local", "8096", "http", V::Device, "Vul bij Device "},
+        {"1", "T3", "office.local", "8096", "http", V::Device, "Vul bij Device "},
+        {"1", "17", "", "8096", "http", V::Host, "Vul bij Host een adres in!"},
+        {"1", "17", "office.local", "65536", "http", V::Port,
+         "Vul bij Poort een getal van 1 tot en met 65535 in!"},
+        {"1", "17", "office.local", "8096", "ftp", V::Transport, "Kies bij Transport http of https!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.account) + "/" + c.device + "/" + c.host + "/" + c.port + "/" +
+                     c.transport);
+        const std::optional<V> unusable =
+            UnusableConnectionValue(c.account, c.device, c.host, c.port, c.transport);
+        EXPECT_EQ(unusable, c.unusable);
+        if (!unusable)
+            continue;
+        EXPECT_THAT(ConnectionValueRule(*unusable), HasSubstr(c.rule));
+        if (*unusable == V::Account || *unusable == V::Device) {
+            EXPECT_THAT(ConnectionValueRule(*unusable), HasSubstr(number));
+        }
+        EXPECT_EQ(MendConnectionSettings("Synchroniseren is niet mogelijk.", *unusable),
+                  "Synchroniseren is niet mogelijk. Pas de connectie instellingen aan:\n" +
+                      ConnectionValueRule(*unusable));
+    }
+    EXPECT_EQ(UnusableOfficeNumber("1", "17"), std::nullopt);
+    EXPECT_EQ(UnusableOfficeNumber("0", "0"), V::Account);
 }
 
 TEST(AppInfo, TheBackOfficeVersionIsTheLastOneOfTheProfileYear)

@@ -85,7 +85,9 @@ TEST(ProfileNames, DatabaseFileIsTheNameAsTypedFollowedByTheYear)
     EXPECT_EQ(YearConversionName("Noord2018 West2018"), "Noord West");
     EXPECT_EQ(YearConversionName("Zuid"), "Zuid");
     EXPECT_EQ(YearConversionAccount(41), "42");
-    EXPECT_EQ(YearConversionAccount(INT_MAX), "2147483648");
+    EXPECT_EQ(YearConversionAccount(INT_MAX - 1), "2147483647");
+    // The next account would be no account number, which the program's readers refuse.
+    EXPECT_EQ(YearConversionAccount(INT_MAX), std::nullopt);
 }
 
 TEST_F(Profiles, NewProfileIsACopyOfTheTemplateMadeCurrentWithItsConnectionValuesInOrder)

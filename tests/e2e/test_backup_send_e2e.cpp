@@ -1,8 +1,10 @@
 // Backups of the profile database sent by the program's sender to a real office-server process: the
 // file arrives under the account and device ids and its own name with the same bytes, travels as Base64
-// in lines of 76 characters, and the local copy is deleted afterwards, also when the server is down.
+// in lines of 76 characters, and the local copy is deleted afterwards, also when the server is down. Every
+// profile name that the device accepts gives a backup that arrives, under a sanitised name beside the others.
 #include "core/admin/BackupFiles.h"
 #include "core/admin/BackupSender.h"
+#include "core/data/Profiles.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
 #include "core/platform/RestCommand.h"
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -115,4 +118,69 @@ TEST_F(BackupSendE2E, ABackupForAServerThatIsDownIsDeletedLocally)
         EXPECT_THROW(send(file, office), platform::RestError);
         EXPECT_FALSE(fs::exists(file.path()));
     }
+}
+
+TEST_F(BackupSendE2E, EveryProfileNameTheDeviceAcceptsGivesABackupThatArrivesBesideTheOthers)
+{
+    // The longest profile name that the device accepts in its Data folder.
+    std::string longest;
+    for (size_t n = 300; longest.empty() && n > 0; --n)
+        if (IsValidProfileName(std::string(n, 'k'), 2021))
+            longest = std::string(n, 'k');
+    ASSERT_FALSE(longest.empty());
+    // The largest account and device number make the longest name the office is sent.
+    const std::string largest = "2147483647";
+    platform::runScript(serverDir.file("office.sqlite3"), "insert into accounts values (" + largest +
+                                                              ", 'Groot'); insert into devices values (" +
+                                                              largest + ", " + largest + ", 'groot');");
+    struct Case {
+        std::string profile;
+        std::string ids;     // account and device
+        std::string arrived; // empty: the shortened name, found as the one new file
+    };
+    const std::string prefix = "1_1_Backup_20200303140509_";
+    const Case cases[] = {
+        {"Klant:Noord", "1", prefix + "Klant_Noord2021.sqlite3"},
+        // Another profile whose name sanitises to the same does not replace the first one's backup.
+        {"Klant_Noord", "1", prefix + "Klant_Noord2021 (2).sqlite3"},
+        {"C:Oost \"*?|\"", "1", prefix + "C_Oost \"*?|\"2021.sqlite3"},
+        {longest, largest, ""},
+    };
+    std::map<std::string, std::string> arrived; // stored name, bytes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        StoreConfigOption(c.ids, "accountid");
+        StoreConfigOption(c.ids, "mobiledeviceid");
+        const std::string folder = serverDir.file("backups/" + c.ids);
+        ASSERT_TRUE(IsValidProfileName(c.profile, 2021));
+        const std::string database = ProfileDatabaseName(c.profile, 2021);
+        makeProfileDatabase(fx.dataPath(database));
+        platform::runScript(fx.dataPath(database),
+                            "create table marker (name text); insert into marker values ('" + c.profile +
+                                "');");
+        const TBackupFile file =
+            CreateBackup(fx.services.dataDir.path(), database, fx.services.clock.current);
+        const std::string bytes = readFile(file.path());
+        send(file, true);
+        EXPECT_FALSE(fs::exists(file.path()));
+
+        std::string name = c.arrived;
+        if (name.empty()) {
+            // Longer than a file name may be: it loses the end of the profile name, not its extension.
+            ASSERT_GT(("2147483647_2147483647_" + file.FileName).size(), 255u);
+            ASSERT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+            name = fs::directory_iterator(folder)->path().filename().string();
+            EXPECT_EQ(name.rfind(largest + "_" + largest + "_Backup_20200303140509_kkkk", 0), 0u) << name;
+            EXPECT_EQ(name.size(), 255u);
+            EXPECT_EQ(name.substr(name.size() - 8), ".sqlite3");
+        }
+        ASSERT_TRUE(fs::exists(folder + "/" + name)) << name;
+        EXPECT_EQ(readFile(folder + "/" + name), bytes);
+        arrived[folder + "/" + name] = bytes;
+    }
+    // Each backup is there whole, none replaced another.
+    for (const auto& [path, bytes] : arrived)
+        EXPECT_EQ(readFile(path), bytes) << path;
+    EXPECT_EQ(std::distance(fs::directory_iterator(serverDir.file("backups/1")), fs::directory_iterator()),
+              3);
 }

@@ -342,3 +342,64 @@ TEST_F(MainSyncE2E, WhatTheUploadCouldNotSendWithoutRaisingIsShownAfterTheRunBef
         EXPECT_EQ(onServer(atOffice), std::vector<std::string>{"1"});
     }
 }
+
+TEST_F(MainSyncE2E, ASyncSaysWhichConnectionSettingToMendAndSendsNothingUntilItIsMended)
+{
+    const auto rule = [](const char* field, const char* what) {
+        return std::string("Synchroniseren is niet mogelijk. Pas de connectie instellingen aan:\nVul bij ") +
+               field + " " + what + " in!";
+    };
+    const char* number = "een getal van 1 tot en met 2147483647";
+    // A new profile whose device number cannot be used: the add button asks for a synchronisation, and
+    // the synchronisation says what to mend.
+    exec(kTestDb, "update Configurations set conf_value = '1a' where conf_key = 'mobiledeviceid'");
+    QTest::mousePress(main->Selection1(), Qt::LeftButton);
+    services.clock.advanceMs(100);
+    QTest::mouseRelease(main->Selection1(), Qt::LeftButton);
+    EXPECT_EQ(services.prompts.messages,
+              std::vector<std::string>{"Er zijn geen documenten aanwezig. Synchroniseer eerst!"});
+    services.prompts.messages.clear();
+    child<QToolButton>(main, "btnSync")->click();
+    EXPECT_EQ(services.prompts.messages, std::vector<std::string>{rule("Device", number)});
+    EXPECT_TRUE(local("select adk_id from tbl_app_document_kinds").empty());
+    services.prompts.messages.clear();
+    exec(kTestDb, "update Configurations set conf_value = '1' where conf_key = 'mobiledeviceid'");
+    sync();
+    ASSERT_FALSE(local("select adk_id from tbl_app_document_kinds").empty());
+
+    const std::int64_t ready = makeReport("Piet Klant", true);
+    struct Case {
+        const char *key, *value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"accountid", "1a", rule("Account", number)},
+        {"accountid", "", rule("Account", number)},
+        {"accountid", "2147483648", rule("Account", number)},
+        {"mobiledeviceid", "T3", rule("Device", number)},
+        {"host", "", rule("Host", "een adres")},
+        {"port", "", rule("Poort", "een getal van 1 tot en met 65535")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const std::string kept =
+            local("select conf_value from Configurations where conf_key = '" + std::string(c.key) + "'")
+                .at(0);
+        exec(kTestDb, "update Configurations set conf_value = '" + std::string(c.value) +
+                          "' where conf_key = '" + c.key + "'");
+        services.prompts.messages.clear();
+        child<QToolButton>(main, "btnSync")->click();
+        EXPECT_EQ(services.prompts.messages, std::vector<std::string>{c.shown});
+        // Nothing went: the finished report stays on the device and in the list, and the office has none.
+        EXPECT_EQ(listed(), Tags({ready}));
+        EXPECT_EQ(onServer("select count(*) from tbl_visitreport_sendque"), std::vector<std::string>{"0"});
+        exec(kTestDb,
+             "update Configurations set conf_value = '" + kept + "' where conf_key = '" + c.key + "'");
+    }
+    // Mended, the next run sends the report without a message.
+    services.prompts.messages.clear();
+    sync();
+    EXPECT_EQ(listed(), Tags{});
+    EXPECT_EQ(onServer("select vrs_contact from tbl_visitreport_sendque where account_id = 1"),
+              std::vector<std::string>{"Piet Klant"});
+}

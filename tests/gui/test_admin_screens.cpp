@@ -16,6 +16,7 @@
 #include "gui/main/frame_Menu.h"
 #include "gui/main/frm_VisitReportList.h"
 #include "gui/platform/ColourStyles.h"
+#include "gui/platform/DigitsOnly.h"
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
@@ -23,6 +24,7 @@
 #include "support/GlobalScope.h"
 #include "support/LoopbackPort.h"
 #include "support/gui_CreateProfile.h"
+#include "support/gui_DigitsOnly.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -242,27 +244,41 @@ TEST_F(AdminScreens, ANewProfileIsShownAtOnce)
     EXPECT_EQ(GetConfigOption("host"), "office.local");
 }
 
-TEST_F(AdminScreens, YearConversionNeedsAWholeAccountNumber)
+TEST_F(AdminScreens, YearConversionNeedsAnAccountWhoseSuccessorIsAnAccount)
 {
     auto* screen = open<TfrmProfileScreen>();
+    const std::string mend =
+        "Jaar conversie is niet mogelijk. Pas de connectie instellingen aan:\nVul bij Account "
+        "een getal van 1 tot en met 2147483647 in!";
     struct Case {
         const char* account;
-        bool opens;
+        std::string message; // empty: the dialog opens
     };
-    for (const Case& c : {Case{"", false}, Case{"12a", false}, Case{"abc", false}, Case{"1234", true}}) {
+    const Case cases[] = {
+        {"", mend},
+        {"12a", mend},
+        {"abc", mend},
+        {"0", mend},
+        {"2147483647",
+         "Jaar conversie is niet mogelijk: het account van het nieuwe profiel zou groter worden dan "
+         "2147483647!"},
+        {"1234", ""},
+        {"2147483646", ""},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
         messages.clear();
         modal.shown = 0;
         StoreConfigOption(c.account, "accountid");
         child<QPushButton>(screen, "btnYearConversion")->click();
-        EXPECT_EQ(modal.shown, c.opens ? 1 : 0);
-        if (c.opens) {
+        EXPECT_EQ(modal.shown, c.message.empty() ? 1 : 0);
+        if (c.message.empty()) {
             EXPECT_THAT(messages, IsEmpty());
         } else {
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_THAT(messages[0], HasSubstr("accountid"));
+            EXPECT_THAT(messages, ElementsAre(c.message));
         }
         EXPECT_EQ(con.Profile()->Name(), "Test");
+        EXPECT_EQ(con.Profiles().size(), 1u);
     }
 }
 
@@ -434,8 +450,8 @@ TEST_F(AdminScreens, TheConnectionScreenStoresWhatWasTypedWhenItCloses)
     };
     const Case cases[] = {
         {"99", "5", "other.host", "443", 1},
-        {"", "", "", "", 0},
-        {"abc", "x", " spaced ", "port", 1},
+        {"2147483647", "1", "", "", 0},
+        {"007", "2147483647", " spaced ", "0", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
@@ -489,7 +505,8 @@ TEST_F(AdminScreens, TheConnectionTestReportsWhetherTheHostAnswers)
         SCOPED_TRACE(c.label);
         messages.clear();
         setText(screen, "edtHost", QString::fromStdString(c.host));
-        setText(screen, "edtPort", QString::fromStdString(c.port));
+        // Shown as a stored port would be: letters cannot be typed there.
+        qtplatform::showStoredText(child<QLineEdit>(screen, "edtPort"), QString::fromStdString(c.port));
         child<QPushButton>(screen, "btnTestConnection")->click();
         EXPECT_THAT(messages, ElementsAre(c.message));
         // The test stores nothing, and what was typed stays after the message.
@@ -500,6 +517,113 @@ TEST_F(AdminScreens, TheConnectionTestReportsWhetherTheHostAnswers)
     screen->screenActivated();
     EXPECT_EQ(textOf(screen, "edtHost"), "");
     EXPECT_EQ(textOf(screen, "edtPort").toStdString(), listening.text());
+    stack.pop(screen);
+}
+
+TEST_F(AdminScreens, TheConnectionTestSaysThatAnAccountOrDeviceNumberCannotBeUsed)
+{
+    LoopbackPort listening(true);
+    struct Case {
+        const char *account, *device, *message;
+    };
+    const Case cases[] = {
+        {"1a", "17", "Vul bij Account een getal van 1 tot en met 2147483647 in!"},
+        {"", "17", "Vul bij Account een getal van 1 tot en met 2147483647 in!"},
+        {"1", "T3", "Vul bij Device een getal van 1 tot en met 2147483647 in!"},
+        {"1", "2147483648", "Vul bij Device een getal van 1 tot en met 2147483647 in!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.account) + "/" + c.device);
+        // Stored so, by an older profile or by hand, and shown as stored.
+        storeConnection(c.account, c.device, "127.0.0.1", listening.text(), "http");
+        auto* screen = open<TfrmConnectionSettings>();
+        EXPECT_EQ(textOf(screen, "edtAccount"), c.account);
+        EXPECT_EQ(textOf(screen, "edtDevice"), c.device);
+        messages.clear();
+        QTest::mouseClick(child<QPushButton>(screen, "btnTestConnection"), Qt::LeftButton);
+        EXPECT_THAT(
+            messages,
+            ElementsAre(std::string("De connectie instellingen kunnen niet gebruikt worden:\n") + c.message));
+        // Mended, the same test reaches the host.
+        setText(screen, "edtAccount", "1");
+        setText(screen, "edtDevice", "17");
+        messages.clear();
+        QTest::mouseClick(child<QPushButton>(screen, "btnTestConnection"), Qt::LeftButton);
+        EXPECT_THAT(messages, ElementsAre("Test succesvol!"));
+        back(screen);
+    }
+}
+
+TEST_F(AdminScreens, TheConnectionFieldsTakeDigitsOnlyAndHostTakesAnyText)
+{
+    storeConnection("1234", "17", "office.local", "8096", "http");
+    stack.show();
+    auto* screen = open<TfrmConnectionSettings>();
+    for (const char* field : {"edtAccount", "edtDevice", "edtPort"}) {
+        SCOPED_TRACE(field);
+        expectDigitsOnly(child<QLineEdit>(screen, field));
+    }
+    auto* host = child<QLineEdit>(screen, "edtHost");
+    host->clear();
+    QTest::keyClicks(host, "kantoor-1.example");
+    EXPECT_EQ(host->text(), "kantoor-1.example");
+    stack.hide();
+}
+
+TEST_F(AdminScreens, TheConnectionScreenRefusesToCloseWithoutAnAccountAndDeviceNumber)
+{
+    storeConnection("1234", "17", "office.local", "8096", "http");
+    struct Case {
+        const char *field, *typed, *message;
+    };
+    const char* account = "Vul bij Account een getal van 1 tot en met 2147483647 in!";
+    const char* device = "Vul bij Device een getal van 1 tot en met 2147483647 in!";
+    const Case cases[] = {
+        {"edtAccount", "", account}, {"edtAccount", "0", account}, {"edtAccount", "2147483648", account},
+        {"edtDevice", "", device},   {"edtDevice", "0", device},   {"edtDevice", "99999999999", device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        stack.show(); // the last screen that closes closes the window
+        QPointer<TAdminScreen> screen = open<TfrmConnectionSettings>();
+        auto* field = child<QLineEdit>(screen, c.field);
+        field->clear();
+        QTest::keyClicks(field, c.typed);
+        setText(screen, "edtHost", "other.host");
+        messages.clear();
+        QTest::mouseClick(child<QToolButton>(screen, "Button1"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(screen.isNull());
+        EXPECT_EQ(stack.top(), screen);
+        EXPECT_THAT(messages, ElementsAre(c.message));
+        EXPECT_EQ(textOf(screen, c.field), c.typed);
+        // Nothing is stored, not even the other fields.
+        EXPECT_EQ(GetConfigOption("host"), "office.local");
+        EXPECT_EQ(GetConfigOption("accountid"), "1234");
+        EXPECT_EQ(GetConfigOption("mobiledeviceid"), "17");
+
+        // Mended, the screen closes and stores.
+        field->clear();
+        QTest::keyClicks(field, "42");
+        back(screen);
+        EXPECT_EQ(GetConfigOption(std::string(c.field) == "edtAccount" ? "accountid" : "mobiledeviceid"),
+                  "42");
+        EXPECT_EQ(GetConfigOption("host"), "other.host");
+        storeConnection("1234", "17", "office.local", "8096", "http");
+    }
+    // A stored number that cannot be used keeps the screen open too, until it is mended.
+    StoreConfigOption("", "mobiledeviceid");
+    stack.show();
+    QPointer<TAdminScreen> screen = open<TfrmConnectionSettings>();
+    messages.clear();
+    stack.close();
+    EXPECT_TRUE(stack.isVisible());
+    EXPECT_EQ(stack.top(), screen);
+    EXPECT_THAT(messages, ElementsAre(device));
+    QTest::keyClicks(child<QLineEdit>(screen, "edtDevice"), "5");
+    back(screen);
+    EXPECT_EQ(GetConfigOption("mobiledeviceid"), "5");
+    stack.hide();
 }
 
 TEST_F(AdminScreens, EnterMovesToTheNextConnectionField)
@@ -541,6 +665,7 @@ TEST_F(AdminScreens, TheFocusedConnectionFieldStaysAboveTheKeyboard)
 
 TEST_F(AdminScreens, AChangeOfProfileClosesTheOpenScreenIntoItsOwnProfile)
 {
+    storeConnection("1234", "17", "office.local", "8096", "http");
     const int test = con.Profile()->Id();
     addProfile("Zuid", 2017);
     struct Case {
@@ -717,6 +842,9 @@ struct MainWindow {
                             "insert into profiles (id, name, databasename, year) values (1, 'Test', '" + db +
                                 "', " + std::to_string(year) + ");");
         makeProfileDatabase(services.dataDir.file(db));
+        platform::runScript(services.dataDir.file(db),
+                            "insert into Configurations (conf_key, conf_value) values "
+                            "('accountid', '1'), ('mobiledeviceid', '1');");
         services.device.deviceId = "device-42";
         stack->resize(400, 700);
         main = new TFrmVisitReportList(nullptr, QSize(400, 700));

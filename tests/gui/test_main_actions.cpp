@@ -6,6 +6,7 @@
 #include "core/reports/dm_Data.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "gui/MainScreenFixture.h"
+#include "gui/main/frame_Menu.h"
 #include "gui/platform/BusyRunner.h"
 #include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/QtServices.h"
@@ -43,11 +44,12 @@ using ::testing::StartsWith;
 
 namespace {
 
-// Debtors may be chosen for both document kinds; the device's number, which the editor stores.
+// Debtors may be chosen for both document kinds; the device's number, which the editor stores, and the
+// account.
 const char* const kKindRelations =
     "insert into tbl_document_kind_relations (dkr_id, dkr_document_kind_id, dkr_relation_kind_id, "
     "dkr_start_date) values (1, 7, 11, '2020-01-01'), (2, 8, 11, '2020-01-01');"
-    "insert into Configurations (conf_key, conf_value) values ('mobiledeviceid', '17');";
+    "insert into Configurations (conf_key, conf_value) values ('mobiledeviceid', '17'), ('accountid', '1');";
 
 // Where pictures of the screens go: SCREENSHOT_DIR, or the system's temporary folder.
 QString screenshotPath(const QString& name)
@@ -439,6 +441,67 @@ TEST_F(MainActions, AReportThatCannotBeLoadedIsReportedAndNoEditorOpens)
     ASSERT_EQ(services.prompts.messages.size(), 1u);
     EXPECT_THAT(services.prompts.messages[0], StartsWith("Error laden document"));
     EXPECT_EQ(stack->top(), &f);
+}
+
+TEST_F(MainActions, WithoutAUsableDeviceNumberNoEditorOpensAndTheMessageNamesTheSetting)
+{
+    TFrmVisitReportList& f = startInWindow();
+    stack->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack.get()));
+    QListView* view = f.lstVisitReports();
+    const auto clickArrowOf = [&](std::int64_t report) {
+        const QModelIndex index = f.Filter()->mapFromSource(f.Model()->index(*f.Model()->rowOfTag(report)));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          TVisitReportDelegate::openButtonRect(view->visualRect(index)).center());
+    };
+    const std::string rule = "Pas de connectie instellingen aan:\nVul bij Device een getal van 1 tot en met "
+                             "2147483647 in!";
+    for (const char* device : {"", "T3", "1a", "0", "2147483648"}) {
+        SCOPED_TRACE(std::string("device \"") + device + "\"");
+        exec(kTestDb, std::string("update Configurations set conf_value = '") + device +
+                          "' where conf_key = 'mobiledeviceid'");
+        services.prompts.messages.clear();
+        clickArrowOf(-2);
+        EXPECT_EQ(stack->top(), &f) << "no editor opened";
+        EXPECT_EQ(services.prompts.messages,
+                  std::vector<std::string>{"Het verslag kan niet worden geopend. " + rule});
+        EXPECT_FALSE(f.OpenedDocument().has_value());
+
+        // A new report is not made either: no picker shows and no row is added.
+        services.prompts.messages.clear();
+        services.modal.shown = 0;
+        tapAdd(100);
+        EXPECT_EQ(services.prompts.messages,
+                  std::vector<std::string>{"Er kan geen verslag worden gemaakt. " + rule});
+        EXPECT_EQ(services.modal.shown, 0);
+        EXPECT_EQ(ids(), Tags({-2, 1, 2, 3}));
+    }
+    // Nothing traps the user: the connection settings open from the side menu and mend the number.
+    services.prompts.messages.clear();
+    f.btnMenuClick();
+    emit f.frameMenu1()->lstMenuItems()->itemClicked(f.frameMenu1()->item("lbiConnectionForm"));
+    QWidget* settings = stack->top();
+    ASSERT_NE(settings, &f);
+    stack->activateTop();
+    auto* device = child<QLineEdit>(settings, "edtDevice");
+    device->clear();
+    QTest::keyClicks(device, "17");
+    QTest::mouseClick(child<QToolButton>(settings, "Button1"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return stack->top() == &f; }));
+
+    // Now the arrow opens the editor, and its check mark stores what was typed.
+    clickArrowOf(-2);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->DocumentId(), -2);
+    QTest::keyClicks(child<QLineEdit>(editor(), "edtContact"), "Marie");
+    QTest::mouseClick(child<QToolButton>(editor(), "btn_save"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return stack->top() == &f; }));
+    EXPECT_THAT(services.prompts.messages, IsEmpty());
+    platform::Connection con(services.dataDir.file(kTestDb));
+    EXPECT_EQ(column(con,
+                     "select vrs_contact || '|' || vrs_remotedevice_id from tbl_visitreport_sendque where "
+                     "vrs_id = -2"),
+              std::vector<std::string>{"Marie|17"});
 }
 
 // ---- Long-tap deletion ----
@@ -933,6 +996,7 @@ TEST_F(MainActions, TheSyncButtonRunsBehindTheBusyDialogWhenItIsTheWorker)
     LoopbackPort closed(false);
     StoreConfigOption("127.0.0.1", "host");
     StoreConfigOption(closed.text(), "port");
+    StoreConfigOption("http", "transport");
     exec(kTestDb, reportSql(10, 100, 7, 2));
     int runs = 0;
     TFrmVisitReportList::SyncThread()->setWorker([&](const std::function<void()>& body) {

@@ -4,12 +4,14 @@
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
+#include "gui/platform/DigitsOnly.h"
 #include "gui/profiles/frm_CreateProfile.h"
 #include "gui/profiles/frm_SelectProfile.h"
 #include "gui/profiles/frm_YearConversion.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackPort.h"
 #include "support/gui_CreateProfile.h"
+#include "support/gui_DigitsOnly.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -159,6 +161,54 @@ TEST_F(ProfileDialogs, CreateProfileStaysOpenUntilEveryFieldIsFilled)
     EXPECT_EQ(GetConfigOption("host"), " ");
 }
 
+TEST_F(ProfileDialogs, CreateProfileTakesDigitsOnlyAndAnAccountAndDeviceFromOneTo2147483647)
+{
+    // Letters typed or pasted into the number fields are left out.
+    modal.scripts.push_back([&](platform::ModalForm& form) {
+        QDialog* dlg = dialogOf(form);
+        dlg->show();
+        for (const char* field : {"edtAccount", "edtDevice", "edtPort"}) {
+            SCOPED_TRACE(field);
+            expectDigitsOnly(child<QLineEdit>(dlg, field));
+        }
+        return click(form, "mbCancel");
+    });
+    EXPECT_FALSE(CreateNewProfile(false));
+
+    // A number out of range names its field and keeps the dialog open with what was typed.
+    struct Case {
+        const char *field, *typed, *message;
+    };
+    const char* account = "Vul bij Account een getal van 1 tot en met 2147483647 in!";
+    const char* device = "Vul bij Device een getal van 1 tot en met 2147483647 in!";
+    const Case cases[] = {
+        {"edtAccount", "0", account},
+        {"edtAccount", "2147483648", account},
+        {"edtDevice", "000", device},
+        {"edtDevice", "99999999999", device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        fx.services.prompts.messages.clear();
+        modal.scripts.push_back([&](platform::ModalForm& form) {
+            QDialog* dlg = dialogOf(form);
+            fillCreateProfile(dlg);
+            auto* field = child<QLineEdit>(dlg, c.field);
+            field->clear();
+            QTest::keyClicks(field, c.typed);
+            EXPECT_EQ(click(form, "mbOk"), 0);
+            EXPECT_EQ(field->text(), c.typed);
+            return click(form, "mbCancel");
+        });
+        EXPECT_FALSE(CreateNewProfile(false));
+        EXPECT_THAT(fx.services.prompts.messages, ElementsAre(c.message));
+        EXPECT_EQ(con.Profiles().size(), 1u);
+    }
+    modal.scripts.push_back(createProfileScript({.account = "2147483647", .device = "1"}));
+    EXPECT_TRUE(CreateNewProfile(false));
+    EXPECT_THAT(storedConnection(), ElementsAre("1", "office.local", "8096", "http", "2147483647"));
+}
+
 TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgram)
 {
     modal.scripts.push_back([](platform::ModalForm& form) { return click(form, "mbCancel"); });
@@ -268,17 +318,45 @@ TEST_F(ProfileDialogs, ConnectionTestReportsWhetherTheHostAnswersAndStoresNothin
                                      {"127.0.0.1", "poort", "Geen Connectie met host!"},
                                      {"", QString::fromStdString(server.text()), "Geen Connectie met host!"}};
     modal.scripts.push_back([&](platform::ModalForm& form) {
+        setText(dialogOf(form), "edtAccount", "1234");
         for (const Case& c : cases) {
             setText(dialogOf(form), "edtHost", c.host);
-            setText(dialogOf(form), "edtPort", c.port);
+            // As the current profile's port would show: letters cannot be typed there.
+            qtplatform::showStoredText(child<QLineEdit>(dialogOf(form), "edtPort"), c.port);
             EXPECT_EQ(click(form, "btnTestConnection"), 0);
             EXPECT_EQ(fx.services.prompts.messages.back(), c.message) << c.port.toStdString();
         }
         return click(form, "mbCancel");
     });
-    CreateNewProfile(false);
+    // The device number comes from the current profile.
+    CreateNewProfile(false, "", "17");
     EXPECT_EQ(fx.services.prompts.messages.size(), cases.size());
     EXPECT_EQ(GetConfigOption("host"), "");
+
+    // A device number of the current profile that cannot be used, or no account yet, is named.
+    struct Unusable {
+        const char *account, *device, *rule;
+    };
+    const Unusable unusable[] = {
+        {"1234", "1a", "Vul bij Device een getal van 1 tot en met 2147483647 in!"},
+        {"", "17", "Vul bij Account een getal van 1 tot en met 2147483647 in!"},
+    };
+    for (const Unusable& u : unusable) {
+        SCOPED_TRACE(std::string(u.account) + "/" + u.device);
+        fx.services.prompts.messages.clear();
+        modal.scripts.push_back([&](platform::ModalForm& form) {
+            QDialog* dlg = dialogOf(form);
+            dlg->show();
+            EXPECT_EQ(child<QLineEdit>(dlg, "edtDevice")->text().toStdString(), u.device);
+            QTest::keyClicks(child<QLineEdit>(dlg, "edtAccount"), u.account);
+            QTest::mouseClick(child<QPushButton>(dlg, "btnTestConnection"), Qt::LeftButton);
+            return click(form, "mbCancel");
+        });
+        CreateNewProfile(false, server.text(), u.device, "127.0.0.1", "http");
+        EXPECT_THAT(
+            fx.services.prompts.messages,
+            ElementsAre(std::string("De connectie instellingen kunnen niet gebruikt worden:\n") + u.rule));
+    }
 }
 
 TEST_F(ProfileDialogs, TheStyleButtonsShareTheGridLessTen)

@@ -2,6 +2,7 @@
 // acknowledgements, backup files and the demonstration data.
 #include "OfficeSchema.h"
 #include "ServerFixture.h"
+#include "core/platform/Base64.h"
 #include "support/Fixtures.h"
 
 #include <filesystem>
@@ -219,20 +220,11 @@ TEST_F(Methods, BackupFileIsStoredDecodedUnderItsOwnName)
 TEST_F(Methods, BadBackupFilesAreRefusedAndNothingIsWritten)
 {
     const std::vector<std::tuple<int, json, std::string>> cases = {
-        {400, {{"filename", "../office.sqlite3"}, {"data", "QQ=="}}, "holds a path"},
-        {400, {{"filename", "sub/x.sqlite3"}, {"data", "QQ=="}}, "holds a path"},
-        {400, {{"filename", "..\\x"}, {"data", "QQ=="}}, "holds a path"},
-        {400, {{"filename", "C:x"}, {"data", "QQ=="}}, "holds a path"},
-        {400, {{"filename", "a\nb"}, {"data", "QQ=="}}, "control character"},
-        {400, {{"filename", ".."}, {"data", "QQ=="}}, "Invalid file name"},
         {400, {{"filename", ""}, {"data", "QQ=="}}, "Invalid file name"},
         {400, {{"filename", "x"}, {"data", "no base64!"}}, "is no Base64"},
         {400, {{"filename", "x"}, {"data", "Q"}}, "is no Base64"},
         {400, {{"filename", "x"}, {"data", "Q==="}}, "is no Base64"},
         {400, {{"filename", "x"}, {"data", "QUJD\r\nQQ="}}, "is no Base64"},
-        {400,
-         {{"filename", std::string(256, 'b')}, {"data", "QQ=="}},
-         "The file name is longer than 255 bytes"},
         {400, {{"filename", "x"}}, "is not an object with the texts"},
         {400, json::array({"x"}), "is not an object with the texts"},
         {413, {{"filename", "x"}, {"data", std::string(2000, 'A')}}, "larger than 1024 bytes"},
@@ -245,6 +237,55 @@ TEST_F(Methods, BadBackupFilesAreRefusedAndNothingIsWritten)
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/x"));
     EXPECT_TRUE(!std::filesystem::exists(backupDir()) || std::filesystem::is_empty(backupDir()));
     EXPECT_EQ(count("select count(*) from backups"), 0);
+}
+
+TEST_F(Methods, BackupNamesAreSanitisedAndNeverReplaceAnotherFile)
+{
+    const std::string longStem(300, 'n');
+    // 250 bytes of "n" and then a two-byte "é" that does not fit whole before the extension.
+    const std::string cutInACharacter = std::string(246, 'n') + "\xc3\xa9" + std::string(20, 'x');
+    struct Case {
+        std::string sent, stored;
+    };
+    const Case cases[] = {
+        {"1_1_Backup_20200303140509_Klant:Noord2024.sqlite3",
+         "1_1_Backup_20200303140509_Klant_Noord2024.sqlite3"},
+        // Another name that sanitises to the same takes the next number, and so does the same name again.
+        {"1_1_Backup_20200303140509_Klant_Noord2024.sqlite3",
+         "1_1_Backup_20200303140509_Klant_Noord2024 (2).sqlite3"},
+        {"1_1_Backup_20200303140509_Klant:Noord2024.sqlite3",
+         "1_1_Backup_20200303140509_Klant_Noord2024 (3).sqlite3"},
+        {"../office.sqlite3", ".._office.sqlite3"},
+        {"sub/x.sqlite3", "sub_x.sqlite3"},
+        {"..\\x", ".._x"},
+        {"C:x", "C_x"},
+        {"a\nb\x7f", "a_b_"},
+        {"..", "__"},
+        {".", "_"},
+        {".hidden", ".hidden"},
+        {longStem + ".sqlite3", std::string(247, 'n') + ".sqlite3"},
+        {longStem + ".sqlite3", std::string(243, 'n') + " (2).sqlite3"},
+        {cutInACharacter + ".sqlite3", std::string(246, 'n') + ".sqlite3"},
+        {std::string(300, 'b'), std::string(255, 'b')},
+    };
+    std::set<std::string> files;
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const std::string data = std::to_string(++sent);
+        const json file = {{"filename", c.sent}, {"data", platform::base64Encode(data)}};
+        const json answer = result("POST", "%22PostFile%22/1/1/0/0/", file.dump());
+        EXPECT_EQ(answer["filename"], c.stored);
+        EXPECT_EQ(readFile(backupDir() + "/" + c.stored), data);
+        EXPECT_EQ(count("select count(*) from backups where file_name = '" + c.stored + "'"), 1);
+        files.insert(c.stored);
+    }
+    // Every file arrived whole beside the others, and nothing was written outside the account's folder.
+    std::set<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(backupDir()))
+        listed.insert(entry.path().filename().string());
+    EXPECT_EQ(listed, files);
+    EXPECT_TRUE(std::filesystem::is_empty(store.incomingDir())) << "no temporary file stays behind";
 }
 
 TEST_F(Methods, DemoDataHasEveryAnswerKindAndRelationsOfAllFourKinds)

@@ -2,9 +2,6 @@
 
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
-#include "core/platform/Errors.h"
-
-#include <charconv>
 
 namespace {
 
@@ -85,15 +82,4 @@ void changeHomeScreenSwitch(int id, bool enabled)
     ChangeHomescreenSetting(id, enabled ? 1 : 0);
     StoreConfigOption(kTrue, "SettingsChanged");
     tx.commit();
-}
-
-int configInteger(const std::string& key)
-{
-    const std::string text = GetConfigOption(key);
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        throw platform::ConversionError("'" + text + "' is not a valid integer value for \"" + key + "\"");
-    return value;
 }

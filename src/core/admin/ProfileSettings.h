@@ -1,7 +1,9 @@
 #pragma once
 // The values that the settings screens show and store for the current profile: the office-server
-// connection, the document settings and the home-screen switches. Values are stored as typed; the
-// consumers check them (the connection test, the synchronisation, the year conversion, the backup send).
+// connection, the document settings and the home-screen switches. Values are stored as given: the
+// connection screen refuses account and device numbers that cannot be used, and the consumers check what
+// is stored (the connection test, the synchronisation, the year conversion, the backup send, the report
+// editor; see core/data/ConnectionValues.h).
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,7 +45,3 @@ void walkHomeScreenSwitches(const std::function<void(const THomeScreenSwitch&)>&
 // Writes the switch's enabled value and "SettingsChanged" = "true" together, so that the main screen
 // rebuilds its list at its next activation.
 void changeHomeScreenSwitch(int id, bool enabled);
-
-// A configuration value of the current profile read as a whole number. Raises
-// platform::ConversionError naming the key when the value is empty or no whole number.
-int configInteger(const std::string& key);

@@ -1,6 +1,7 @@
 #include "core/data/Profiles.h"
 
 #include "core/admin/BackupFiles.h"
+#include "core/data/ConnectionValues.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -182,9 +183,10 @@ std::string YearConversionName(const std::string& currentName)
     return replaceAll(currentName, "2018", "");
 }
 
-std::string YearConversionAccount(int account)
+std::optional<std::string> YearConversionAccount(int account)
 {
-    return std::to_string(static_cast<long long>(account) + 1);
+    const std::string next = std::to_string(static_cast<long long>(account) + 1);
+    return OfficeNumber(next) ? std::optional(next) : std::nullopt;
 }
 
 bool DeleteProfileAndDatabase(int Id)
@@ -245,4 +247,12 @@ bool TestConnection(const std::string& host, const std::string& port)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+std::string ConnectionTestMessage(const std::string& account, const std::string& device,
+                                  const std::string& host, const std::string& port)
+{
+    if (const std::optional<TConnectionValue> unusable = UnusableOfficeNumber(account, device))
+        return UnusableConnectionSettings(*unusable);
+    return translatestr(TestConnection(host, port) ? "Test succesvol!" : "Geen Connectie met host!");
 }

@@ -3,6 +3,7 @@
 // profiles database and its connection values; the deletion of a profile with its database file; the
 // connection test of the office server. The profile dialogs call these after their OK; everything
 // works on the connection module dmDatabaseConnection.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +41,9 @@ TConfigValues ProfileConnectionValues(const std::string& device, const std::stri
 // The name a year conversion proposes: the current profile's name without any "2018".
 std::string YearConversionName(const std::string& currentName);
 
-// The account of a year-converted profile: the current one plus one, in decimal.
-std::string YearConversionAccount(int account);
+// The account of a year-converted profile: the current one plus one, in decimal; nothing when that is
+// not an account number (ConnectionValues.h).
+std::optional<std::string> YearConversionAccount(int account);
 
 // Deletes the chosen profile after the user's confirmation: refused for the current profile; the
 // question also says how many reports of the database the office has not confirmed (made on this
@@ -54,6 +56,13 @@ bool DeleteProfileAndDatabase(int Id);
 // The office-server connection test: connects to host and port (a whole number 1..65535) with 2000 ms
 // connect and read time-outs and disconnects at once. False when any step fails.
 bool TestConnection(const std::string& host, const std::string& port);
+
+// What the connection test of a dialog says about the typed values: an account or device number that
+// cannot be used is named ("De connectie instellingen kunnen niet gebruikt worden:" and the field's
+// rule); otherwise "Test succesvol!" when TestConnection reaches host and port, else "Geen Connectie met
+// host!". Translated.
+std::string ConnectionTestMessage(const std::string& account, const std::string& device,
+                                  const std::string& host, const std::string& port);
 
 // The time-outs of the connection test, in milliseconds.
 constexpr int ConnectionTestTimeoutMs = 2000;

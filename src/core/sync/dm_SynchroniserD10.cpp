@@ -108,8 +108,16 @@ int TdmSynchroniserD10::integerParameter(const std::string& conf)
     return static_cast<int>(value);
 }
 
+std::optional<TConnectionValue> TdmSynchroniserD10::UnusableConnectionValue()
+{
+    return ::UnusableConnectionValue(GetParameter("accountid"), GetParameter("mobiledeviceid"), GetHost(),
+                                     GetPort(), GetTransport());
+}
+
 void TdmSynchroniserD10::SetConnectionParametersD101()
 {
+    if (const std::optional<TConnectionValue> unusable = UnusableConnectionValue())
+        throw platform::ConversionError(UnusableConnectionSettings(*unusable));
     fHost = GetHost();
     fPort = GetPort();
     fTransport = GetTransport();
@@ -130,6 +138,9 @@ void TdmSynchroniserD10::SetConnectionParametersTaldix()
     fDeviceIdTaldix = GetDeviceIdTaldix();
     fAccountIdTaldix = GetAccountTaldix();
     const std::string transport = GetTransportTaldix();
+    if (const std::optional<TConnectionValue> unusable =
+            UnusableOfficeNumber(GetParameter("accountid"), GetParameter("mobiledeviceid")))
+        throw platform::ConversionError(UnusableConnectionSettings(*unusable));
     fDeviceId = GetDeviceId();
     fAccountId = GetAccount();
     m_rest.setPort(platform::portFromText(port));

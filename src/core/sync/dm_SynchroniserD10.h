@@ -21,6 +21,7 @@
 // time and is not acknowledged, so it is fetched again next time.
 //
 // Module of one synchronisation or one backup upload: made, used and freed by one caller, on one thread.
+#include "core/data/ConnectionValues.h"
 #include "core/platform/Database.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/RestCommand.h"
@@ -103,10 +104,15 @@ public:
     int GetAccountTaldix() { return integerParameter("accounttaldix"); }
     int GetDeviceIdTaldix() { return integerParameter("deviceidtaldix"); }
 
-    // Points the module at the office server; the first value that cannot be used raises and stops it.
+    // The first office connection value of the configuration that cannot be used (ConnectionValues.h);
+    // nothing when all can.
+    std::optional<TConnectionValue> UnusableConnectionValue();
+    // Points the module at the office server. A value that cannot be used raises
+    // platform::ConversionError saying, in Dutch, which setting to mend; nothing is changed then.
     void SetConnectionParametersD101();
     // Points the REST connection at the maker's support server and reads its ids; the office ids are
-    // read as well. The reachability test keeps the office server.
+    // read as well (an office account or device number that cannot be used raises as above). The
+    // reachability test keeps the office server.
     void SetConnectionParametersTaldix();
     int AccountIdTaldix() const { return fAccountIdTaldix; }
     int DeviceIdTaldix() const { return fDeviceIdTaldix; }

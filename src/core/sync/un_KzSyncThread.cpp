@@ -108,7 +108,11 @@ void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& f
             if (s.rfind("Download : ", 0) != 0)
                 failures.push_back(s);
         });
-        if (sync.CheckHostConnected()) {
+        // Settings that cannot be used are named, so that the user knows what to mend; an office that
+        // cannot be reached ends the run quietly.
+        if (const std::optional<TConnectionValue> unusable = sync.UnusableConnectionValue()) {
+            failures.push_back(MendConnectionSettings("Synchroniseren is niet mogelijk.", *unusable));
+        } else if (sync.CheckHostConnected()) {
             try {
                 sync.SynchronizeD101();
             } catch (const std::exception& e) {

@@ -48,14 +48,15 @@ public:
 
     // One run on the current profile: keeps the device awake, loads the finished reports, and when
     // the office server answers a TCP connection within two seconds uploads them and downloads the
-    // master data; an unreachable server ends the run quietly. Failures raise platform::Error with
-    // "Error laden lokale data " + the cause, where a failure of the synchronisation itself reads
-    // "Error synchroniseren: " + its message. Only a run that raised nothing calls OnSignalMain
-    // (remembered at the start, put back at the end). What the upload could not send or settle (see
-    // dm_SynchroniserBV.h) and what the download could not do (a set it could not fetch, rows it could
-    // not store) does not raise: once OnSignalMain has run, those messages are
-    // shown together in one message box, one line each, in the order they came. A run that went well,
-    // or that found the server unreachable, shows none. A call while a run is under way does nothing.
+    // master data; an unreachable server ends the run quietly. Connection settings that cannot be used
+    // (ConnectionValues.h) send and fetch nothing either, and the run's message names the one to mend.
+    // Failures raise platform::Error with "Error laden lokale data " + the cause, where a failure of the
+    // synchronisation itself reads "Error synchroniseren: " + its message. Only a run that raised nothing
+    // calls OnSignalMain (remembered at the start, put back at the end). What the upload could not send or
+    // settle (see dm_SynchroniserBV.h) and what the download could not do (a set it could not fetch, rows
+    // it could not store) does not raise: once OnSignalMain has run, those messages are shown together in
+    // one message box, one line each, in the order they came. A run that went well, or that found the
+    // server unreachable, shows none. A call while a run is under way does nothing.
     void Exec();
 
 private:

@@ -31,9 +31,11 @@ void TAdminScreen::Close()
 {
     auto* stack = qtplatform::ScreenStack::instance();
     if (stack && stack->isAncestorOf(this)) {
-        stack->pop(this); // runs screenClosing and frees the screen
+        stack->pop(this); // asks screenCanClose, runs screenClosing and frees the screen
         return;
     }
+    if (!m_closed && !screenCanClose())
+        return;
     screenClosing();
     close();
 }
@@ -49,6 +51,10 @@ void TAdminScreen::screenClosing()
 
 void TAdminScreen::closeEvent(QCloseEvent* event)
 {
+    if (!m_closed && !screenCanClose()) {
+        event->ignore();
+        return;
+    }
     screenClosing();
     Screen::closeEvent(event);
 }

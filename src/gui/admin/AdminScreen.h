@@ -15,7 +15,7 @@ public:
     // Puts the screen on top of the program's screen stack, sized to it; without a stack it shows as
     // its own window.
     static void open(TAdminScreen* screen);
-    // Closes the screen: runs FormClose and frees the screen.
+    // Closes the screen unless it refuses (screenCanClose): runs FormClose and frees the screen.
     void Close();
     bool closed() const { return m_closed; }
 

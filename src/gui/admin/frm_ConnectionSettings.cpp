@@ -1,11 +1,12 @@
 #include "gui/admin/frm_ConnectionSettings.h"
 
 #include "core/admin/ProfileSettings.h"
+#include "core/data/ConnectionValues.h"
 #include "core/data/Profiles.h"
-#include "core/language/dm_Language.h"
 #include "core/platform/Services.h"
 #include "gui/admin/ProfileBinding.h"
 #include "gui/platform/ConnectHandler.h"
+#include "gui/platform/DigitsOnly.h"
 #include "gui/platform/KeyboardAvoidance.h"
 #include "gui/platform/StringConversion.h"
 #include "gui/platform/WheelOnlyWithFocus.h"
@@ -22,6 +23,7 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget* parent)
     ui->setupUi(this);
     setUpBackButton(ui->Button1);
     qtplatform::takeWheelOnlyWithFocus(ui->cbTransport);
+    qtplatform::takeDigitsOnly({ui->edtAccount, ui->edtDevice, ui->edtPort});
     m_keyboard = new qtplatform::KeyboardAvoidance(this, ui->vertScroll, ui->layMain, false);
     qtplatform::connectHandler(ui->btnTestConnection, &QPushButton::clicked, this,
                                &TfrmConnectionSettings::btnTestConnectionClick);
@@ -39,10 +41,11 @@ void TfrmConnectionSettings::LoadValues()
     if (m_profileDatabase.empty())
         return;
     const TConnectionSettings values = loadConnectionSettings();
-    ui->edtAccount->setText(toQString(values.account));
-    ui->edtDevice->setText(toQString(values.device));
+    // As stored, also a value that the screen will not store again.
+    qtplatform::showStoredText(ui->edtAccount, toQString(values.account));
+    qtplatform::showStoredText(ui->edtDevice, toQString(values.device));
     ui->edtHost->setText(toQString(values.host));
-    ui->edtPort->setText(toQString(values.port));
+    qtplatform::showStoredText(ui->edtPort, toQString(values.port));
     std::vector<std::string> items;
     for (int i = 0; i < ui->cbTransport->count(); ++i)
         items.push_back(toStdString(ui->cbTransport->itemText(i)));
@@ -52,14 +55,31 @@ void TfrmConnectionSettings::LoadValues()
 
 void TfrmConnectionSettings::btnTestConnectionClick()
 {
-    const bool reached = TestConnection(toStdString(ui->edtHost->text()), toStdString(ui->edtPort->text()));
-    platform::prompts().showMessage(translatestr(reached ? "Test succesvol!" : "Geen Connectie met host!"));
+    platform::prompts().showMessage(
+        ConnectionTestMessage(toStdString(ui->edtAccount->text()), toStdString(ui->edtDevice->text()),
+                              toStdString(ui->edtHost->text()), toStdString(ui->edtPort->text())));
+}
+
+std::optional<TConnectionValue> TfrmConnectionSettings::UnusableValue() const
+{
+    // Only the profile the screen was opened for, while it is still the open one, gets the values.
+    if (m_profileDatabase.empty() || openProfileDatabase() != m_profileDatabase)
+        return std::nullopt;
+    return UnusableOfficeNumber(toStdString(ui->edtAccount->text()), toStdString(ui->edtDevice->text()));
+}
+
+bool TfrmConnectionSettings::screenCanClose()
+{
+    if (const std::optional<TConnectionValue> unusable = UnusableValue()) {
+        platform::prompts().showMessage(ConnectionValueRule(*unusable));
+        return false;
+    }
+    return true;
 }
 
 void TfrmConnectionSettings::FormClose()
 {
-    // Only into the profile the screen was opened for, while it is still the open one.
-    if (m_profileDatabase.empty() || openProfileDatabase() != m_profileDatabase)
+    if (m_profileDatabase.empty() || openProfileDatabase() != m_profileDatabase || UnusableValue())
         return;
     storeConnectionSettings({toStdString(ui->edtAccount->text()), toStdString(ui->edtDevice->text()),
                              toStdString(ui->edtHost->text()), toStdString(ui->edtPort->text()),

@@ -1,8 +1,9 @@
 #include "gui/admin/frm_ProfileScreen.h"
 
-#include "core/admin/ProfileSettings.h"
+#include "core/data/ConnectionValues.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
+#include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/StringConversion.h"
@@ -124,5 +125,11 @@ void TfrmProfileScreen::btnDeleteProfileClick()
 
 void TfrmProfileScreen::btnYearConversionClick()
 {
-    runAction([this] { YearConversion(fPort, fDeviceId, fHost, fTransport, configInteger("accountid")); });
+    runAction([this] {
+        const std::optional<int> account = OfficeNumber(GetConfigOption("accountid"));
+        if (!account)
+            throw platform::Error(
+                MendConnectionSettings("Jaar conversie is niet mogelijk.", TConnectionValue::Account));
+        YearConversion(fPort, fDeviceId, fHost, fTransport, *account);
+    });
 }

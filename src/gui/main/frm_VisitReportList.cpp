@@ -1,6 +1,7 @@
 #include "gui/main/frm_VisitReportList.h"
 
 #include "core/data/CommitRecords.h"
+#include "core/data/ConnectionValues.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -483,6 +484,8 @@ void TFrmVisitReportList::NewVisitReport()
             translatestr("Er zijn geen documenten aanwezig. Synchroniseer eerst!"));
         return;
     }
+    // The editor would not open the new report.
+    RefuseUnusableDeviceNumber("Er kan geen verslag worden gemaakt.");
     const std::optional<std::int64_t> documentKindId = PickDocumentType(kinds, 0);
     if (!documentKindId)
         return;
@@ -515,8 +518,14 @@ void TFrmVisitReportList::actOpenDocumentExecute(std::int64_t tag)
         thread->setOnSignalMain(nullptr);
     if (fModel->rowOfTag(tag))
         fOpenedDocument = tag;
-    if (auto* stack = qtplatform::ScreenStack::instance())
-        TFrmVisitReport::Open(*stack, tag, fPhone);
+    try {
+        if (auto* stack = qtplatform::ScreenStack::instance())
+            TFrmVisitReport::Open(*stack, tag, fPhone);
+    } catch (...) {
+        // No editor opened: the next activation is not its return.
+        fOpenedDocument.reset();
+        throw;
+    }
 }
 
 void TFrmVisitReportList::SearchReports(const QString& text)

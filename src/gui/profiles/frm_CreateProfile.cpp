@@ -1,11 +1,13 @@
 #include "gui/profiles/frm_CreateProfile.h"
 
+#include "core/data/ConnectionValues.h"
 #include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/platform/ConnectHandler.h"
+#include "gui/platform/DigitsOnly.h"
 #include "gui/platform/StringConversion.h"
 #include "gui/platform/WheelOnlyWithFocus.h"
 #include "ui_frm_CreateProfile.h"
@@ -83,6 +85,7 @@ TfrmCreateProfile::TfrmCreateProfile(QWidget* parent)
     ui->vertScrollDetails->viewport()->setAutoFillBackground(false);
     ui->vertScrollDetailsContent->setAutoFillBackground(false);
     qtplatform::takeWheelOnlyWithFocus({ui->cbProfileYear, ui->cbTransport});
+    qtplatform::takeDigitsOnly({ui->edtAccount, ui->edtDevice, ui->edtPort});
     qtplatform::connectHandler(ui->mbOk, &QPushButton::clicked, this, &TfrmCreateProfile::mbOkClick);
     qtplatform::connectHandler(ui->btnTestConnection, &QPushButton::clicked, this,
                                &TfrmCreateProfile::btnTestConnectionClick);
@@ -120,8 +123,9 @@ void TfrmCreateProfile::SelectYear(int year)
 void TfrmCreateProfile::SetConnection(const std::string& Port, const std::string& Device,
                                       const std::string& Host, const std::string& Transport)
 {
-    ui->edtPort->setText(toQString(Port));
-    ui->edtDevice->setText(toQString(Device));
+    // The current profile's values show as they are stored, also when OK would refuse them.
+    qtplatform::showStoredText(ui->edtPort, toQString(Port));
+    qtplatform::showStoredText(ui->edtDevice, toQString(Device));
     ui->edtHost->setText(toQString(Host));
     for (int i = 0; i < ui->cbTransport->count(); ++i)
         if (ui->cbTransport->itemText(i) == toQString(Transport))
@@ -172,6 +176,10 @@ void TfrmCreateProfile::mbOkClick()
         platform::prompts().showMessage(translatestr("Niet alle velden zijn ingevuld!"));
         return;
     }
+    if (const std::optional<TConnectionValue> unusable = UnusableOfficeNumber(Account(), DeviceId())) {
+        platform::prompts().showMessage(ConnectionValueRule(*unusable));
+        return;
+    }
     // A name that cannot be a file here keeps the dialog open with everything that was typed.
     if (!AcceptProfileName(ProfileName(), ProfileYear()))
         return;
@@ -180,8 +188,7 @@ void TfrmCreateProfile::mbOkClick()
 
 void TfrmCreateProfile::btnTestConnectionClick()
 {
-    platform::prompts().showMessage(
-        translatestr(TestConnection(Host(), Port()) ? "Test succesvol!" : "Geen Connectie met host!"));
+    platform::prompts().showMessage(ConnectionTestMessage(Account(), DeviceId(), Host(), Port()));
 }
 
 bool CreateNewProfile(bool StartUp, const std::string& Port, const std::string& Device,

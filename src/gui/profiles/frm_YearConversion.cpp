@@ -2,6 +2,7 @@
 
 #include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
+#include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "gui/platform/ConnectHandler.h"
@@ -79,7 +80,12 @@ bool YearConversion(const std::string& Port, const std::string& Device, const st
                     const std::string& Transport, int Account)
 {
     TdmDatabaseConnection& connection = CurrentDatabaseConnection();
-    const std::string account = YearConversionAccount(Account);
+    const std::optional<std::string> account = YearConversionAccount(Account);
+    if (!account) {
+        platform::prompts().showMessage(translatestr("Jaar conversie is niet mogelijk: het account van het "
+                                                     "nieuwe profiel zou groter worden dan 2147483647!"));
+        return false;
+    }
     TfrmYearConversion dialog(qtplatform::PopUpDialog::mainWindow());
     dialog.AddYearItems(connection.HXVersionsNumbers());
     if (const TProfile* current = connection.Profile())
@@ -89,7 +95,7 @@ bool YearConversion(const std::string& Port, const std::string& Device, const st
     platform::modalRunner().run(dialog, [&](int result) {
         if (result == platform::mrOK)
             made = MakeProfile(dialog.ProfileName(), dialog.ProfileYear(), dialog.ProfileStyle(),
-                               ProfileConnectionValues(Device, Host, Port, Transport, account));
+                               ProfileConnectionValues(Device, Host, Port, Transport, *account));
     });
     return made;
 }

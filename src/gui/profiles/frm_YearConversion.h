@@ -36,7 +36,8 @@ private:
 };
 
 // Asks for the name, year and style of the converted profile and, after OK, makes it and makes it
-// current, storing Device, Host, Port and Transport as given and Account + 1 as its account. Returns
-// true when a new profile became current. Errors after OK pass on.
+// current, storing Device, Host, Port and Transport as given and Account + 1 as its account. When
+// Account + 1 is no account number (above 2147483647) it says so and shows no dialog. Returns true when
+// a new profile became current. Errors after OK pass on.
 bool YearConversion(const std::string& Port, const std::string& Device, const std::string& Host,
                     const std::string& Transport, int Account);

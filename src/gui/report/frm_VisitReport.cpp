@@ -1,6 +1,7 @@
 #include "gui/report/frm_VisitReport.h"
 
 #include "core/data/CommonFunctions.h"
+#include "core/data/ConnectionValues.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
@@ -83,6 +84,9 @@ TFrmVisitReport::~TFrmVisitReport() = default;
 
 TFrmVisitReport* TFrmVisitReport::Open(qtplatform::ScreenStack& stack, std::int64_t documentId, bool phone)
 {
+    // The report row takes this device's number when the editor closes: without a usable one the editor
+    // could not store what it holds, so it does not open.
+    RefuseUnusableDeviceNumber("Het verslag kan niet worden geopend.");
     const bool signController = GetConfigOption("signController") == "true";
     auto editor = std::make_unique<TFrmVisitReport>();
     if (stack.width() > 0)

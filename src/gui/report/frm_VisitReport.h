@@ -14,8 +14,9 @@
 // Open makes the editor at the stack's size, offers the controller's signature when the configuration
 // value "signController" is "true", loads the report and pushes the editor. A report that cannot be
 // loaded ("Error laden document ...", or an error of the appointment or group list) raises to the caller
-// and no editor is shown. When the editor closes, the screen below is activated again (the main screen
-// then refreshes the report's row, or rebuilds its list after a new report).
+// and no editor is shown; so does a device number in the connection settings that cannot be used (the
+// message names it), as the editor could not store the report. When the editor closes, the screen below is
+// activated again (the main screen then refreshes the report's row, or rebuilds its list after a new report).
 //
 // Saving: the contact and the conversation report are stored, each in its own column, when their field is
 // left; a signature when it is confirmed in the signature form (phone), when a stroke on it ends (tablet)
@@ -63,7 +64,8 @@ public:
 
     // Makes an editor for the report, sized to the stack, with the controller's signature offered when
     // the configuration value "signController" is "true"; loads the report and pushes the editor. Errors
-    // of the load pass to the caller; the editor is then freed and the stack is unchanged.
+    // of the load pass to the caller; the editor is then freed and the stack is unchanged. Without a
+    // usable device number (ConnectionValues.h) it raises before it makes the editor.
     static TFrmVisitReport* Open(qtplatform::ScreenStack& stack, std::int64_t documentId, bool phone);
 
     std::int64_t DocumentId() const { return fDocumentId; }
