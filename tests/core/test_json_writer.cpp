@@ -3,6 +3,7 @@
 // not ASCII, and the library's own error for invalid UTF-8.
 #include "core/platform/JsonWriter.h"
 #include "core/sync/unRemDatasetUpload.h"
+#include "support/GlobalScope.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -107,5 +108,19 @@ TEST(JsonWriter, EveryByteAtEveryPlaceOfAWord)
             SCOPED_TRACE(std::to_string(byte) + " at " + std::to_string(at));
             EXPECT_EQ(writtenText(text), libraryText(text));
         }
+    }
+}
+
+// Request bodies and replies carry their numbers with a point also while the C library holds a locale
+// whose numbers take a comma.
+TEST(JsonWriter, NumbersKeepTheirPointUnderEveryLocale)
+{
+    for (const char* locale : testing_support::kCommaLocales) {
+        SCOPED_TRACE(locale);
+        const testing_support::LocaleScope scope(locale);
+        if (!scope.installed())
+            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+        EXPECT_EQ(writeJson(json::array({21.5, 23.0, -0.25, 1e300})), "[21.5,23.0,-0.25,1e+300]");
+        EXPECT_EQ(json::parse("[21.5,1e-3]"), json::array({21.5, 0.001}));
     }
 }
