@@ -4,6 +4,7 @@
 // writes it.
 #include "core/platform/JsonWriter.h"
 #include "core/sync/unRemDatasetUpload.h"
+#include "support/GlobalScope.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -134,4 +135,18 @@ TEST(JsonWriter, ATextIsWritableExactlyWhenTheLibraryWritesIt)
         }
     EXPECT_GT(refused, 0u);
     EXPECT_TRUE(platform::writableText("Zeeën, één € en 𝄞 " + std::string(100, 'A')));
+}
+
+// Request bodies and replies carry their numbers with a point also while the C library holds a locale
+// whose numbers take a comma.
+TEST(JsonWriter, NumbersKeepTheirPointUnderEveryLocale)
+{
+    for (const char* locale : testing_support::kCommaLocales) {
+        SCOPED_TRACE(locale);
+        const testing_support::LocaleScope scope(locale);
+        if (!scope.installed())
+            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+        EXPECT_EQ(writeJson(json::array({21.5, 23.0, -0.25, 1e300})), "[21.5,23.0,-0.25,1e+300]");
+        EXPECT_EQ(json::parse("[21.5,1e-3]"), json::array({21.5, 0.001}));
+    }
 }

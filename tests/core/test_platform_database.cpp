@@ -1,6 +1,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/FakeServices.h"
+#include "support/GlobalScope.h"
 #include "support/Remnants.h"
 
 #include <SQLiteCpp/Database.h>
@@ -58,6 +59,31 @@ TEST_F(DatabaseLayer, TextThatIsNoNumberRaisesConversionError)
     EXPECT_THROW(q.field("name").asInteger(), ConversionError);
     EXPECT_THROW(q.field("name").asFloat(), ConversionError);
     EXPECT_THROW(q.field("nosuchcolumn"), DatabaseError);
+}
+
+TEST_F(DatabaseLayer, NumbersReadAndWriteTheirCLocaleTextsUnderEveryLocale)
+{
+    con.execute("insert into t values (4, '21.5', 21.5, ' 21.5 '), (5, '21,5', 1e19, '')");
+    for (const char* locale : testing_support::kCommaLocales) {
+        SCOPED_TRACE(locale);
+        const testing_support::LocaleScope scope(locale);
+        if (!scope.installed())
+            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+        Query q(con, "select * from t where id >= 4 order by id");
+        q.open();
+        EXPECT_EQ(q.field("name").asFloat(), 21.5);
+        EXPECT_EQ(q.field("d").asFloat(), 21.5);
+        EXPECT_EQ(q.field("amount").asString(), "21.5");
+        q.next();
+        // Stored text takes a point, as under the C locale.
+        EXPECT_THROW(q.field("name").asFloat(), ConversionError);
+        try {
+            q.field("amount").asInteger();
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.what(), "'10000000000000000000.000000' is not a valid integer value");
+        }
+    }
 }
 
 // A field is kept in a variable and read later: after the query that gave it has closed, and when it

@@ -3,12 +3,15 @@
 // and times.
 #include "core/platform/Errors.h"
 #include "core/screens/QuestionlistRules.h"
+#include "support/GlobalScope.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 
 using namespace questionlist;
+using testing_support::kCommaLocales;
+using testing_support::LocaleScope;
 
 TEST(QuestionlistRules, TheFirstMatchingWordOfTheKindTextChoosesTheControl)
 {
@@ -187,17 +190,25 @@ TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBack)
         {.value = 1234567, .decimal = false, .decimals = 0, .text = "1234567"},
         {.value = 1e11, .decimal = true, .decimals = 1, .text = "100000000000.0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(FormatNumber(c.value, c.decimal, c.decimals), c.text);
-    }
-    EXPECT_EQ(ParseNumber("2.5"), 2.5);
-    EXPECT_EQ(ParseNumber(" 2,5 "), 2.5);
-    EXPECT_EQ(ParseNumber("-7"), -7);
-    EXPECT_EQ(ParseNumber("0.1"), 0.1);
-    for (const char* bad : {"", "-", ".", "1e5", "abc", "1.2.3", "12a"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(ParseNumber(bad), std::nullopt);
+    // The same texts under a locale whose numbers take a comma.
+    for (const char* locale : {"C", kCommaLocales[0], kCommaLocales[1]}) {
+        SCOPED_TRACE(locale);
+        const LocaleScope scope(locale);
+        if (!scope.installed())
+            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(FormatNumber(c.value, c.decimal, c.decimals), c.text);
+        }
+        EXPECT_EQ(ParseNumber("2.5"), 2.5);
+        EXPECT_EQ(ParseNumber(" 2,5 "), 2.5);
+        EXPECT_EQ(ParseNumber("+21,5"), 21.5);
+        EXPECT_EQ(ParseNumber("-7"), -7);
+        EXPECT_EQ(ParseNumber("0.1"), 0.1);
+        for (const char* bad : {"", "-", ".", "1e5", "abc", "1.2.3", "1,2.3", "12a", "+-1", "inf", "0x10"}) {
+            SCOPED_TRACE(bad);
+            EXPECT_EQ(ParseNumber(bad), std::nullopt);
+        }
     }
 }
 

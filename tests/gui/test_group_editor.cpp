@@ -152,17 +152,14 @@ TEST_F(GroupEditor, TheWheelScrollsTheQuestionsAndChangesOnlyTheControlThatHasTh
     struct Case {
         const char* name;
         std::function<QWidget*(GroupEditor&)> control;
-        int notch;                 // a notch that changes the focused control: the next item, a step up
-        std::int64_t answersAfter; // the group's answers after that notch
+        int notch; // a notch that changes the focused control: the next item, a step up
     };
     const Case cases[] = {
-        {"answer combo box", [](GroupEditor& t) { return t.control<TAnswerComboBox>(ql::kCombo); }, down, 3},
-        {"number box", [](GroupEditor& t) { return t.control<TAnswerSpinBox>(ql::kWhole); }, up, 3},
-        {"amount box", [](GroupEditor& t) { return t.control<TAmountBox>(ql::kAmount); }, up, 3},
-        {"date", [](GroupEditor& t) { return t.control<TAnswerDate>(ql::kDate); }, up, 3},
-        {"time", [](GroupEditor& t) { return t.control<TAnswerTime>(ql::kTime); }, up, 3},
-        // Last: a kind chosen by the wheel replaces the questions and deletes the group's answers.
-        {"kind combo box", [](GroupEditor& t) { return t.kinds(); }, down, 0},
+        {"answer combo box", [](GroupEditor& t) { return t.control<TAnswerComboBox>(ql::kCombo); }, down},
+        {"number box", [](GroupEditor& t) { return t.control<TAnswerSpinBox>(ql::kWhole); }, up},
+        {"amount box", [](GroupEditor& t) { return t.control<TAmountBox>(ql::kAmount); }, up},
+        {"date", [](GroupEditor& t) { return t.control<TAnswerDate>(ql::kDate); }, up},
+        {"time", [](GroupEditor& t) { return t.control<TAnswerTime>(ql::kTime); }, up},
     };
     showActive();
     open(kPhoneSize, true);
@@ -188,10 +185,49 @@ TEST_F(GroupEditor, TheWheelScrollsTheQuestionsAndChangesOnlyTheControlThatHasTh
         control->setFocus();
         scroll->ensureWidgetVisible(control);
         wheelOver(control, c.notch);
-        EXPECT_EQ(groupAnswers(), c.answersAfter);
+        EXPECT_EQ(groupAnswers(), 3);
         db().execute("delete from tbl_visitreport_elements");
     }
-    EXPECT_EQ(editor->GroupKind(), ql::kKindSafety);
+}
+
+TEST_F(GroupEditor, TheWheelNeverChangesTheKindAlsoWhileTheKindComboHasTheFocus)
+{
+    showActive();
+    open(kPhoneSize, true);
+    storeSomeAnswers();
+    const std::string answers = row(ql::kButtons) + "/" + row(ql::kOpen);
+    QComboBox* combo = kinds();
+    // The user clicks the kind and presses Esc: its list closes and the combo keeps the focus.
+    QTest::mouseClick(combo, Qt::LeftButton);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    ASSERT_FALSE(combo->view()->isVisible());
+    ASSERT_TRUE(combo->hasFocus());
+
+    auto* scroll = child<QScrollArea>("vertScrollQuestionlist");
+    QScrollBar* bar = scroll->verticalScrollBar();
+    for (const int notch : {-120, 120}) {
+        SCOPED_TRACE(notch);
+        scroll->ensureWidgetVisible(combo);
+        const int position = bar->value();
+        QWidget* under = wheelOver(combo, notch);
+        ASSERT_TRUE(under == combo || combo->isAncestorOf(under));
+        EXPECT_TRUE(combo->hasFocus());
+        EXPECT_EQ(combo->currentIndex(), 0);
+        EXPECT_EQ(editor->GroupKind(), ql::kKindGeneral);
+        EXPECT_THAT(questions(), ElementsAre(101, 102, 103, 104, 105, 106, 107, 108));
+        EXPECT_EQ(row(ql::kButtons) + "/" + row(ql::kOpen), answers);
+        EXPECT_EQ(groupAnswers(), 2);
+        if (notch < 0) {
+            EXPECT_GT(bar->value(), position); // the notch scrolled the questions instead
+        }
+    }
+
+    // Closing stores the kind the group had, with its answers.
+    QTest::mouseClick(child<QToolButton>("btnReady"), Qt::LeftButton);
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(groupRow().substr(0, 5), "70|1|");
+    EXPECT_EQ(row(ql::kButtons) + "/" + row(ql::kOpen), answers);
 }
 
 TEST_F(GroupEditor, AKindChangeThatCannotDeleteTheAnswersKeepsTheKindWithItsQuestionsAndAnswers)

@@ -329,6 +329,43 @@ TEST_F(Questionlist, ANumberIsWrittenWhenItsEditingIsCommittedWithItsValueRounde
     EXPECT_EQ(answerRows(), 1);
 }
 
+// Qt gives the C library the user's locale when it starts; a decimal typed with either separator is
+// stored with the texts of the C locale under a locale whose numbers take a comma.
+TEST_F(Questionlist, ADecimalTypedWithACommaOrAPointIsStoredUnderEveryLocale)
+{
+    db().execute("update tbl_answer_groups set ags_decimals=2 where ags_id=4");
+    showActive();
+    struct Case {
+        const char* typed;
+        const char* stored; // answer id, value, text
+    };
+    const Case cases[] = {{"21,5", "22|21.5|21.50"},
+                          {"23", "23|23|23.00"},
+                          {"21.5", "22|21.5|21.50"},
+                          {"-0,25", "0|-0.25|-0.25"}};
+    open();
+    auto* box = control<TAnswerSpinBox>(ql::kDecimal);
+    for (const char* locale : kCommaLocales) {
+        SCOPED_TRACE(locale);
+        const LocaleScope scope(locale);
+        if (!scope.installed())
+            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+        db().execute("delete from tbl_visitreport_elements");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, c.typed);
+            QTest::keyClick(box, Qt::Key_Tab);
+            EXPECT_FALSE(box->hasFocus());
+            EXPECT_EQ(row(ql::kDecimal).substr(0, 3 + std::string(c.stored).size()),
+                      std::string("-1|") + c.stored);
+            EXPECT_EQ(box->text().toStdString(),
+                      std::string(c.stored).substr(std::string(c.stored).rfind('|') + 1));
+        }
+    }
+}
+
 TEST_F(Questionlist, AnEmptiedOrOutOfRangeNumberFallsBackToWhatItShowedBefore)
 {
     showActive();

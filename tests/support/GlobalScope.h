@@ -1,10 +1,11 @@
 #pragma once
-// Scopes for the program's global modules (dmData, dmDatabaseConnection, dmLanguage) and the process's time
-// zone in tests: each sets the global for its life and puts the earlier value back when it ends, also when a
-// test throws between. A fixture that owns the module declares the scope after it, so that the scope ends
-// first.
+// Scopes for the program's global modules (dmData, dmDatabaseConnection, dmLanguage), the process's time
+// zone and the C library's locale in tests: each sets the global for its life and puts the earlier value back
+// when it ends, also when a test throws between. A fixture that owns the module declares the scope after it,
+// so that the scope ends first.
 #include "core/language/dm_Language.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -75,5 +76,31 @@ public:
 private:
     std::optional<std::string> m_previous;
 };
+
+// The C library's locale (for example "nl_NL.UTF-8") in every category while it lives, as Qt sets it from
+// the environment when the program starts. When the system lacks the locale nothing changes and
+// installed() is false: the test then skips.
+class LocaleScope {
+public:
+    explicit LocaleScope(const std::string& name)
+    {
+        if (const char* previous = std::setlocale(LC_ALL, nullptr))
+            m_previous = previous;
+        m_installed = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+    bool installed() const { return m_installed; }
+
+private:
+    std::string m_previous = "C";
+    bool m_installed = false;
+};
+
+// The locales whose numbers differ from the C locale's ("21,5") under which tests of numbers run, beside
+// the C locale. scripts/test makes them when they are missing.
+inline const char* const kCommaLocales[] = {"nl_NL.UTF-8", "fr_FR.UTF-8"};
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #include "core/platform/Database.h"
 
 #include "core/platform/Errors.h"
+#include "core/platform/NumberText.h"
 #include "core/platform/Services.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -265,7 +266,7 @@ std::int64_t Field::asInteger() const
         return *i;
     if (auto d = std::get_if<double>(&m_value)) {
         if (!std::isfinite(*d) || std::fabs(*d) > 9.2e18)
-            throw ConversionError("'" + std::to_string(*d) + "' is not a valid integer value");
+            throw ConversionError("'" + fixedText(*d, 6) + "' is not a valid integer value");
         return static_cast<std::int64_t>(std::llround(*d));
     }
     if (auto s = std::get_if<std::string>(&m_value))
@@ -280,13 +281,10 @@ double Field::asFloat() const
     if (auto d = std::get_if<double>(&m_value))
         return *d;
     if (auto s = std::get_if<std::string>(&m_value)) {
-        try {
-            size_t used = 0;
-            double v = std::stod(*s, &used);
-            if (s->find_first_not_of(" \t", used) == std::string::npos)
-                return v;
-        } catch (...) {
-        }
+        size_t used = 0;
+        const auto v = readFloat(*s, &used);
+        if (v && s->find_first_not_of(" \t", used) == std::string::npos)
+            return *v;
         throw ConversionError("'" + *s + "' is not a valid floating point value");
     }
     return 0.0;
@@ -298,11 +296,8 @@ std::string Field::asString() const&
         return *s;
     if (auto i = std::get_if<std::int64_t>(&m_value))
         return std::to_string(*i);
-    if (auto d = std::get_if<double>(&m_value)) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", *d);
-        return buf;
-    }
+    if (auto d = std::get_if<double>(&m_value))
+        return generalText(*d, 15);
     return {};
 }
 

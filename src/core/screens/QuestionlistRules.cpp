@@ -1,11 +1,11 @@
 #include "core/screens/QuestionlistRules.h"
 
 #include "core/platform/Errors.h"
+#include "core/platform/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 
 namespace questionlist {
@@ -165,12 +165,8 @@ NumberSettings NumberSettingsFor(const std::string& valueType, std::optional<std
 
 std::string FormatNumber(double value, bool decimal, int decimals)
 {
-    char buf[64];
-    if (!decimal)
-        std::snprintf(buf, sizeof buf, "%.0f", std::nearbyint(value));
-    else
-        std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 10), value);
-    std::string text = buf;
+    std::string text = decimal ? platform::fixedText(value, std::clamp(decimals, 0, 10))
+                               : platform::fixedText(std::nearbyint(value), 0);
     if (text == "-0")
         text = "0";
     return text;
@@ -186,15 +182,11 @@ std::optional<double> ParseNumber(const std::string& text)
     }
     if (t.empty() || t.find_first_not_of("+-.0123456789") != std::string::npos)
         return std::nullopt;
-    try {
-        size_t used = 0;
-        const double v = std::stod(t, &used);
-        if (used != t.size() || !std::isfinite(v))
-            return std::nullopt;
-        return v;
-    } catch (...) {
+    size_t used = 0;
+    const auto v = platform::readFloat(t, &used);
+    if (!v || used != t.size() || !std::isfinite(*v))
         return std::nullopt;
-    }
+    return v;
 }
 
 std::string FormatAnswerDate(const platform::DateParts& date)

@@ -57,8 +57,8 @@ NumberSettings NumberSettingsFor(const std::string& valueType, std::optional<std
                                  std::optional<double> start, std::optional<double> increment);
 
 // The text of a number as its box shows it: decimal values with their digits after a "." (never in
-// exponent form), whole numbers without. Reading accepts "," as the point as well; nothing for text
-// that is no number.
+// exponent form), whole numbers without, under every locale. Reading accepts "," as the point as well;
+// nothing for text that is no number.
 std::string FormatNumber(double value, bool decimal, int decimals);
 std::optional<double> ParseNumber(const std::string& text);
 

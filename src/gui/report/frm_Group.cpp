@@ -79,9 +79,10 @@ void TfrmGroup::FormCreate()
 
     connectHandler(ui->btnReady, &QToolButton::clicked, this, &TfrmGroup::btnReadyClick);
     connectHandler(ui->btnNotReady, &QToolButton::clicked, this, &TfrmGroup::btnNotReadyClick);
-    // Only a kind the user chooses changes the kind (and so deletes the group's answers): filling the
-    // combo or selecting the stored kind does not, nor does a wheel turned past it.
-    qtplatform::takeWheelOnlyWithFocus(ui->cbGroupKinds);
+    // Only a kind the user chooses by click changes the kind (and so deletes the group's answers): filling
+    // the combo or selecting the stored kind does not, nor does the wheel, also while the combo has the
+    // focus.
+    qtplatform::takeNoWheel(ui->cbGroupKinds);
     connectHandler(ui->cbGroupKinds, &QComboBox::activated, this, &TfrmGroup::cbGroupKindsChange);
     connectHandler(ui->tcGroup, &QTabWidget::currentChanged, this, &TfrmGroup::tabChanged);
     ui->memRemarks->installEventFilter(this);

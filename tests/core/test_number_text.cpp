@@ -1,0 +1,109 @@
+// Numbers as text under every locale: read as strtod and written as printf read and write them in the C
+// locale, also while the C library holds a locale that writes "21,5".
+#include "core/platform/NumberText.h"
+#include "support/GlobalScope.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace platform;
+using testing_support::kCommaLocales;
+using testing_support::LocaleScope;
+
+namespace {
+
+std::vector<std::string> localesUnderTest()
+{
+    std::vector<std::string> out{"C"};
+    out.insert(out.end(), std::begin(kCommaLocales), std::end(kCommaLocales));
+    return out;
+}
+
+struct Read {
+    std::optional<double> value;
+    std::size_t used = 0;
+    bool operator==(const Read& o) const
+    {
+        if (value.has_value() != o.value.has_value() || used != o.used)
+            return false;
+        return !value || (std::isnan(*value) ? std::isnan(*o.value) : *value == *o.value);
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Read& r)
+{
+    return r.value ? os << *r.value << " after " << r.used : os << "nothing";
+}
+
+// What strtod reads in the C locale; nothing for no number and for a value out of range (std::stod raises).
+Read strtodInC(const std::string& text)
+{
+    const LocaleScope c("C");
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || errno == ERANGE)
+        return {};
+    return {v, static_cast<std::size_t>(end - text.c_str())};
+}
+
+std::string printfInC(const char* format, int precision, double value)
+{
+    const LocaleScope c("C");
+    std::vector<char> buf(1024);
+    std::snprintf(buf.data(), buf.size(), format, precision, value);
+    return buf.data();
+}
+
+} // namespace
+
+TEST(NumberText, ReadsAsStrtodReadsInTheCLocaleUnderEveryLocale)
+{
+    const char* const texts[] = {
+        "21.5",  "21,5", " \t\n21.5 ", "-0.25x", "+7",    "1e3",       "1E-2", ".5",  "5.",   "0x1p3",
+        "-0X10", "0x",   "0xg",        "0x-1",   "inf",   "-Infinity", "nan",  "",    "  ",   "-",
+        "+-1",   "--1",  "abc",        ".",      "1e400", "-1e400",    "1e",   "12a", "1.2.3"};
+    for (const std::string& locale : localesUnderTest()) {
+        const LocaleScope scope(locale);
+        if (!scope.installed())
+            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+        for (const std::string text : texts) {
+            SCOPED_TRACE(locale + ": \"" + text + "\"");
+            Read read;
+            read.value = readFloat(text, &read.used);
+            if (!read.value)
+                read.used = 0;
+            EXPECT_EQ(read, strtodInC(text));
+        }
+        EXPECT_EQ(readFloat("21.5"), 21.5);
+        EXPECT_EQ(readFloat("21,5"), 21);
+    }
+}
+
+TEST(NumberText, WritesAsPrintfWritesInTheCLocaleUnderEveryLocale)
+{
+    const double values[] = {21.5,  23,     0.1,    -0.04,    2.5,       -0.0, 1e-7, 123456789.123456789,
+                             1e300, -1e300, 5e-324, INFINITY, -INFINITY, NAN};
+    for (const std::string& locale : localesUnderTest()) {
+        const LocaleScope scope(locale);
+        if (!scope.installed())
+            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+        for (const double v : values) {
+            for (const int precision : {0, 1, 2, 6, 10, 15}) {
+                SCOPED_TRACE(locale + ": " + printfInC("%.*g", 17, v) + " to " + std::to_string(precision));
+                EXPECT_EQ(fixedText(v, precision), printfInC("%.*f", precision, v));
+                EXPECT_EQ(generalText(v, precision), printfInC("%.*g", precision, v));
+            }
+        }
+        EXPECT_EQ(fixedText(23, 2), "23.00");
+        EXPECT_EQ(fixedText(21.5, 1), "21.5");
+        EXPECT_EQ(generalText(21.5, 15), "21.5");
+        EXPECT_EQ(fixedText(1e300, 2).size(), 304u); // whole, never cut off
+    }
+}
