@@ -50,6 +50,8 @@ TEST_F(MainWindow, StartedOnAScreenItTakesTheWholeScreenAndItsLayoutFollows)
     if (!c)
         GTEST_SKIP() << "runs on a virtual screen of 1280 x 1024 or 480 x 800";
     addTestProfile();
+    exec(kTestDb, "insert into Configurations (conf_key, conf_value) values ('mobiledeviceid', '17'), "
+                  "('accountid', '1');");
     window = TFrmVisitReportList::ShowMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     auto* list = dynamic_cast<TFrmVisitReportList*>(window->top());
