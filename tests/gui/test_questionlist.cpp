@@ -3,6 +3,10 @@
 // database, with the confirmation questions answered Yes or No.
 #include "GroupEditorFixture.h"
 #include "core/platform/Errors.h"
+#include "gui/platform/UnsavedTextMark.h"
+#include "gui/report/frm_Appointment.h"
+#include "gui/report/frm_CreateGroup.h"
+#include "support/FullDisk.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -14,6 +18,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gmock/gmock.h>
+#include <optional>
 
 using namespace testing_support;
 using ::testing::ElementsAre;
@@ -37,6 +42,31 @@ struct Questionlist : GroupEditorTest {
         QTest::keyClick(box, Qt::Key_Return);
     }
     void stepUp(QWidget* box) { QTest::keyClick(box, Qt::Key_Up); }
+    QWidget* readyButton() { return editor->findChild<QToolButton*>("btnReady"); }
+};
+
+// The profile database opened again through a disk whose room the test sets (plenty at first); the
+// editor and the database close before the disk goes.
+struct ProfileOnDisk {
+    static constexpr std::int64_t kRoom = 64 * 1024 * 1024;
+    explicit ProfileOnDisk(GroupEditorTest& test) : t(test), disk(test.fx.services.dataDir.path(), kRoom)
+    {
+        t.db().close();
+        t.db().open();
+    }
+    ~ProfileOnDisk()
+    {
+        disk.setRoom(kRoom);
+        while (t.stack.count() > 0)
+            t.stack.pop(t.stack.top());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        t.db().close();
+    }
+    ProfileOnDisk(const ProfileOnDisk&) = delete;
+    ProfileOnDisk& operator=(const ProfileOnDisk&) = delete;
+
+    GroupEditorTest& t;
+    FullDisk disk;
 };
 
 std::vector<std::string> checkedButtons(TButtonAnswerLayout* row)
@@ -504,6 +534,69 @@ TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenSho
     EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 1);
 }
 
+// Every length limit counts characters (code points) and keeps a character whole: the open answer (a
+// maximum of 200 here), the new group's name (255) and the appointment's person (150), typed key by key as
+// a keyboard or an input method delivers them.
+TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
+{
+    db().execute("update tbl_answer_groups set ags_max_value=200 where ags_id=5");
+    showActive();
+    open();
+    TfrmCreateGroup group;
+    TfrmAppointment appointment;
+    group.show();
+    appointment.show();
+    struct Field {
+        const char* name;
+        QWidget* widget;
+        int max;
+    };
+    const Field fields[] = {
+        {"open answer", control<TAnswerMemo>(ql::kOpen), 200},
+        {"group name", group.findChild<QLineEdit*>("edtGroupName"), 255},
+        {"person", appointment.findChild<QLineEdit*>("edtPerson"), 150},
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const QString eAcute = QString::fromUtf8("\xC3\xA9");        // one precomposed character
+    const QString acute = QString::fromUtf8("\xCC\x81");         // a combining mark: a character of its own
+    struct Case {
+        const char* name;
+        int letters; // typed first, counted from the limit
+        QStringList keys;
+        int keptLetters;
+        QString keptAfter;
+    };
+    const Case cases[] = {
+        {"letters beyond the limit", 3, {}, 0, {}},
+        {"an emoji as the last character", -1, {emoji}, -1, emoji},
+        {"an emoji one beyond the limit", 0, {emoji}, 0, {}},
+        {"of two emoji the one that fits", -1, {emoji, emoji}, -1, emoji},
+        {"an accented letter as the last character", -1, {eAcute}, -1, eAcute},
+        {"a letter and its combining accent as the last two", -2, {"e", acute}, -2, "e" + acute},
+        {"a combining accent one beyond the limit", -1, {"e", acute}, -1, "e"},
+    };
+    for (const Field& f : fields) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.name);
+            QTest::mouseClick(f.widget, Qt::LeftButton);
+            QTest::keyClick(f.widget, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(f.widget, Qt::Key_Delete);
+            QTest::keyClicks(f.widget, QString(f.max + c.letters, QLatin1Char('a')));
+            for (const QString& key : c.keys)
+                QTest::sendKeyEvent(QTest::Click, f.widget, Qt::Key_unknown, key, Qt::NoModifier);
+            const QString kept = QString(f.max + c.keptLetters, QLatin1Char('a')) + c.keptAfter;
+            const QString shown = qobject_cast<QLineEdit*>(f.widget)
+                                      ? qobject_cast<QLineEdit*>(f.widget)->text()
+                                      : qobject_cast<QPlainTextEdit*>(f.widget)->toPlainText();
+            EXPECT_EQ(shown.toStdString(), kept.toStdString());
+        }
+    }
+    // The open answer stores what it kept.
+    QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+    EXPECT_EQ(column(db(), "select ves_answer_text from tbl_visitreport_elements"),
+              std::vector<std::string>{std::string(199, 'a') + "e"});
+}
+
 // ---- Combo boxes, dates and times ----
 
 TEST_F(Questionlist, AComboBoxWritesItsItemAndNothingForNoSelection)
@@ -743,18 +836,34 @@ TEST_F(Questionlist, AWriteThatFailsIsShownAndTheControlShowsWhatIsStoredUntilTh
     }
 }
 
-TEST_F(Questionlist, AnOpenTextKeepsWhatWasTypedWhileTheUserIsInItAndShowsWhatIsStoredOnceLeft)
+// An open text whose write fails when it is left (another connection writes, the disk is full) keeps what
+// was typed, marked as not stored, and the group is not marked ready meanwhile; once the write can be done,
+// leaving the text again or ready stores it.
+TEST_F(Questionlist, AnOpenTextThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItIsStored)
 {
-    store(-1, ql::kOpen, ", ves_answer_text", ", 'Oud'");
-    db().execute("update tbl_document_groups set dgs_state=0");
-    showActive();
-    open();
-    auto* memo = control<TAnswerMemo>(ql::kOpen);
-    const auto typeInMemo = [&](const char* text) {
-        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
-        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(memo, text);
+    ProfileOnDisk profile(*this);
+    std::optional<WriteLock> lock;
+    struct Failure {
+        const char* name;
+        const char* reason;
+        std::function<void()> begin, end;
     };
+    const Failure failures[] = {
+        {"another connection writes", "database is locked", [&] { lock.emplace(db()); },
+         [&] { lock.reset(); }},
+        {"the disk is full", "database or disk is full", [&] { profile.disk.setRoom(0); },
+         [&] { profile.disk.setRoom(ProfileOnDisk::kRoom); }},
+    };
+    using Retry = std::function<void(Questionlist&)>;
+    const std::pair<const char*, Retry> retries[] = {
+        {"leaving it again",
+         [](Questionlist& t) {
+             QTest::mouseClick(t.control<TAnswerMemo>(ql::kOpen)->viewport(), Qt::LeftButton);
+             QTest::mouseClick(t.editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+         }},
+        {"ready", [](Questionlist& t) { QTest::mouseClick(t.readyButton(), Qt::LeftButton); }},
+    };
+    db().execute("update tbl_answer_groups set ags_max_value=NULL where ags_id=5");
     const auto storedText = [&] {
         return column(db(), "select ves_answer_text from tbl_visitreport_elements where ves_question_id=105");
     };
@@ -762,33 +871,97 @@ TEST_F(Questionlist, AnOpenTextKeepsWhatWasTypedWhileTheUserIsInItAndShowsWhatIs
     const auto groupState = [&] {
         return count("select dgs_state from tbl_document_groups where dgs_id=-3");
     };
-    auto* ready = editor->findChild<QToolButton*>("btnReady");
+    for (const Failure& failure : failures) {
+        for (const auto& [retryName, retry] : retries) {
+            SCOPED_TRACE(std::string(failure.name) + ", then " + retryName);
+            db().execute("delete from tbl_visitreport_elements; update tbl_document_groups set dgs_state=0");
+            store(-1, ql::kOpen, ", ves_answer_text", ", 'Oud'");
+            prompts().messages.clear();
+            open();
+            showActive();
+            auto* memo = control<TAnswerMemo>(ql::kOpen);
+            QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+            QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(memo, "Nieuw antwoord");
 
-    // Left for another field while the write fails: the stored text is back.
-    typeInMemo("Anders");
-    {
-        WriteLock lock(db());
-        QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
-        EXPECT_EQ(prompts().messages.size(), 1u);
-        EXPECT_EQ(memo->text(), "Oud");
-        EXPECT_EQ(storedText(), Texts{"Oud"});
-    }
+            failure.begin();
+            QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+            ASSERT_EQ(prompts().messages.size(), 1u);
+            EXPECT_THAT(prompts().messages[0], ::testing::HasSubstr(failure.reason));
+            EXPECT_EQ(memo->text(), "Nieuw antwoord");
+            EXPECT_TRUE(qtplatform::unsavedtext::isMarked(memo));
+            EXPECT_THAT(memo->toolTip().toStdString(), ::testing::HasSubstr(failure.reason));
+            EXPECT_EQ(storedText(), Texts{"Oud"});
 
-    // Still in it when ready is tapped: the typed text stays, and the group is not marked ready.
-    typeInMemo("Nieuw");
-    {
-        WriteLock lock(db());
-        QTest::mouseClick(ready, Qt::LeftButton);
-        EXPECT_EQ(prompts().messages.size(), 2u);
-        EXPECT_EQ(stack.top(), editor);
-        EXPECT_TRUE(memo->hasFocus());
-        EXPECT_EQ(memo->text(), "Nieuw");
-        EXPECT_EQ(storedText(), Texts{"Oud"});
-        EXPECT_EQ(groupState(), 0);
+            // Ready cannot close the group either: it stays open, not ready, with the text.
+            QTest::mouseClick(readyButton(), Qt::LeftButton);
+            EXPECT_EQ(prompts().messages.size(), 2u);
+            EXPECT_EQ(stack.top(), editor);
+            EXPECT_EQ(memo->text(), "Nieuw antwoord");
+            EXPECT_TRUE(qtplatform::unsavedtext::isMarked(memo));
+            EXPECT_EQ(storedText(), Texts{"Oud"});
+            EXPECT_EQ(groupState(), 0);
+            failure.end();
+
+            retry(*this);
+            EXPECT_EQ(storedText(), Texts{"Nieuw antwoord"});
+            if (stack.count() > 0) {
+                EXPECT_FALSE(qtplatform::unsavedtext::isMarked(memo));
+                EXPECT_EQ(memo->toolTip(), "");
+                QTest::mouseClick(readyButton(), Qt::LeftButton);
+            }
+            EXPECT_EQ(stack.count(), 0);
+            EXPECT_EQ(groupState(), 1);
+            EXPECT_EQ(prompts().messages.size(), 2u);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
-    QTest::mouseClick(ready, Qt::LeftButton);
-    EXPECT_EQ(stack.count(), 0);
-    EXPECT_EQ(storedText(), Texts{"Nieuw"});
-    EXPECT_EQ(groupState(), 1);
-    EXPECT_EQ(prompts().messages.size(), 2u);
+}
+
+// Typing that is left half done goes back to what is stored when the field is left or Enter is pressed;
+// in an empty field, a value is stored once it is whole.
+TEST_F(Questionlist, AHalfTypedDateOrTimeGoesBackToWhatIsStored)
+{
+    struct Case {
+        const char* name;
+        int question;
+        const char* stored; // nothing stored when empty
+        const char* typed;
+        bool enter; // ends with Enter, else by leaving the field
+        const char* shown;
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {"a day begun, left", ql::kDate, "05/06/2021", "1", false, "05/06/2021", "05/06/2021"},
+        {"a day begun, Enter", ql::kDate, "05/06/2021", "3", true, "05/06/2021", "05/06/2021"},
+        {"a whole day", ql::kDate, "05/06/2021", "12", false, "12/06/2021", "12/06/2021"},
+        {"a day begun in an empty date", ql::kDate, "", "1", false, "", ""},
+        {"today typed into an empty date", ql::kDate, "", "15", false, "15/06/2021", "15/06/2021"},
+        {"an hour begun", ql::kTime, "07:05", "1", false, "07:05", "07:05"},
+        {"an hour begun in an empty time", ql::kTime, "", "2", true, "", ""},
+    };
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    showActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("delete from tbl_visitreport_elements");
+        if (*c.stored)
+            store(-1, c.question, ", ves_answer_text", std::string(", '") + c.stored + "'");
+        open();
+        showActive();
+        auto* field = control<TDateTimeAnswer>(c.question);
+        field->setFocus(Qt::TabFocusReason); // as Tab gives it, with its first section chosen
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        if (c.enter)
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+        EXPECT_EQ(field->shownText(), c.shown);
+        EXPECT_EQ(field->text().trimmed().toStdString(), c.shown);
+        EXPECT_EQ(column(db(), "select ves_answer_text from tbl_visitreport_elements"),
+                  *c.storedAfter ? std::vector<std::string>{c.storedAfter} : std::vector<std::string>{});
+        stack.pop(editor);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(prompts().messages.empty());
 }

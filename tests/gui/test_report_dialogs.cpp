@@ -4,6 +4,8 @@
 #include "core/language/dm_Language.h"
 #include "gui/platform/DateTimeField.h"
 #include "gui/platform/KeyboardAvoidance.h"
+#include "gui/platform/QtServices.h"
+#include "gui/platform/TerminationSignals.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
@@ -28,11 +30,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <csignal>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace testing_support;
@@ -734,6 +738,90 @@ TEST_F(RelationPicker, TheWheelTurnsADialogsDateTimeAndChoiceFieldsOnlyWithTheFo
     kinds->hidePopup();
     kinds->setCurrentIndex(0);
     EXPECT_TRUE(turnsOnlyWithFocus(kinds, -120));
+}
+
+// A request to end the program (a real signal to this process) while a dialog is open: a dialog that holds
+// what the user gave runs its OK, and the program ends; one that holds nothing, and one whose OK stores
+// nothing, is cancelled; an OK that cannot close its dialog says why and keeps the dialog, with what was
+// given, and the program open.
+TEST_F(ReportDialogs, AStopRequestRunsTheOkOfADialogThatHoldsInputAndCancelsTheOthers)
+{
+    qtplatform::QtModalRunner dialogs;
+    platform::Services withDialogs = platform::services();
+    withDialogs.modal = &dialogs;
+    const platform::InstalledServices installed(withDialogs);
+    const qtplatform::TerminationSignals stopRequests;
+    using Give = std::function<void(QDialog&)>;
+    using Run = std::function<std::string()>;
+    const Run newGroup = [] {
+        const auto group = PickNewGroup(kGroupKinds);
+        return group ? std::to_string(group->GroupKind) + " " + group->Name : "cancelled";
+    };
+    const Run signature = [] {
+        const auto page = EditSignature("Handtekening klant", "", false);
+        return page ? (page->SignatureSet ? "signed" : "unsigned") : "cancelled";
+    };
+    const Run sort = [] {
+        const auto order = PickSortOrder(kSortColumns);
+        return order ? order->Column : "cancelled";
+    };
+    const Give nothing = [](QDialog&) {};
+    const auto name = [](QDialog& d) { typeInto(child<QLineEdit>(&d, "edtGroupName"), "Bijkeuken"); };
+    struct Case {
+        const char* name;
+        Run run;
+        Give give;
+        const char* returned;
+        const char* message; // shown by OK; none when empty
+    };
+    const Case cases[] = {
+        {"new group with a kind and a name", newGroup,
+         [&](QDialog& d) {
+             name(d);
+             selectTag(child<QListWidget>(&d, "lstGroupkinds"), 52);
+         },
+         "52 Bijkeuken", ""},
+        {"new group with a name but no kind", newGroup, name, "cancelled", "Selecteer een groepsoort"},
+        {"new group untouched", newGroup, nothing, "cancelled", ""},
+        {"signature drawn", signature,
+         [](QDialog& d) {
+             QWidget* page = child(&d, "signature");
+             QTest::mousePress(page, Qt::LeftButton, {}, {20, 20});
+             for (int i = 1; i <= 8; ++i)
+                 QTest::mouseMove(page, QPoint(20 + 10 * i, 20 + 5 * i));
+             QTest::mouseRelease(page, Qt::LeftButton, {}, {100, 60});
+         },
+         "signed", ""},
+        {"signature untouched", signature, nothing, "cancelled", ""},
+        {"sort with a column chosen", sort,
+         [](QDialog& d) { child<QComboBox>(&d, "cbMainSort")->setCurrentIndex(2); }, "cancelled", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompts.messages.clear();
+        services.terminator.calls = 0;
+        bool keptOpen = false;
+        insideNextDialog<QDialog>([&](QDialog& d) {
+            c.give(d);
+            ::kill(::getpid(), SIGTERM);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !d.isVisible() || !services.prompts.messages.empty(); }, 10000));
+            keptOpen = d.isVisible();
+            if (keptOpen) {
+                EXPECT_EQ(child<QLineEdit>(&d, "edtGroupName")->text(), "Bijkeuken");
+            }
+        });
+        EXPECT_EQ(c.run(), c.returned);
+        EXPECT_EQ(keptOpen, *c.message != '\0');
+        EXPECT_EQ(services.prompts.messages, *c.message ? Texts{c.message} : Texts{});
+        // The program ends once the dialog's driver has returned, unless the dialog kept it open.
+        if (keptOpen) {
+            QTest::qWait(50);
+            EXPECT_EQ(services.terminator.calls, 0);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return services.terminator.calls == 1; }, 10000));
+        }
+    }
 }
 
 TEST_F(ReportDialogs, TheClosingBoxAndTheBackKeyCancelAndEscapeOnlyPressesOkInTheDocumentTypePicker)

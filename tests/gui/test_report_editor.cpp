@@ -8,8 +8,10 @@
 #include "core/screens/VisitReportLayout.h"
 #include "gui/platform/DateTimeField.h"
 #include "gui/platform/LongTapRecognizer.h"
+#include "gui/platform/QtServices.h"
 #include "gui/platform/ScreenStack.h"
 #include "gui/platform/StoredText.h"
+#include "gui/platform/TerminationSignals.h"
 #include "gui/platform/VirtualKeyboard.h"
 #include "gui/report/AppointmentView.h"
 #include "gui/report/GroupView.h"
@@ -51,6 +53,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace testing_support;
@@ -1736,6 +1739,67 @@ TEST_F(ReportEditor, AnAppointmentThatCannotBeStoredKeepsItsDialogOpenWithWhatWa
             "delete from tbl_visitreport_appointments where vas_id<>-1; update tbl_visitreport_appointments "
             "set vas_person='Piet', vas_date='2021-07-01 14:05:00' where vas_id=-1");
     }
+}
+
+// A request to end the program (a real signal to this process) while the appointment dialog holds what
+// was typed runs its OK. While OK cannot close it (no date, another connection writes) the dialog says why
+// and keeps what was typed, and the program stays open; the next request asks again, stores the
+// appointment and ends the program in order.
+TEST_F(ReportEditor, AStopRequestDuringTheAppointmentDialogStoresWhatWasTypedOrIsRefusedWithTheReason)
+{
+    qtplatform::QtModalRunner dialogs;
+    qtplatform::QtTerminator terminator;
+    platform::Services services = platform::services();
+    services.modal = &dialogs;
+    services.terminator = &terminator;
+    const platform::InstalledServices installed(services);
+    const qtplatform::TerminationSignals stopRequests;
+    stack.show();
+    open(-1);
+    auto& messages = fx.services.prompts.messages;
+    const auto stored = [&] {
+        return ids("select count(*) from tbl_visitreport_appointments where vas_description='Dak nakijken' "
+                   "and vas_person='Anna' and vas_date='2021-06-20 14:30:00'");
+    };
+    const auto stopRequest = [](const std::function<bool()>& answered) {
+        ::kill(::getpid(), SIGTERM);
+        return QTest::qWaitFor(answered, 10000);
+    };
+    insideNextDialog<TfrmAppointment>([&](TfrmAppointment& f) {
+        QTest::mouseClick(child<QPlainTextEdit>(&f, "memDescription")->viewport(), Qt::LeftButton);
+        QTest::keyClicks(child(&f, "memDescription"), "Dak nakijken");
+        QTest::mouseClick(child(&f, "edtPerson"), Qt::LeftButton);
+        QTest::keyClicks(child(&f, "edtPerson"), "Anna");
+        ASSERT_TRUE(stopRequest([&] { return messages.size() == 1; }));
+        EXPECT_EQ(messages[0], "Kies een datum!");
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(stack.isVisible());
+
+        for (const auto& [name, typed] : {std::pair{"edtDate", "20062021"}, std::pair{"edtTime", "1430"}}) {
+            child(&f, name)->setFocus();
+            QTest::keyClicks(child(&f, name), QString::fromLatin1(typed));
+        }
+        {
+            WriteLock lock(fx.connection->DbCon);
+            ASSERT_TRUE(stopRequest([&] { return messages.size() == 2; }));
+        }
+        EXPECT_THAT(messages[1], HasSubstr("database is locked"));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(stack.isVisible());
+        EXPECT_EQ(f.Description(), "Dak nakijken");
+        EXPECT_EQ(f.Person(), "Anna");
+        EXPECT_EQ(f.Date(), at(2021, 6, 20));
+        EXPECT_EQ(f.Time(), at(1899, 12, 30, 14, 30));
+        EXPECT_EQ(stored(), Ids{0});
+
+        EXPECT_TRUE(stopRequest([&] { return !f.isVisible(); }));
+    });
+    press("btnAddAppointment");
+    EXPECT_EQ(stored(), Ids{1});
+    // The program ends once the editor has gone on: the screens close, the editor storing the report.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stack.isVisible(); }, 10000));
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 TEST_F(ReportEditor, ATypedDateAndTimeAreStoredAndListedAsTyped)

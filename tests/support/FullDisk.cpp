@@ -115,6 +115,11 @@ FullDisk::FullDisk(const std::string& folder, std::int64_t room)
     sqlite3_vfs_register(&disk->vfs, 1);
 }
 
+void FullDisk::setRoom(std::int64_t room)
+{
+    disk->room = room;
+}
+
 FullDisk::~FullDisk()
 {
     sqlite3_vfs_register(disk->base, 1);

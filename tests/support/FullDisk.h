@@ -15,6 +15,9 @@ public:
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
+
+    // The disk fills up or gets room again: from now on the files may grow by room bytes.
+    void setRoom(std::int64_t room);
 };
 
 } // namespace testing_support

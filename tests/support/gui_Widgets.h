@@ -9,8 +9,10 @@
 #include <QDialog>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -59,6 +61,29 @@ inline QWidget* wheelOver(QWidget* target, int delta)
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(under, &event); // as QTest delivers input: sendEvent would make it a synthetic event
     return under;
+}
+
+// For dialogs that run in their own event loop (the program's modal runner): runs the action inside the
+// loop of the next modal dialog, which must be of type F, once it shows. A dialog that is still open when
+// the action ends is cancelled, so that a failing test does not wait for it.
+template <typename F> void insideNextDialog(std::function<void(F&)> action)
+{
+    QTimer::singleShot(0, [action = std::move(action)] {
+        auto* dialog = qobject_cast<F*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog of the expected type is open";
+            return;
+        }
+        struct CancelLeftOpen {
+            F* dialog;
+            ~CancelLeftOpen()
+            {
+                if (dialog->isVisible())
+                    dialog->reject();
+            }
+        } cancel{dialog};
+        action(*dialog);
+    });
 }
 
 // The text that a combo box, number, date or time field shows.

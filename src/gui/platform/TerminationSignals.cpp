@@ -2,8 +2,13 @@
 
 #include "core/platform/Services.h"
 #include "gui/platform/BusyRunner.h"
+#include "gui/platform/InputHoldingDialog.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +34,17 @@ void onSignal(int signal)
     // A full pipe already holds a request that the event loop has not read yet.
     [[maybe_unused]] const ssize_t written = write(g_writeEnd, &byte, 1);
     errno = savedErrno;
+}
+
+// Closes a modal dialog for the request: through its OK when it holds input, else as cancelled. True
+// when it closed.
+bool closeForRequest(QWidget* dialog)
+{
+    if (auto* holder = dynamic_cast<InputHoldingDialog*>(dialog); holder && holder->holdsInput())
+        holder->pressOk();
+    else
+        dialog->close();
+    return !dialog->isVisible();
 }
 
 } // namespace
@@ -77,10 +93,31 @@ void TerminationSignals::received()
 
 void TerminationSignals::endProgram()
 {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        const int level = QThread::currentThread()->loopLevel();
+        if (!closeForRequest(dialog)) {
+            // It has said why it stays open; the next request asks again.
+            m_underWay = false;
+            return;
+        }
+        endProgramAfterDialog(level);
+        return;
+    }
     platform::terminator().terminate();
     // The program ends once control is back in the event loop, unless a screen kept it open: then the
     // next request asks the screens again.
     m_underWay = false;
+}
+
+void TerminationSignals::endProgramAfterDialog(int level)
+{
+    QTimer::singleShot(10, this, [this, level] {
+        if (QThread::currentThread()->loopLevel() >= level && !QApplication::activeModalWidget()) {
+            endProgramAfterDialog(level); // still in the loop of the dialog that closed
+            return;
+        }
+        endProgram();
+    });
 }
 
 } // namespace qtplatform

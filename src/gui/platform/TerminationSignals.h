@@ -6,6 +6,13 @@
 // synchronisation run): a request that comes meanwhile ends the program when the work is over. A request
 // that comes while one is under way (a screen shows why its store failed, or the work still runs) is
 // part of that one.
+//
+// Modal dialogs over the screens answer first, the top one first. A dialog that holds what the user
+// typed (InputHoldingDialog) is closed through its OK, which stores it; when OK does not close it (a
+// required choice is missing, the store fails) it has said why, it stays open with what was typed and the
+// program stays open, as with a screen. Any other dialog, and one that holds nothing, is closed as
+// cancelled (a question as answered No). The request goes on once the code that ran the dialog has
+// gone on, so that the screens close only when no dialog's caller still waits.
 #include <QObject>
 #include <array>
 #include <csignal>
@@ -25,6 +32,9 @@ public:
 private:
     void received();
     void endProgram();
+    // Calls endProgram once the event loop that ran a dialog (at loop level) has returned, or another
+    // dialog came up.
+    void endProgramAfterDialog(int level);
 
     int m_pipe[2] = {-1, -1};
     QSocketNotifier* m_notifier = nullptr;

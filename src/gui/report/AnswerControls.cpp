@@ -6,6 +6,7 @@
 #include "gui/platform/StringConversion.h"
 #include "gui/platform/WheelOnlyWithFocus.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -209,7 +210,10 @@ TAnswerMemo::TAnswerMemo(QWidget* parent) : QPlainTextEdit(parent)
 void TAnswerMemo::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (m_pending)
+    // A message or dialog over the window takes the focus for a while; the user is still in the field.
+    const bool dialogOver =
+        event->reason() == Qt::ActiveWindowFocusReason && QApplication::activeModalWidget() != nullptr;
+    if (m_pending && !dialogOver)
         emit editingFinished();
 }
 
@@ -269,7 +273,10 @@ TDateTimeAnswer::TDateTimeAnswer(Kind kind, QWidget* parent) : QDateTimeEdit(par
         calendarWidget()->window()->installEventFilter(this); // the calendar's pop-up
     }
     setEmpty();
-    connect(this, &QDateTimeEdit::dateTimeChanged, this, &TDateTimeAnswer::answerChanged);
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        m_typedFromEmpty = false;
+        emit answerChanged();
+    });
 }
 
 bool TDateTimeAnswer::isEmpty() const
@@ -279,6 +286,7 @@ bool TDateTimeAnswer::isEmpty() const
 
 void TDateTimeAnswer::setEmpty()
 {
+    m_typedFromEmpty = false;
     const QSignalBlocker block(this);
     setDateTime(kEmptyValue);
 }
@@ -298,6 +306,7 @@ void TDateTimeAnswer::setShownText(const std::string& text)
         setEmpty();
         return;
     }
+    m_typedFromEmpty = false;
     const QSignalBlocker block(this);
     setDateTime(valueFor(*parts));
 }
@@ -326,11 +335,43 @@ void TDateTimeAnswer::stepBy(int steps)
 void TDateTimeAnswer::keyPressEvent(QKeyEvent* event)
 {
     if (isEmpty() && !event->text().isEmpty() && event->text().at(0).isDigit()) {
+        // The digit starts the first section; the answer comes once a whole value is typed.
         startFromNow();
         setSelectedSection(sectionAt(0));
+        m_typedFromEmpty = true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        finishTyping();
+    QDateTimeEdit::keyPressEvent(event);
+    // A whole value typed from the empty state is an answer, also when it is the value it started at.
+    if (m_typedFromEmpty && !halfTyped()) {
+        m_typedFromEmpty = false;
         emit answerChanged();
     }
-    QDateTimeEdit::keyPressEvent(event);
+}
+
+bool TDateTimeAnswer::halfTyped() const
+{
+    return !isEmpty() && text() != textFromDateTime(dateTime());
+}
+
+void TDateTimeAnswer::focusOutEvent(QFocusEvent* event)
+{
+    finishTyping();
+    QDateTimeEdit::focusOutEvent(event);
+}
+
+void TDateTimeAnswer::finishTyping()
+{
+    if (!halfTyped())
+        return;
+    // What was shown before comes back, without a change.
+    if (m_typedFromEmpty) {
+        setEmpty();
+    } else {
+        const QSignalBlocker block(this);
+        setDateTime(dateTime());
+    }
 }
 
 bool TDateTimeAnswer::eventFilter(QObject* watched, QEvent* event)

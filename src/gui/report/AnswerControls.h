@@ -142,8 +142,10 @@ public:
     explicit TAmountBox(QWidget* parent = nullptr); // its AnswerGroupId stays 0
 };
 
-// An open answer. editingFinished() follows the loss of focus while typed text is pending; its handler
-// clears the pending state once the text is written. A limit of 0 or less means none.
+// An open answer. editingFinished() follows the loss of focus while typed text is pending (a dialog of the
+// program that comes over the field does not count as leaving it); its handler clears the pending state
+// once the text is written. A text that could not be written stays pending. A limit of 0 or less means
+// none.
 class TAnswerMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -168,7 +170,10 @@ private:
 
 // A date or time answer with an empty state. The value shown is a date (the date edit) or a time (the
 // time edit) in the program's short formats. From the empty state a step, a typed digit or the calendar
-// start at today or now. answerChanged() follows every change the user makes.
+// start at today or now. answerChanged() follows every change the user makes to a whole date or time: a
+// step, a pick, a typed section that completes a value. Typing that is left half done (a day "1" of
+// "1/06/2021") goes back, when the edit is left or Enter is pressed, to the value it showed before (the
+// stored one), or to empty when the typing started in an empty edit.
 class TDateTimeAnswer : public QDateTimeEdit {
     Q_OBJECT
 public:
@@ -191,14 +196,20 @@ signals:
 protected:
     void stepBy(int steps) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Leaves the empty state at today (date) or now (time), emitting nothing.
     void startFromNow();
     QDateTime valueFor(const platform::DateParts& parts) const;
+    // The text shown is not that of a whole value: the user is half-way typing one.
+    bool halfTyped() const;
+    // The typing is over: half-typed text goes back to what was shown before.
+    void finishTyping();
 
     Kind m_kind;
+    bool m_typedFromEmpty = false; // typing started in the empty edit and no whole value came yet
 };
 
 class TAnswerDate : public TDateTimeAnswer {

@@ -3,10 +3,12 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
+#include "core/screens/DialogRules.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/ListUpdate.h"
 #include "gui/platform/StringConversion.h"
+#include "gui/platform/UnsavedTextMark.h"
 #include "gui/report/AnswerControls.h"
 
 #include <QFontMetricsF>
@@ -462,13 +464,6 @@ void TNewQuestionlist::showStored(QWidget* control, std::int64_t questionId)
         }
     } else if (auto* edit = qobject_cast<TDateTimeAnswer*>(control)) {
         edit->setShownText(text); // empty text leaves it empty
-    } else if (auto* memo = qobject_cast<TAnswerMemo*>(control)) {
-        // While the user is still in it, the typed text stays, to be written by leaving it or by closing.
-        if (memo->window()->focusWidget() == memo)
-            return;
-        const QSignalBlocker block(memo);
-        memo->setPlainText(toQString(text));
-        memo->setPending(false);
     }
 }
 
@@ -508,7 +503,9 @@ void TNewQuestionlist::SpinBoxOnChange(TAnswerSpinBox* box)
 
 void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
 {
-    writeShowingStored(memo, memo->QuestionId, [&] {
+    // Typed text is never thrown away: when it cannot be stored it stays, marked, and stays pending for
+    // the next try (leaving it again, the editor's close).
+    try {
         const auto stored = m_data.LookupStored(memo->QuestionId);
         const std::string text = memo->text();
         if (text.empty()) {
@@ -517,19 +514,25 @@ void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
         } else {
             m_data.StoreAnswer(memo->QuestionId, stored, {0, 0, text, memo->AnswerGroupId});
         }
-    });
+    } catch (const std::exception& e) {
+        qtplatform::unsavedtext::mark(memo, true, toQString(e.what()));
+        throw;
+    }
     memo->setPending(false);
+    qtplatform::unsavedtext::mark(memo, false);
 }
 
 void TNewQuestionlist::MemoOnChangeTracking(TAnswerMemo* memo)
 {
+    // The limit counts characters; a UTF-16 text is never longer in characters than in units.
     const QString text = memo->toPlainText();
     if (memo->MaxCharacters <= 0 || text.size() <= memo->MaxCharacters)
         return;
-    int keep = memo->MaxCharacters;
-    if (text.at(keep - 1).isHighSurrogate()) // never half a character
-        --keep;
-    memo->setPlainText(text.left(keep));
+    const std::string typed = toStdString(text);
+    const std::string kept = CutToCharacters(typed, static_cast<std::size_t>(memo->MaxCharacters));
+    if (kept.size() == typed.size())
+        return;
+    memo->setPlainText(toQString(kept));
     memo->moveCursor(QTextCursor::End);
 }
 
@@ -608,17 +611,31 @@ void TNewQuestionlist::OnAmountEdit(TAmountBox* box)
 
 void TNewQuestionlist::CommitPendingInput()
 {
+    // Every pending input is tried; the first failure passes on once all were.
+    std::exception_ptr failure;
+    const auto attempt = [&failure](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
     for (TNumberBox* box : m_numbers) {
         if (!box->settlePending())
             continue;
-        if (auto* amount = qobject_cast<TAmountBox*>(box))
-            OnAmountEdit(amount);
-        else
-            SpinBoxOnChange(static_cast<TAnswerSpinBox*>(box));
-        box->markCommitted();
+        attempt([&] {
+            if (auto* amount = qobject_cast<TAmountBox*>(box))
+                OnAmountEdit(amount);
+            else
+                SpinBoxOnChange(static_cast<TAnswerSpinBox*>(box));
+            box->markCommitted();
+        });
     }
     for (TAnswerMemo* memo : m_memos) {
         if (memo->pending())
-            MemoOnChange(memo);
+            attempt([&] { MemoOnChange(memo); });
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }

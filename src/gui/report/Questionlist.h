@@ -4,8 +4,10 @@
 // question asks for one. Every answer is written the moment it changes (there is nothing to save): a
 // button, combo box, date or time at once, a number or an amount when its editing is committed, an open
 // text when it loses its focus; what is still being typed when the screen closes is written by its
-// CommitPendingInput. A control shows only what is stored: when its write fails, it shows the stored answer
-// again. Only an open text that still has the focus keeps what was typed, to be written again later.
+// CommitPendingInput. A choice, number, amount, date or time shows only what is stored: when its write
+// fails, it shows the stored answer again. An open text keeps what was typed: when its write fails, the text
+// stays, marked as not stored (UnsavedTextMark), and is written again when it is left again and when the
+// screen closes.
 //
 // The list knows no table by itself: its user sets every column name (Fields), hands it the statements
 // (Statements, which the list owns), DocumentId, ExtraId, QuestionGroupId, Phone, MaxWidth and MaxHeight,
@@ -70,9 +72,9 @@ public:
     // raises "Error maken lijst " followed by its message (for its label or amount box "Error maken tekst"
     // and the cause); the rows before it stay.
     void BuildItems(const std::vector<TQuestionPlan>& plans);
-    // Writes the open answers, numbers and amounts whose typed text was not written yet; a failure passes
-    // to the caller, a number or amount then shows what is stored and an open answer that has the focus
-    // keeps its text pending.
+    // Writes the open answers, numbers and amounts whose typed text was not written yet, each of them; the
+    // first failure passes to the caller once all were tried. A number or amount that failed shows what is
+    // stored, an open answer keeps its text, marked and pending.
     void CommitPendingInput();
 
     // The rows, in the list's order, and the row of a question (null when it has none).
@@ -81,8 +83,9 @@ public:
     QWidget* itemOf(std::int64_t questionId) const;
 
     // The answer handlers, each for the control whose event it takes. A database error passes to the
-    // caller; the row stays as it was and the control shows it again. An open answer keeps its text
-    // (pending) while it has the focus; once the user left it, it shows the stored text.
+    // caller; the row stays as it was and the control shows it again, except an open answer, which keeps
+    // its text, marked as not stored and pending. MemoOnChangeTracking cuts a text to its first
+    // MaxCharacters characters (code points, never half of one).
     void SpeedButtonOnClick(TAnswerButton* button);
     void SpinBoxOnChange(TAnswerSpinBox* box);
     void MemoOnChange(TAnswerMemo* memo);

@@ -109,14 +109,26 @@ void TfrmAppointment::btnOkClick()
     closeWithOk(this, TPickDialog::Appointment, Date().has_value(), fStore);
 }
 
-namespace {
-
-TAppointmentEntry entryOf(const TfrmAppointment& dialog)
+TAppointmentEntry TfrmAppointment::Entry() const
 {
-    return {dialog.Description(), dialog.Person(), dialog.Date(), dialog.Time()};
+    return {Description(), Person(), Date(), Time()};
 }
 
-} // namespace
+void TfrmAppointment::showEvent(QShowEvent* event)
+{
+    m_shown = Entry();
+    PopUpDialog::showEvent(event);
+}
+
+bool TfrmAppointment::holdsInput() const
+{
+    return Entry() != m_shown;
+}
+
+void TfrmAppointment::pressOk()
+{
+    ui->btnOk->click();
+}
 
 std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const TAppointmentEntry& entry,
                                                  const std::function<void(const TAppointmentEntry&)>& store)
@@ -128,12 +140,12 @@ std::optional<TAppointmentEntry> EditAppointment(const std::string& title, const
     dialog.SetDate(entry.Date);
     dialog.SetTime(entry.Time);
     if (store)
-        dialog.SetStore([&] { store(entryOf(dialog)); });
+        dialog.SetStore([&] { store(dialog.Entry()); });
 
     std::optional<TAppointmentEntry> result;
     platform::modalRunner().run(dialog, [&](int modalResult) {
         if (modalResult == platform::mrOK && dialog.Date())
-            result = entryOf(dialog);
+            result = dialog.Entry();
     });
     return result;
 }

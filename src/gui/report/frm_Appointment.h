@@ -2,8 +2,10 @@
 // The appointment dialog and its driver EditAppointment: a pop-up with a description, a person (cut to 150
 // characters while typing or pasting), a date and a time. OK needs a date; the time may stay empty. The
 // panel is 402 high, at most the client height less 24, computed again whenever the dialog is resized; it
-// keeps the focused field above the on-screen keyboard.
+// keeps the focused field above the on-screen keyboard. It holds input once a field differs from what it
+// showed when it opened: a request to end the program then runs its OK.
 #include "core/platform/DateTime.h"
+#include "gui/platform/InputHoldingDialog.h"
 #include "gui/platform/PopUpDialog.h"
 
 #include <functional>
@@ -15,7 +17,15 @@ namespace Ui {
 class TfrmAppointment;
 }
 
-class TfrmAppointment : public qtplatform::PopUpDialog {
+struct TAppointmentEntry {
+    std::string Description;
+    std::string Person;
+    std::optional<platform::DateTime> Date; // the day; nothing for an empty date field
+    std::optional<platform::DateTime> Time; // the time of day; nothing for an empty time field
+    bool operator==(const TAppointmentEntry&) const = default;
+};
+
+class TfrmAppointment : public qtplatform::PopUpDialog, public qtplatform::InputHoldingDialog {
     Q_OBJECT
 public:
     explicit TfrmAppointment(QWidget* parent = nullptr);
@@ -38,24 +48,24 @@ public:
     // Run by OK once a date is given, before the dialog closes; when it raises, its message is shown and
     // the dialog stays open with what was typed.
     void SetStore(std::function<void()> store) { fStore = std::move(store); }
+    // The four fields as they are now.
+    TAppointmentEntry Entry() const;
+
+    bool holdsInput() const override;
+    void pressOk() override;
 
 protected:
     int panelHeight() const override;
     int panelWidth() const override { return width() - 20; }
     void backKeyReleased() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void btnOkClick();
 
     std::unique_ptr<Ui::TfrmAppointment> ui;
     std::function<void()> fStore;
-};
-
-struct TAppointmentEntry {
-    std::string Description;
-    std::string Person;
-    std::optional<platform::DateTime> Date; // the day; nothing for an empty date field
-    std::optional<platform::DateTime> Time; // the time of day; nothing for an empty time field
+    TAppointmentEntry m_shown; // what the fields held when the dialog opened
 };
 
 // Shows the dialog with the given (translated) title and values, and returns the values after OK (always

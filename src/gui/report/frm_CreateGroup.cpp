@@ -41,6 +41,16 @@ std::string TfrmCreateGroup::GroupName() const
     return toStdString(ui->edtGroupName->text());
 }
 
+bool TfrmCreateGroup::holdsInput() const
+{
+    return SelectedGroupKind().has_value() || !ui->edtGroupName->text().isEmpty();
+}
+
+void TfrmCreateGroup::pressOk()
+{
+    ui->btnOk->click();
+}
+
 void TfrmCreateGroup::btnOkClick()
 {
     closeWithOk(this, TPickDialog::GroupKind, SelectedGroupKind().has_value(), fStore);

@@ -1,9 +1,11 @@
 #pragma once
 // The new-group dialog and its driver PickNewGroup: a full-screen form with a name field (cut to 255
 // characters while typing or pasting; the name may stay empty) and the list of group kinds with a search
-// box. OK needs a chosen kind.
+// box. OK needs a chosen kind. It holds input once a kind is chosen or a name typed: a request to end the
+// program then runs its OK.
 #include "core/screens/PickItems.h"
 #include "gui/platform/FullScreenDialog.h"
+#include "gui/platform/InputHoldingDialog.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +18,7 @@ namespace Ui {
 class TfrmCreateGroup;
 }
 
-class TfrmCreateGroup : public qtplatform::FullScreenDialog {
+class TfrmCreateGroup : public qtplatform::FullScreenDialog, public qtplatform::InputHoldingDialog {
     Q_OBJECT
 public:
     explicit TfrmCreateGroup(QWidget* parent = nullptr);
@@ -30,6 +32,9 @@ public:
     // Run by OK once a kind is chosen, before the dialog closes; when it raises, its message is shown and
     // the dialog stays open with the kind and the typed name.
     void SetStore(std::function<void()> store) { fStore = std::move(store); }
+
+    bool holdsInput() const override;
+    void pressOk() override;
 
 private:
     void btnOkClick();

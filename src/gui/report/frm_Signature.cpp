@@ -37,6 +37,22 @@ void TfrmSignature::SetSign(const std::string& text)
     ui->signature->SetStringBase64(text);
 }
 
+void TfrmSignature::showEvent(QShowEvent* event)
+{
+    FullScreenDialog::showEvent(event);
+    m_shownPage = ui->signature->Bitmap();
+}
+
+bool TfrmSignature::holdsInput() const
+{
+    return ui->signature->Bitmap() != m_shownPage;
+}
+
+void TfrmSignature::pressOk()
+{
+    ui->btnOk->click();
+}
+
 void TfrmSignature::btnClearSignClick()
 {
     ui->signature->Clear();

@@ -1,9 +1,12 @@
 #pragma once
 // The signature form and its driver EditSignature: a full-screen page on which a phone user signs, with
 // "Ok", "Verwijderen" (clears the page) and "Cancel" as thirds of the bottom row. The page is scaled up
-// when the form grows wider than the picture.
+// when the form grows wider than the picture. It holds input once the page differs from the one it showed
+// when it opened: a request to end the program then confirms it as OK does.
 #include "gui/platform/FullScreenDialog.h"
+#include "gui/platform/InputHoldingDialog.h"
 
+#include <QImage>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +17,7 @@ class TfrmSignature;
 class QLabel;
 class TkzImage64;
 
-class TfrmSignature : public qtplatform::FullScreenDialog {
+class TfrmSignature : public qtplatform::FullScreenDialog, public qtplatform::InputHoldingDialog {
     Q_OBJECT
 public:
     explicit TfrmSignature(QWidget* parent = nullptr);
@@ -25,11 +28,18 @@ public:
     // Loads a signature text into the page (see TkzImage64::SetStringBase64).
     void SetSign(const std::string& text);
 
+    bool holdsInput() const override;
+    void pressOk() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void btnClearSignClick();
     void signatureResized();
 
     std::unique_ptr<Ui::TfrmSignature> ui;
+    QImage m_shownPage; // the page when the form opened
 };
 
 struct TSignatureResult {
