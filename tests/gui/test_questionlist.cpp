@@ -3,7 +3,7 @@
 // database, with the confirmation questions answered Yes or No.
 #include "GroupEditorFixture.h"
 #include "core/platform/Errors.h"
-#include "gui/platform/UnsavedTextMark.h"
+#include "gui/platform/StoredText.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
 #include "support/FullDisk.h"
@@ -452,6 +452,22 @@ TEST_F(Questionlist, AnOpenTextIsWrittenWhenItLosesTheFocusAndEmptiedItIsDeleted
     EXPECT_EQ(row(ql::kOpen), "");
 }
 
+TEST_F(Questionlist, AnOpenTextIsStoredAsTypedCharacterForCharacter)
+{
+    db().execute("update tbl_answer_groups set ags_max_value=0 where ags_id=5");
+    showActive();
+    open();
+    auto* memo = control<TAnswerMemo>(ql::kOpen);
+    memo->setFocus();
+    // A no-break space, and a line break within the paragraph (Shift+Enter puts in a line separator).
+    QTest::keyClicks(memo, QString::fromUtf8("12\xC2\xA0m"));
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(memo, "hoog");
+    editor->findChild<QLineEdit*>("edtGroupName")->setFocus();
+    EXPECT_EQ(column(db(), "select ves_answer_text from tbl_visitreport_elements"),
+              std::vector<std::string>{"12\xC2\xA0m\xE2\x80\xA8hoog"});
+}
+
 TEST_F(Questionlist, AnOpenTextWithoutAPositiveMaximumHasNoLimit)
 {
     for (const char* maximum : {"0", "-4", "NULL"}) {
@@ -889,7 +905,7 @@ TEST_F(Questionlist, AnOpenTextThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItI
             ASSERT_EQ(prompts().messages.size(), 1u);
             EXPECT_THAT(prompts().messages[0], ::testing::HasSubstr(failure.reason));
             EXPECT_EQ(memo->text(), "Nieuw antwoord");
-            EXPECT_TRUE(qtplatform::unsavedtext::isMarked(memo));
+            EXPECT_TRUE(qtplatform::isMarkedNotStored(memo));
             EXPECT_THAT(memo->toolTip().toStdString(), ::testing::HasSubstr(failure.reason));
             EXPECT_EQ(storedText(), Texts{"Oud"});
 
@@ -898,7 +914,7 @@ TEST_F(Questionlist, AnOpenTextThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItI
             EXPECT_EQ(prompts().messages.size(), 2u);
             EXPECT_EQ(stack.top(), editor);
             EXPECT_EQ(memo->text(), "Nieuw antwoord");
-            EXPECT_TRUE(qtplatform::unsavedtext::isMarked(memo));
+            EXPECT_TRUE(qtplatform::isMarkedNotStored(memo));
             EXPECT_EQ(storedText(), Texts{"Oud"});
             EXPECT_EQ(groupState(), 0);
             failure.end();
@@ -906,7 +922,7 @@ TEST_F(Questionlist, AnOpenTextThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItI
             retry(*this);
             EXPECT_EQ(storedText(), Texts{"Nieuw antwoord"});
             if (stack.count() > 0) {
-                EXPECT_FALSE(qtplatform::unsavedtext::isMarked(memo));
+                EXPECT_FALSE(qtplatform::isMarkedNotStored(memo));
                 EXPECT_EQ(memo->toolTip(), "");
                 QTest::mouseClick(readyButton(), Qt::LeftButton);
             }

@@ -174,7 +174,6 @@ constexpr Row kRows[] = {
     {"Afspraak aanmaken",                       no,            "Créer un rendez-vous",                   no},
     {"Selecteer een afspraak om te wijzigen!",  no,            "Sélectionnez un rendez-vous à modifier!", no},
     {"Afspraak wijzigen",                       no,            "Modifier le rendez-vous",                no},
-    {"Niet opgeslagen:",                        no,            "Non enregistré:",                        no},
     // The key ends with a blank, so the message prefix without it is not found and stays Dutch.
     {"Fout bij terugsturen data ",              no,            "Erreur lors du renvoi des données ",     no},
     // What the run tells of a report that it could not send or settle, after its name.

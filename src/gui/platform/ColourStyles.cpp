@@ -1,7 +1,5 @@
 #include "gui/platform/ColourStyles.h"
 
-#include "gui/platform/StoredText.h"
-
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QWidget>
@@ -58,10 +56,8 @@ QString colourStyleSheet(ColourStyle style)
                "#GridLayout1 QToolButton { border: 1px solid %1; background: white; padding: 6px; }"
                "#GridLayout1 QToolButton:checked { background-color: %2; font-weight: bold; }"
                "#GridLayout1 QToolButton:disabled { border-color: #B0B0B0; color: #909090; }"
-               "#lstMenuItems::item:selected { background-color: %2; color: black; }"
-               // A field whose typed text could not be stored (StoredText).
-               "*[notStored=\"true\"] { border: 2px solid %3; }")
-        .arg(bar, light, QString::fromLatin1(kNotStoredColour));
+               "#lstMenuItems::item:selected { background-color: %2; color: black; }")
+        .arg(bar, light);
 }
 
 void applyColourStyle(ColourStyle style)

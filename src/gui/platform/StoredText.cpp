@@ -20,6 +20,15 @@ namespace {
 constexpr const char* kStoredBytes = "storedText";
 constexpr const char* kStoredShown = "storedTextShown";
 constexpr const char* kNotStored = "notStored";
+constexpr const char* kToolTipBefore = "toolTipBeforeNotStored";
+
+// The frame of the mark, on the field's own style sheet, so that it shows whatever the sheets around the
+// field say about its border.
+QString frameRule()
+{
+    return QStringLiteral("[notStored=\"true\"] { border: 2px solid %1; }")
+        .arg(QLatin1String(kNotStoredColour));
+}
 
 QString shownText(const QWidget* field)
 {
@@ -89,19 +98,23 @@ void textStored(QWidget* field, const std::string& stored)
 
 void markNotStored(QWidget* field, const std::string& reason)
 {
+    if (!isMarkedNotStored(field))
+        field->setProperty(kToolTipBefore, field->toolTip());
     field->setToolTip(toQString(translatestr("Niet opgeslagen:") + " " + reason));
-    if (field->property(kNotStored).toBool())
+    if (isMarkedNotStored(field))
         return;
     field->setProperty(kNotStored, true);
+    if (!field->styleSheet().contains(frameRule()))
+        field->setStyleSheet(field->styleSheet() + frameRule());
     repolish(field);
 }
 
 void clearNotStoredMark(QWidget* field)
 {
-    if (!field->property(kNotStored).toBool())
+    if (!isMarkedNotStored(field))
         return;
     field->setProperty(kNotStored, false);
-    field->setToolTip(QString());
+    field->setToolTip(field->property(kToolTipBefore).toString());
     repolish(field);
 }
 

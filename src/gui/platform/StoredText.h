@@ -7,7 +7,8 @@
 // CR, which a multi-line field shows as line breaks, and bytes that are not UTF-8 stay.
 //
 // A field whose typed text could not be stored keeps it and is marked (markNotStored): a red frame, by
-// the dynamic property "notStored" that the colour styles' sheets draw, and the reason as its tooltip.
+// the dynamic property "notStored" and a rule that the mark adds to the field's own style sheet, and
+// "Niet opgeslagen:" with the reason as its tooltip (the tooltip it had comes back with clearNotStoredMark).
 // textStored, after a write that succeeded, takes the mark away again.
 //
 //     qtplatform::showStoredText(memo, row.field("remark").asString());

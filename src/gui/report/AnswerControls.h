@@ -8,6 +8,7 @@
 // is committed (a step, Enter or leaving the box); an open text once it loses its focus. Combo boxes,
 // number, date and time boxes turn the mouse wheel only while they have the focus.
 #include "core/screens/QuestionlistRules.h"
+#include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
 
 #include <QComboBox>
@@ -153,7 +154,8 @@ public:
     std::int64_t QuestionId = 0;
     std::int64_t AnswerGroupId = 0;
     int MaxCharacters = 0;
-    std::string text() const { return qtplatform::toStdString(toPlainText()); }
+    // What was typed, every character kept.
+    std::string text() const { return qtplatform::toStdString(qtplatform::typedText(this)); }
     // True while typed text has not been reported by editingFinished().
     bool pending() const { return m_pending; }
     void setPending(bool pending) { m_pending = pending; }

@@ -7,8 +7,8 @@
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/ListUpdate.h"
+#include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
-#include "gui/platform/UnsavedTextMark.h"
 #include "gui/report/AnswerControls.h"
 
 #include <QFontMetricsF>
@@ -515,17 +515,17 @@ void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
             m_data.StoreAnswer(memo->QuestionId, stored, {0, 0, text, memo->AnswerGroupId});
         }
     } catch (const std::exception& e) {
-        qtplatform::unsavedtext::mark(memo, true, toQString(e.what()));
+        qtplatform::markNotStored(memo, e.what());
         throw;
     }
     memo->setPending(false);
-    qtplatform::unsavedtext::mark(memo, false);
+    qtplatform::clearNotStoredMark(memo);
 }
 
 void TNewQuestionlist::MemoOnChangeTracking(TAnswerMemo* memo)
 {
     // The limit counts characters; a UTF-16 text is never longer in characters than in units.
-    const QString text = memo->toPlainText();
+    const QString text = qtplatform::typedText(memo);
     if (memo->MaxCharacters <= 0 || text.size() <= memo->MaxCharacters)
         return;
     const std::string typed = toStdString(text);

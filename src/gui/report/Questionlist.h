@@ -6,7 +6,7 @@
 // text when it loses its focus; what is still being typed when the screen closes is written by its
 // CommitPendingInput. A choice, number, amount, date or time shows only what is stored: when its write
 // fails, it shows the stored answer again. An open text keeps what was typed: when its write fails, the text
-// stays, marked as not stored (UnsavedTextMark), and is written again when it is left again and when the
+// stays, marked as not stored (markNotStored), and is written again when it is left again and when the
 // screen closes.
 //
 // The list knows no table by itself: its user sets every column name (Fields), hands it the statements
