@@ -498,13 +498,6 @@ TEST_F(ReportEditor, AFailingSaveOnCloseKeepsTheEditorOpenWithWhatWasTyped)
         const char* message;
     };
     const Case cases[] = {
-        {"no device number", "delete from configurations where conf_key='mobiledeviceid'",
-         "insert into configurations (conf_key, conf_value) values ('mobiledeviceid', '17')",
-         "'' is not a valid integer value"},
-        {"device number no number",
-         "update configurations set conf_value='zeventien' where conf_key='mobiledeviceid'",
-         "update configurations set conf_value='17' where conf_key='mobiledeviceid'",
-         "'zeventien' is not a valid integer value"},
         {"update refused",
          "create trigger no_update before update on tbl_visitreport_sendque begin select raise(abort, "
          "'schijf vol'); end",
@@ -533,14 +526,15 @@ TEST_F(ReportEditor, ClosingTheProgramSavesTheEditorAndStaysOpenWhenThatFails)
     stack.show();
     open(-1);
     widget<QLineEdit>("edtContact")->setText("Marie");
-    fx.exec("update configurations set conf_value='' where conf_key='mobiledeviceid'");
+    fx.exec("create trigger no_update before update on tbl_visitreport_sendque begin select raise(abort, "
+            "'schijf vol'); end");
     EXPECT_FALSE(stack.close());
     EXPECT_TRUE(stack.isVisible());
     EXPECT_EQ(stack.top(), form);
     EXPECT_FALSE(below.isNull());
     EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
 
-    fx.exec("update configurations set conf_value='17' where conf_key='mobiledeviceid'");
+    fx.exec("drop trigger no_update");
     EXPECT_TRUE(stack.close());
     EXPECT_EQ(stack.count(), 0);
     EXPECT_EQ(column(-1, "vrs_contact"), "Marie");
@@ -609,6 +603,25 @@ TEST_F(ReportEditor, TheContactAndTheConversationReportAreStoredWhenLeftAndTheRe
         EXPECT_EQ(column(-1, "vrs_state"), "2");
         EXPECT_EQ(column(-1, "vrs_datetime_ready"), "2021-06-15 10:30:00");
         EXPECT_EQ(column(-1, c.column), typed);
+        EXPECT_TRUE(fx.services.prompts.messages.empty());
+    }
+}
+
+TEST_F(ReportEditor, ADeviceNumberMadeUnusableWhileTheEditorIsOpenDoesNotKeepItOpen)
+{
+    // The number is changed by hand while the report is open; the connection screen cannot be reached
+    // from the editor, so closing stores all it holds and the row keeps its device number.
+    for (const char* device : {"", "T3", "0"}) {
+        SCOPED_TRACE(std::string("device \"") + device + "\"");
+        fx.exec("update tbl_visitreport_sendque set vrs_state=NULL, vrs_remotedevice_id=17 where vrs_id=-1");
+        StoreConfigOption("17", "mobiledeviceid");
+        open(-1);
+        activate();
+        press("sb_gereed");
+        StoreConfigOption(device, "mobiledeviceid");
+        ASSERT_TRUE(close());
+        EXPECT_EQ(column(-1, "vrs_state"), "2");
+        EXPECT_EQ(column(-1, "vrs_remotedevice_id"), "17");
         EXPECT_TRUE(fx.services.prompts.messages.empty());
     }
 }
@@ -805,12 +818,13 @@ TEST_F(DocumentTypeChange, ANewKindReplacesTheGroupsWithItsDefaultsAndAsksARelat
 TEST_F(DocumentTypeChange, AFailingStoreDeletesNothingAndShowsTheStoredReport)
 {
     open(-1);
-    fx.exec("update configurations set conf_value='' where conf_key='mobiledeviceid'");
+    fx.exec("create trigger no_update before update on tbl_visitreport_sendque begin select raise(abort, "
+            "'schijf vol'); end");
     pickDocumentType(8);
     pickRelation(300, 13);
     press("btnEditDocument");
     ASSERT_EQ(fx.services.prompts.messages.size(), 2u);
-    EXPECT_EQ(fx.services.prompts.messages[1], "'' is not a valid integer value");
+    EXPECT_EQ(fx.services.prompts.messages[1], "schijf vol");
     EXPECT_EQ(groupNames(-1), before);
     EXPECT_EQ(answers(), Ids{-1});
     EXPECT_EQ(column(-1, "vrs_document_kind"), "7");
@@ -879,8 +893,11 @@ TEST_F(ReportEditor, ClosingTheProgramOverAGroupEditorSavesBothOrStaysOnTheOneTh
          "create trigger no_update before update on tbl_document_groups begin select raise(abort, 'vol'); "
          "end",
          "drop trigger no_update", true},
-        {"report row refused", "update configurations set conf_value='' where conf_key='mobiledeviceid'",
-         "update configurations set conf_value='17' where conf_key='mobiledeviceid'", false},
+        {"report row refused",
+         "create trigger no_update before update on tbl_visitreport_sendque begin select raise(abort, "
+         "'vol'); "
+         "end",
+         "drop trigger no_update", false},
     };
     stack.show();
     for (const Case& c : cases) {

@@ -499,7 +499,7 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
                                 const std::string& ConversationReport, const std::string& Longitude,
                                 const std::string& Latitude, const std::string& signCustomer,
                                 const std::string& signController, const platform::DateTime& FinishDate,
-                                std::int64_t deviceID)
+                                std::optional<std::int64_t> deviceID)
 {
     refuseWhileAwaitingOffice(documentId);
     executeWith(
@@ -508,7 +508,7 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
         "vrs_conversation_report=:vrs_conversation_report, vrs_contact=:vrs_contact, vrs_state=:vrs_state, "
         "vrs_datetime_ready=:vrs_datetime_ready, vrs_signcustomer=:vrs_signcustomer, "
         "vrs_signcontroller=:vrs_signcontroller, vrs_longitude=:vrs_longitude, vrs_latitude=:vrs_latitude, "
-        "vrs_remotedevice_id=:vrs_remotedevice_id WHERE vrs_id=:vrs_id",
+        "vrs_remotedevice_id=coalesce(:vrs_remotedevice_id, vrs_remotedevice_id) WHERE vrs_id=:vrs_id",
         {{"vrs_relation", Relation},
          {"vrs_document_kind", DocumentKind},
          {"vrs_conversation_report", ConversationReport},
@@ -519,7 +519,7 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
          {"vrs_signcontroller", signController},
          {"vrs_longitude", Longitude},
          {"vrs_latitude", Latitude},
-         {"vrs_remotedevice_id", deviceID},
+         {"vrs_remotedevice_id", deviceID ? platform::Value(*deviceID) : platform::Value(platform::Null{})},
          {"vrs_id", documentId}});
 }
 

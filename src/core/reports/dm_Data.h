@@ -108,12 +108,13 @@ public:
 
     // Stores a new report made on the device, planned now, with the week code of today.
     void AddVisitReport(std::int64_t id, std::int64_t DocumentKind, std::int64_t Relation);
+    // Writes the report row. Without a device number the row keeps the one it has.
     void UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, std::int64_t DocumentKind,
                            std::int64_t Status, const std::string& Contact,
                            const std::string& ConversationReport, const std::string& Longitude,
                            const std::string& Latitude, const std::string& signCustomer,
                            const std::string& signController, const platform::DateTime& FinishDate,
-                           std::int64_t deviceID);
+                           std::optional<std::int64_t> deviceID);
     // One input of the report editor, stored when the user finishes it: only that column of the report
     // row is written; the rest of the row (status, ready date, coordinates) waits for UpdateVisitReport.
     void UpdateVisitReportContact(std::int64_t documentId, const std::string& Contact);

@@ -360,7 +360,9 @@ void TFrmVisitReport::StoreDocument()
     const std::string contact = qtplatform::textToStore(ui->edtContact);
     const std::string conversationReport = qtplatform::textToStore(ui->memConversationReport);
     try {
-        const std::int64_t deviceID = platform::textToInteger(GetConfigOption("mobiledeviceid"));
+        // A device number that was made unusable while the editor was open leaves the row's own: the editor
+        // never keeps what it holds because of a setting that cannot be reached from it.
+        const std::optional<int> deviceID = OfficeNumber(GetConfigOption("mobiledeviceid"));
         reportData().UpdateVisitReport(fDocumentId, fRelation, fDocumentKind, fStatus, contact,
                                        conversationReport, fLongitude, fLatitude,
                                        signatureText(ui->signCustomer), signatureText(ui->signController),
