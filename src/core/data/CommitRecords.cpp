@@ -1,6 +1,8 @@
 #include "core/data/CommitRecords.h"
 
+#include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
+#include "core/screens/VisitReportRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -187,7 +189,7 @@ void refuseRemovingAwaitedRows(platform::Connection& con, const std::string& tab
 
 std::string awaitingOfficeText(std::int64_t reportId)
 {
-    return "Bezoekverslag " + std::to_string(reportId) +
-           " is waarschijnlijk al door het kantoor ontvangen; de volgende synchronisatie handelt het af. "
-           "Tot dan kan het niet worden gewijzigd of verwijderd.";
+    return translatestr("Bezoekverslag %s is waarschijnlijk al door het kantoor ontvangen; de volgende "
+                        "synchronisatie handelt het af. Tot dan kan het niet worden gewijzigd of verwijderd.",
+                        ReportIdText(reportId));
 }

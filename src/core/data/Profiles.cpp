@@ -53,13 +53,6 @@ bool fileInUseElsewhere(const TdmDatabaseConnection& con, int Id, const std::str
     return current && sameFile(current->GetDbPathName(), path);
 }
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
-}
-
 // The reports of a profile database that the office has not confirmed, read on a connection of its
 // own that writes nothing; 0 when the database cannot be read, which must not keep the user from
 // deleting the profile.
@@ -80,17 +73,17 @@ std::int64_t reportsNotAtOffice(const std::string& path)
 // not confirmed, when there are any.
 std::string deleteProfileQuestion(const std::string& databaseName, std::int64_t unconfirmed)
 {
-    const std::string question =
-        replaceAll(translatestr("Weet u zeker dat u profiel %s wilt verwijderen"), "%s", databaseName);
+    const std::string question = translatestr("Weet u zeker dat u profiel %s wilt verwijderen", databaseName);
     if (unconfirmed <= 0)
         return question;
-    const std::string reports = unconfirmed == 1
-                                    ? "1 bezoekverslag waarvan het kantoor de ontvangst nog niet heeft "
-                                      "bevestigd; het wordt"
-                                    : std::to_string(unconfirmed) +
-                                          " bezoekverslagen waarvan het kantoor de ontvangst nog niet heeft "
-                                          "bevestigd; ze worden";
-    return "Dit profiel bevat " + reports + " met het profiel verwijderd.\n\n" + question;
+    const std::string reports =
+        unconfirmed == 1
+            ? translatestr("Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst nog "
+                           "niet heeft bevestigd; het wordt met het profiel verwijderd.")
+            : translatestr("Dit profiel bevat %s bezoekverslagen waarvan het kantoor de ontvangst nog "
+                           "niet heeft bevestigd; ze worden met het profiel verwijderd.",
+                           std::to_string(unconfirmed));
+    return reports + "\n\n" + question;
 }
 
 } // namespace
@@ -146,7 +139,8 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
 
     int id = 0;
     try {
-        platform::copyDatabase(platform::joinPath(dataDir, "default.sqlite3"), path, "Profiel aanmaken");
+        platform::copyDatabase(platform::joinPath(dataDir, "default.sqlite3"), path,
+                               translatestr("Profiel aanmaken"));
         id = con.AddProfile(databaseName, profileName, year, style);
     } catch (...) {
         platform::removeDatabaseFiles(path);
@@ -180,7 +174,10 @@ TConfigValues ProfileConnectionValues(const std::string& device, const std::stri
 
 std::string YearConversionName(const std::string& currentName)
 {
-    return replaceAll(currentName, "2018", "");
+    std::string name = currentName;
+    for (size_t pos = name.find("2018"); pos != std::string::npos; pos = name.find("2018", pos))
+        name.erase(pos, 4);
+    return name;
 }
 
 std::optional<std::string> YearConversionAccount(int account)

@@ -176,6 +176,18 @@ constexpr Row kRows[] = {
     {"Afspraak wijzigen",                       no,            "Modifier le rendez-vous",                no},
     // The key ends with a blank, so the message prefix without it is not found and stays Dutch.
     {"Fout bij terugsturen data ",              no,            "Erreur lors du renvoi des données ",     no},
+    // Deleting a profile, and a report that the office has probably received ("%s" is the number).
+    {"Weet u zeker dat u profiel %s wilt verwijderen", no,     "Voulez-vous vraiment supprimer le profil %s", no},
+    {"Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst nog niet heeft bevestigd; het wordt met het profiel verwijderd.",
+                                                no,            "Ce profil contient 1 rapport de visite dont le bureau n'a pas encore confirmé la réception; il sera supprimé avec le profil.",
+                                                                                                         no},
+    {"Dit profiel bevat %s bezoekverslagen waarvan het kantoor de ontvangst nog niet heeft bevestigd; ze worden met het profiel verwijderd.",
+                                                no,            "Ce profil contient %s rapports de visite dont le bureau n'a pas encore confirmé la réception; ils seront supprimés avec le profil.",
+                                                                                                         no},
+    {"Bezoekverslag %s is waarschijnlijk al door het kantoor ontvangen; de volgende synchronisatie handelt het af. Tot dan kan het niet worden gewijzigd of verwijderd.",
+                                                no,            "Le rapport de visite %s a probablement déjà été reçu par le bureau; la prochaine synchronisation le réglera. D'ici là, il ne peut être ni modifié ni supprimé.",
+                                                                                                         no},
+    {"Profiel aanmaken",                        no,            "Création du profil",                     no},
     // What the run tells of a report that it could not send or settle, after its name.
     {"is niet naar het kantoor verzonden en blijft op dit apparaat:", no, "n'a pas été envoyé au bureau et reste sur cet appareil:", no},
     {"het versturen mislukte",                  no,            "l'envoi a échoué",                       no},

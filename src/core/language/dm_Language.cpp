@@ -101,6 +101,14 @@ std::string translatestr(const std::string& s)
     return lookup(*LangStrings(), s);
 }
 
+std::string translatestr(const std::string& s, const std::string& value)
+{
+    std::string text = translatestr(s);
+    if (const std::size_t pos = text.find("%s"); pos != std::string::npos)
+        text.replace(pos, 2, value);
+    return text;
+}
+
 void resettranslationstrings()
 {
     LangStrings().reset();

@@ -44,5 +44,7 @@ extern TdmLanguage* dmLanguage;
 void settranslationstrings();
 // The translation of s in the active list, or s itself.
 std::string translatestr(const std::string& s);
+// The translation of a text that holds "%s", with value in its place (the table's key keeps the "%s").
+std::string translatestr(const std::string& s, const std::string& value);
 // Drops the active list (start of a new run in tests).
 void resettranslationstrings();
