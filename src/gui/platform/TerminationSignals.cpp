@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qtplatform {
 
@@ -69,18 +70,31 @@ void TerminationSignals::received()
     char byte;
     while (read(m_pipe[0], &byte, 1) > 0) {
     }
+    if (m_asking)
+        m_kept = true;
+    else
+        request();
+}
+
+void TerminationSignals::request()
+{
     if (m_underWay)
-        return;
+        return; // it waits for the work, and so does the one under way
     m_underWay = true;
     BusyRunner::whenIdle(this, [this] { endProgram(); });
 }
 
 void TerminationSignals::endProgram()
 {
+    m_asking = true;
     platform::terminator().terminate();
-    // The program ends once control is back in the event loop, unless a screen kept it open: then the
-    // next request asks the screens again.
+    m_asking = false;
+    // The program ends once control is back in the event loop, unless a screen kept it open: then a
+    // request that came meanwhile asks the screens again, from the event loop, once this one is done.
     m_underWay = false;
+    if (std::exchange(m_kept, false))
+        QMetaObject::invokeMethod(
+            this, [this] { request(); }, Qt::QueuedConnection);
 }
 
 } // namespace qtplatform
