@@ -49,12 +49,14 @@ public:
     const std::string& database() const { return m_path; }
     // Opens read-only; a missing file is then an error instead of a new empty database.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Opens only a file that exists: a missing file is an error instead of a new empty database.
+    void setMustExist(bool mustExist) { m_mustExist = mustExist; }
     void setAfterConnect(AfterConnect hook) { m_afterConnect = std::move(hook); }
     // How long a statement waits for another connection's lock; applies from the next open.
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
 
-    // Opens the database (a missing file is created empty unless read-only), then runs the
-    // after-connect hook. When the hook raises, the connection is closed again and the error passes on.
+    // Opens the database (a missing file is created empty unless read-only or it must exist), then runs
+    // the after-connect hook. When the hook raises, the connection is closed again and the error passes on.
     void open();
     void close();
     bool connected() const { return m_db != nullptr; }
@@ -87,6 +89,7 @@ public:
 private:
     std::string m_path;
     bool m_readOnly = false;
+    bool m_mustExist = false;
     int m_busyTimeoutMs = kBusyTimeoutMs;
     AfterConnect m_afterConnect;
     // Finalises the cached statements; they must go before the database handle.

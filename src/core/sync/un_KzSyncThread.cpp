@@ -96,6 +96,7 @@ void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& f
     dmSynchData = &data;
     try {
         con.setDatabase(file);
+        con.setMustExist(true); // a profile database that went is not made again
         con.open();
         data.SetConnection(&con);
         data.Load();

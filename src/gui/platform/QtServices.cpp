@@ -45,6 +45,7 @@ QWidget* activeWindow()
 
 void QtPrompts::showMessage(const std::string& text)
 {
+    platform::debugLog().write("Melding: " + text);
     QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), shown(text),
                     QMessageBox::Ok, activeWindow());
     box.exec();
@@ -53,6 +54,7 @@ void QtPrompts::showMessage(const std::string& text)
 void QtPrompts::question(const std::string& text, platform::Buttons buttons,
                          const std::function<void(int)>& onAnswer)
 {
+    platform::debugLog().write("Vraag: " + text);
     const bool yesNo = buttons == platform::Buttons::YesNo;
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), shown(text),
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : (QMessageBox::Ok | QMessageBox::Cancel),

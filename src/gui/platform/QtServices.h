@@ -15,6 +15,7 @@ namespace qtplatform {
 
 class WorkUnderWay;
 
+// Message boxes over the active window; each text also goes to the debug log.
 class QtPrompts : public platform::Prompts {
 public:
     void showMessage(const std::string& text) override;
