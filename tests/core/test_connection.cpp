@@ -205,42 +205,54 @@ TEST(ProfileList, UpdateProfileStyleShowsOnTheCurrentProfileAfterTheReload)
     EXPECT_EQ(con.Profile()->Style(), "blue");
 }
 
-TEST(CurrentProfile, MissingDatabaseFileIsCreatedWithOnlyItsVersionTable)
+// A profile whose database file is missing (moved away, or its whole Data folder) is said in Dutch,
+// naming the file; nothing is created and the current profile stays open.
+TEST(CurrentProfile, MissingDatabaseFileIsSaidAndNothingChanges)
 {
-    ProfileFixture f(false);
-    auto& con = *f.connection;
-    int calls = 0;
-    std::string seen;
-    con.ChangeProfile = [&] {
-        ++calls;
-        seen = con.Profile()->Name();
+    struct Case {
+        const char* name;
+        bool wholeFolder;
     };
-    const int id = con.AddProfile("Nieuw2021.sqlite3", "Nieuw", 2021, "red");
-    ASSERT_FALSE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
+    for (const Case& c : {Case{"missing file", false}, Case{"missing Data folder", true}}) {
+        SCOPED_TRACE(c.name);
+        ProfileFixture f;
+        auto& con = *f.connection;
+        TProfile* current = con.Profile();
+        int calls = 0;
+        con.ChangeProfile = [&] { ++calls; };
+        const int id = con.AddProfile("Nieuw2021.sqlite3", "Nieuw", 2021, "red");
+        std::string missing = f.dataPath("Nieuw2021.sqlite3");
+        if (c.wholeFolder) {
+            f.services.paths.data = f.dataPath("weg");
+            missing = f.dataPath("weg/Nieuw2021.sqlite3");
+        }
 
-    con.SetProfile(con.GetProfileById(id));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(seen, "Nieuw");
-    EXPECT_TRUE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
-    EXPECT_EQ(con.DbCon.tableNames(), (std::vector<std::string>{"tbl_databaseVersion"}));
-    EXPECT_EQ(column(con.DbCon, "select vs_number from tbl_databaseVersion"),
-              (std::vector<std::string>{"0"}));
+        const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
+        EXPECT_EQ(message, "Het databasebestand van dit profiel is niet gevonden:\n" + missing +
+                               "\n\nHet profiel is niet geopend; er is niets gewijzigd.");
+        EXPECT_FALSE(std::filesystem::exists(missing));
+        EXPECT_FALSE(std::filesystem::exists(f.dataPath("weg")));
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(con.Profile(), current);
+        EXPECT_TRUE(con.DbCon.connected());
+        EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
+    }
 }
 
-TEST(CurrentProfile, MissingDataFolderRaisesWithThePrefixAndTheDriversMessage)
+// A file that goes between that check and the open is not made either: the open fails.
+TEST(CurrentProfile, DatabaseFileRemovedWhileTheSwitchRunsIsNotCreated)
 {
-    ProfileFixture f(false);
+    ProfileFixture f;
     auto& con = *f.connection;
-    int calls = 0;
-    con.ChangeProfile = [&] { ++calls; };
+    makeProfileDatabase(f.dataPath("Nieuw2021.sqlite3"));
     const int id = con.AddProfile("Nieuw2021.sqlite3", "Nieuw", 2021, "red");
-    f.services.paths.data = f.dataPath("weg");
+    // The screens that close before the switch run after the check.
+    con.AddProfileLeaving([&] { platform::removeDatabaseFiles(f.dataPath("Nieuw2021.sqlite3")); });
 
     const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
     EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
     EXPECT_NE(message.find("unable to open database file"), std::string::npos) << message;
-    EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(std::filesystem::exists(f.dataPath("weg")));
+    EXPECT_FALSE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
 }
 
 TEST(CurrentProfile, NoProfileRaisesAndKeepsTheCurrentOne)

@@ -327,13 +327,38 @@ TEST_F(Profiles, CurrentProfileCannotBeDeleted)
     EXPECT_TRUE(fs::exists(fx.dataPath("Test2021.sqlite3")));
 }
 
-TEST_F(Profiles, ProfileWithoutDatabaseFileKeepsItsRowQuietly)
+// A profile whose database file is gone loses its row after the question; no file is made.
+TEST(ProfileWithoutDatabaseFile, LosesItsRowAfterTheQuestion)
 {
-    const int id = addProfile("Noord", 2017, false);
-    fx.services.prompts.answers.push_back(platform::mrYes);
-    EXPECT_FALSE(DeleteProfileAndDatabase(id));
-    EXPECT_TRUE(fx.services.prompts.messages.empty());
-    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Noord", "Test"));
+    struct Case {
+        int answer;
+        bool deleted;
+    };
+    for (const Case& c : {Case{platform::mrYes, true}, Case{platform::mrNo, false}}) {
+        SCOPED_TRACE(c.answer);
+        ProfileFixture fx;
+        makeProfileDatabase(fx.dataPath("Zuid2017.sqlite3"));
+        fx.connection->AddProfile("Zuid2017.sqlite3", "Zuid", 2017, "red");
+        const int id = fx.connection->AddProfile("Noord2017.sqlite3", "Noord", 2017, "red");
+        fx.services.prompts.answers.push_back(c.answer);
+        EXPECT_EQ(DeleteProfileAndDatabase(id), c.deleted);
+        EXPECT_THAT(fx.services.prompts.questions,
+                    ::testing::ElementsAre("Weet u zeker dat u profiel Noord2017.sqlite3 wilt verwijderen"));
+        if (c.deleted)
+            EXPECT_THAT(fx.services.prompts.messages,
+                        ::testing::ElementsAre("Profiel succesvol verwijderd!"));
+        else
+            EXPECT_TRUE(fx.services.prompts.messages.empty());
+        std::vector<std::string> names;
+        for (const auto& p : fx.connection->Profiles())
+            names.push_back(p->Name());
+        if (c.deleted)
+            EXPECT_THAT(names, ::testing::ElementsAre("Test", "Zuid"));
+        else
+            EXPECT_THAT(names, ::testing::ElementsAre("Noord", "Test", "Zuid"));
+        EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
+        EXPECT_TRUE(fs::exists(fx.dataPath("Zuid2017.sqlite3")));
+    }
 }
 
 TEST_F(Profiles, FileThatCannotBeDeletedKeepsTheRowAndNamesThePath)

@@ -4,9 +4,11 @@
 // real signals.
 //
 // Arguments, in order: "--work" first runs work behind the busy dialog, as the synchronisation does,
-// until the line "go" comes on standard input; then the screen's answers to the questions to close, each
-// "refuse" or "accept" (accept once they are used up). A screen that refuses shows why in a message box,
-// as the program's screens do when their store fails; the line "ok" on standard input is the user's OK.
+// until the line "go" comes on standard input; "--activity" instead runs it on the user-interface thread
+// behind the activity dialog, reporting its progress, as the main screen builds its list; then the
+// screen's answers to the questions to close, each "refuse" or "accept" (accept once they are used up).
+// A screen that refuses shows why in a message box, as the program's screens do when their store fails;
+// the line "ok" on standard input is the user's OK.
 #include "core/platform/Services.h"
 #include "gui/platform/BusyRunner.h"
 #include "gui/platform/QtServices.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QSemaphore>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
@@ -66,12 +69,12 @@ int main(int argc, char** argv)
     qtplatform::QtServices services;
     qtplatform::TerminationSignals terminationSignals;
 
-    bool work = false;
+    std::string work;
     std::deque<std::string> answers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--work")
-            work = true;
+        if (arg == "--work" || arg == "--activity")
+            work = arg;
         else
             answers.push_back(arg);
     }
@@ -104,13 +107,29 @@ int main(int argc, char** argv)
     window->show();
     QTimer::singleShot(0, [work, &go] {
         say("up");
-        if (!work)
-            return;
-        qtplatform::BusyRunner().run([&go] {
-            say("work started");
-            go.acquire();
+        if (work == "--work") {
+            qtplatform::BusyRunner().run([&go] {
+                say("work started");
+                go.acquire();
+                say("work done");
+            });
+        } else if (work == "--activity") {
+            const platform::ActivityScope activity("Werk");
+            // The dialog shows once the work has taken a while; from then on each step of progress lets
+            // the event loop run.
+            bool started = false;
+            for (int step = 1; !go.tryAcquire(); ++step) {
+                platform::activity().progress("Stap", step % 1000, 1000);
+                if (QApplication::activeModalWidget() && !started) {
+                    started = true;
+                    say("work started");
+                }
+                QThread::msleep(1);
+            }
             say("work done");
-        });
+        } else {
+            return;
+        }
         say("after the work");
     });
     const int result = app.exec();

@@ -24,9 +24,12 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -192,6 +195,94 @@ TEST_F(MainScreen, AProfileThatFailsToOpenIsReportedOnce)
     f.screenActivated();
     EXPECT_EQ(services.prompts.messages.size(), 1u) << services.prompts.messages.back();
     EXPECT_EQ(services.modal.shown, 0);
+}
+
+// A profile whose database file was moved away, used as a user would: the start says so, naming the
+// file, and makes none; with no other profile the screen says that none is open instead of showing an
+// empty list, with another the picker comes again. The profile screen deletes the profile after the
+// question, and its row goes.
+TEST_F(MainScreen, AProfileWhoseDatabaseIsMissingIsSaidAndCanBeDeleted)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "with another profile" : "the only profile");
+        services.prompts.messages.clear();
+        services.prompts.questions.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(services.dataDir.path()))
+            std::filesystem::remove_all(entry.path());
+        installDatabases(services.dataDir.path());
+        addTestProfile();
+        if (another) {
+            addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
+            exec("Noord2017.sqlite3", kMasterData + reportSql(7, 100, 7, 1));
+            // The picker comes twice: the missing one first, then the other.
+            for (const int row : {1, 0})
+                services.modal.scripts.push_back([row](platform::ModalForm& picker) {
+                    child<QListWidget>(dialogOf(picker), "lstProfiles")->setCurrentRow(row);
+                    return click(picker, "mbOk");
+                });
+        }
+        const TempDir elsewhere;
+        std::filesystem::rename(dataPath(kTestDb), elsewhere.file(kTestDb));
+        qtplatform::ScreenStack stack;
+        stack.resize(kPhone);
+        auto* main = new TFrmVisitReportList(nullptr, kPhone);
+        stack.push(main);
+        stack.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+        ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
+
+        EXPECT_THAT(services.prompts.messages,
+                    ElementsAre("Het databasebestand van dit profiel is niet gevonden:\n" +
+                                dataPath(kTestDb) +
+                                "\n\nHet profiel is niet geopend; er is niets gewijzigd."));
+        EXPECT_FALSE(std::filesystem::exists(dataPath(kTestDb)));
+        if (another) {
+            ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+            EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
+            ASSERT_EQ(main->Model()->rowCount(), 1);
+            EXPECT_EQ(main->Model()->row(0).Tag, 7);
+            EXPECT_TRUE(main->lstVisitReports()->isVisible());
+            EXPECT_FALSE(child<QLabel>(main, "lblNoProfile")->isVisible());
+        } else {
+            EXPECT_EQ(dmDatabaseConnection->Profile(), nullptr);
+            EXPECT_TRUE(child<QLabel>(main, "lblNoProfile")->isVisible());
+            EXPECT_FALSE(main->lstVisitReports()->isVisible());
+            // A synchronisation has no profile to work on, and says so.
+            QTest::mouseClick(child<QToolButton>(main, "btnSync"), Qt::LeftButton);
+            EXPECT_EQ(services.prompts.messages.back(), "Geen profiel geopend");
+            EXPECT_FALSE(std::filesystem::exists(dataPath(kTestDb)));
+            services.prompts.messages.pop_back();
+        }
+
+        // Side menu, "Profiel", "Verwijder profiel", the profile in the picker, "Ja".
+        main->MenuSwipe().SetShowMenu(true);
+        ASSERT_TRUE(waitFor([&] { return main->frameMenu1()->x() == 0; }));
+        QListWidget* menu = main->frameMenu1()->lstMenuItems();
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {},
+                          menu->visualItemRect(main->frameMenu1()->item("lbiProfileForm")).center());
+        ASSERT_TRUE(waitFor([&] { return stack.top() != main; }));
+        services.modal.scripts.push_back([](platform::ModalForm& picker) {
+            auto* list = child<QListWidget>(dialogOf(picker), "lstProfiles");
+            list->setCurrentItem(list->findItems("2021: Test", Qt::MatchExactly).value(0));
+            return click(picker, "mbOk");
+        });
+        services.prompts.answers.push_back(platform::mrYes);
+        QTest::mouseClick(child<QPushButton>(stack.top(), "btnDeleteProfile"), Qt::LeftButton);
+
+        EXPECT_THAT(services.prompts.questions,
+                    ElementsAre("Weet u zeker dat u profiel " + std::string(kTestDb) + " wilt verwijderen"));
+        std::vector<std::string> left;
+        for (const auto& p : dmDatabaseConnection->Profiles())
+            left.push_back(p->Name());
+        EXPECT_EQ(left, another ? std::vector<std::string>{"Noord"} : std::vector<std::string>{});
+        platform::Connection profiles(dataPath("profiles.sqlite3"));
+        EXPECT_EQ(scalar(profiles, "select count(*) from profiles where name = 'Test'"), 0);
+        EXPECT_FALSE(std::filesystem::exists(dataPath(kTestDb)));
+        EXPECT_EQ(services.prompts.messages.back(), "Profiel succesvol verwijderd!");
+        EXPECT_EQ(services.prompts.messages.size(), 2u);
+        stack.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // ---- Colour style ----

@@ -1,4 +1,4 @@
-// The program's Qt services: the progress dialog outlives the windows it was shown over; debug lines
+// The program's Qt services: the progress dialog outlives the windows it shows over; debug lines
 // stay out of the terminal; database work shows the wait cursor; the desktop's reminders.
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
@@ -10,39 +10,52 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <SQLiteCpp/Database.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
 
-TEST(QtActivity, MessagesAfterTheSplashWasDeletedGoToTheMainWindow)
+// The dialog belongs to no window: the splash, over which the upgrade of the profiles database showed
+// it, is deleted from the event loop that the dialog runs while the main screen's list reports progress.
+TEST(QtActivity, TheDialogOutlivesTheWindowsItShowsOver)
 {
     qtplatform::QtActivity activity;
-    auto splash = std::make_unique<QWidget>();
+    auto* splash = new QWidget();
     splash->show();
-    activity.showActivity("Profielen laden");
-    ASSERT_NE(activity.dialog(), nullptr);
-    EXPECT_EQ(activity.dialog()->parentWidget(), splash.get());
-    activity.hideActivity();
-
-    splash.reset(); // the splash closes before the main screen shows
-    EXPECT_EQ(activity.dialog(), nullptr);
+    activity.showActivity("Profiel Database updaten naar versie 1");
+    QProgressDialog* dialog = activity.dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), splash->windowHandle());
     activity.hideActivity();
 
     QMainWindow main;
     main.show();
-    activity.showActivity("Lijst opbouwen");
-    ASSERT_NE(activity.dialog(), nullptr);
-    EXPECT_EQ(activity.dialog()->parentWidget(), &main);
-    EXPECT_EQ(activity.dialog()->labelText(), "Lijst opbouwen");
-    activity.progress("Verslag: 3", 3, 10);
-    EXPECT_EQ(activity.dialog()->maximum(), 10);
-    EXPECT_EQ(activity.dialog()->value(), 3);
+    QPointer<QWidget> splashAlive(splash);
+    QTimer::singleShot(0, splash, [splash] { delete splash; });
+    activity.showActivity("Hoofdlijst");
+    const int total = 100000;
+    int value = 0;
+    while ((splashAlive || !dialog->isVisible()) && value < total - 1) {
+        ++value;
+        activity.progress("Verslag: " + std::to_string(value), value, total);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_FALSE(splashAlive);
+    ASSERT_EQ(activity.dialog(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->labelText().startsWith("Verslag: "));
+    EXPECT_EQ(dialog->maximum(), total);
     activity.hideActivity();
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST(QtActivity, ProgressWithoutAnEarlierMessageMakesTheDialog)

@@ -19,6 +19,9 @@ using ::testing::ElementsAre;
 
 namespace {
 
+// How long the program is watched to see that it does nothing more.
+constexpr std::chrono::milliseconds kQuietTime(500);
+
 class StopRequestProgram {
 public:
     explicit StopRequestProgram(const QStringList& arguments)
@@ -39,10 +42,11 @@ public:
     StopRequestProgram(const StopRequestProgram&) = delete;
     StopRequestProgram& operator=(const StopRequestProgram&) = delete;
 
-    // The lines the program wrote, once there are at least count of them, or it ended (at most 20 s).
-    const std::vector<std::string>& lines(size_t count)
+    // The lines the program wrote, once there are at least count of them, or it ended, or the time is up.
+    const std::vector<std::string>& lines(size_t count,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + limit;
         while (m_lines.size() < count && std::chrono::steady_clock::now() < end) {
             const bool running = m_process.state() == QProcess::Running;
             m_process.waitForReadyRead(50);
@@ -114,65 +118,101 @@ private:
 } // namespace
 
 // A screen whose store fails says why and keeps the program open; the next request asks it again, and
-// the program ends in order once it agrees. A request that comes while the screen's message is up is
-// part of the one it answers.
+// the program ends in order once it agrees. Requests that come while the screen's message is up are
+// kept: once the user has read it, the screen is asked again without a further request.
 TEST(StopRequests, AfterAScreenKeptTheProgramOpenTheNextRequestAsksAgain)
 {
-    struct Case {
-        // One request a question to the screen, with the screen's answer.
-        std::vector<std::pair<int, const char*>> requests;
+    struct Refusal {
+        // The request that asked, when none was kept from before.
+        int request;
         // Sent while the screen's message about its refusal is up.
         std::vector<int> duringTheMessage;
     };
+    struct Case {
+        const char* name;
+        std::vector<Refusal> refusals;
+        // The request that finally asks when nothing was kept.
+        int last;
+    };
     const Case cases[] = {
-        {{{SIGTERM, "refuse"}, {SIGTERM, "accept"}}, {}},
-        {{{SIGINT, "refuse"}, {SIGHUP, "accept"}}, {SIGTERM, SIGINT}},
-        {{{SIGHUP, "refuse"}, {SIGTERM, "refuse"}, {SIGINT, "accept"}}, {SIGHUP}},
+        {"nothing during the message", {{SIGTERM, {}}}, SIGTERM},
+        {"one request during the message", {{SIGINT, {SIGHUP}}}, 0},
+        {"two requests during the message are one", {{SIGINT, {SIGTERM, SIGINT}}}, 0},
+        {"a kept request refused again", {{SIGHUP, {SIGTERM}}, {0, {}}, {SIGINT, {SIGHUP}}}, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QStringList answers;
-        std::string trace = "requests";
-        for (const auto& [request, answer] : c.requests) {
-            answers << QString::fromLatin1(answer);
-            trace += std::string(" ") + strsignal(request) + " (" + answer + ")";
-        }
-        SCOPED_TRACE(trace);
+        for (size_t i = 0; i < c.refusals.size(); ++i)
+            answers << QStringLiteral("refuse");
         StopRequestProgram program(answers);
         std::vector<std::string> expected = {"up"};
         ASSERT_EQ(program.lines(1), expected);
-        for (size_t i = 0; i + 1 < c.requests.size(); ++i) {
-            program.send(c.requests[i].first);
+        bool kept = false;
+        for (const Refusal& refusal : c.refusals) {
+            if (!kept)
+                program.send(refusal.request);
             expected.push_back("asked: refuse");
             EXPECT_EQ(program.lines(expected.size()), expected);
-            for (int request : c.duringTheMessage)
+            for (int request : refusal.duringTheMessage)
                 program.send(request);
             program.writeLine("ok");
             expected.push_back("told why");
-            EXPECT_EQ(program.lines(expected.size()), expected);
-            EXPECT_TRUE(program.running());
+            kept = !refusal.duringTheMessage.empty();
+            if (!kept) {
+                // Nothing asks until the next request.
+                EXPECT_EQ(program.lines(expected.size() + 1, kQuietTime), expected);
+                EXPECT_TRUE(program.running());
+            }
         }
-        program.send(c.requests.back().first);
+        if (!kept)
+            program.send(c.last);
         EXPECT_EQ(program.finished(), 0);
         expected.insert(expected.end(), {"asked: accept", "closed", "ended 0"});
         EXPECT_EQ(program.lines(), expected);
     }
 }
 
-// Nothing closes while work runs behind the busy dialog: requests that come meanwhile end the program
-// in order when the work is over and the code that ran it has gone on.
-TEST(StopRequests, ARequestDuringTheBusyWorkEndsTheProgramWhenTheWorkIsOver)
+// Nothing closes while work runs behind the busy dialog, or on the user-interface thread behind the
+// activity dialog: requests that come meanwhile are one request, carried out in order when the work is
+// over and the code that ran it has gone on.
+TEST(StopRequests, RequestsDuringTheWorkAreOneCarriedOutWhenTheWorkIsOver)
 {
-    const std::vector<int> cases[] = {{SIGTERM}, {SIGINT, SIGTERM, SIGHUP}};
-    for (const std::vector<int>& requests : cases) {
-        SCOPED_TRACE(std::to_string(requests.size()) + " request(s)");
-        StopRequestProgram program({"--work"});
+    struct Case {
+        const char* work;
+        std::vector<int> requests;
+        // The screen's answer to the one question.
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"--work", {SIGTERM}, "accept"},
+        {"--work", {SIGINT, SIGTERM, SIGHUP}, "accept"},
+        {"--work", {SIGINT, SIGTERM}, "refuse"},
+        {"--activity", {SIGTERM}, "accept"},
+        {"--activity", {SIGHUP, SIGINT}, "accept"},
+        {"--activity", {SIGTERM, SIGTERM}, "refuse"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.work) + ", " + std::to_string(c.requests.size()) + " request(s), " +
+                     c.answer);
+        StopRequestProgram program({QString::fromLatin1(c.work), QString::fromLatin1(c.answer)});
         ASSERT_THAT(program.lines(2), ElementsAre("up", "work started"));
-        for (int s : requests)
+        for (int s : c.requests)
             program.send(s);
         EXPECT_TRUE(program.running());
         program.writeLine("go");
-        EXPECT_EQ(program.finished(), 0);
-        EXPECT_THAT(program.lines(), ElementsAre("up", "work started", "work done", "after the work",
-                                                 "asked: accept", "closed", "ended 0"));
+        if (std::string(c.answer) == "accept") {
+            EXPECT_EQ(program.finished(), 0);
+            EXPECT_THAT(program.lines(), ElementsAre("up", "work started", "work done", "after the work",
+                                                     "asked: accept", "closed", "ended 0"));
+            continue;
+        }
+        ASSERT_THAT(program.lines(5),
+                    ElementsAre("up", "work started", "work done", "after the work", "asked: refuse"));
+        program.writeLine("ok");
+        // The screen is not asked again: the requests during the work were one.
+        EXPECT_THAT(program.lines(7, kQuietTime), ElementsAre("up", "work started", "work done",
+                                                              "after the work", "asked: refuse", "told why"));
+        EXPECT_TRUE(program.running());
     }
 }

@@ -225,6 +225,12 @@ bool DeleteProfileAndDatabase(int Id)
             activity.hideActivity();
             if (!shared)
                 platform::prompts().showMessage("Database succesvol verwijderd!");
+        } else {
+            // A profile whose database is gone has nothing left to delete but its row.
+            con.DeleteProfile(Id);
+            deleted = true;
+            activity.hideActivity();
+            platform::prompts().showMessage(translatestr("Profiel succesvol verwijderd!"));
         }
         con.LoadProfiles();
     } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "core/data/dm_DatabaseConnection.h"
 
+#include "core/data/DataFiles.h"
 #include "core/data/TableIds.h"
 #include "core/data/dm_DatabaseVersionCheck.h"
 #include "core/platform/Errors.h"
@@ -37,6 +38,8 @@ std::string TProfile::GetDbPathName() const
 TdmDatabaseConnection::TdmDatabaseConnection()
 {
     ProfileCon.setDatabase(GetProfileDBPath());
+    // A profile's database is never made by opening it: a missing file stays missing.
+    DbCon.setMustExist(true);
     fdmDatabaseVersionCheck = std::make_unique<TdmDatabaseVersionCheck>(DbCon, ProfileCon);
     // What leaves a profile database (a sent or deleted report, its signatures) is overwritten with zeros.
     DbCon.setSecureDelete(true);
@@ -129,6 +132,9 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
 {
     if (!Value)
         throw platform::Error("Error selecting profile Geen profiel gevonden");
+    // A database that is missing or cannot be written is said before anything changes: the current
+    // profile stays as it is.
+    CheckProfileDatabaseFile(Value->GetDbPathName());
     // A listener may remove itself or others while it runs: each runs only while it is still there.
     std::vector<int> keys;
     for (const auto& entry : fProfileLeaving)

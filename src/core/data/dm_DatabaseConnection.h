@@ -73,7 +73,9 @@ public:
     void LoadProfiles();
 
     TProfile* Profile() const { return fProfile.get(); }
-    // Makes the profile current; raises "Error selecting profile " with the cause on failure.
+    // Makes the profile current; raises "Error selecting profile " with the cause on failure. A database
+    // file that is missing or cannot be written is said first (CheckProfileDatabaseFile), and then
+    // nothing changes.
     void SetProfile(TProfile* Value);
     const ProfileList& Profiles() const { return fProfiles; }
 

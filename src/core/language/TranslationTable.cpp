@@ -209,6 +209,15 @@ constexpr Row kRows[] = {
                                                 no,            "Groupe de réponses introuvable, cette question n'est pas affichée:",
                                                                                                          no},
 
+    // Why the Data folder or a profile's database cannot be used, and what the main screen shows then.
+    {"Geen profiel geopend",                    no,            "Aucun profil ouvert",                    no},
+    {"De map Data kan niet worden beschreven:", no,            "Le dossier Data n'est pas accessible en écriture:", no},
+    {"Dit bestand in de map Data kan niet worden beschreven:", no, "Ce fichier du dossier Data n'est pas accessible en écriture:", no},
+    {"Het programma stopt zonder iets te wijzigen.", no,       "Le programme s'arrête sans rien modifier.", no},
+    {"Het databasebestand van dit profiel is niet gevonden:", no, "Le fichier de base de données de ce profil est introuvable:", no},
+    {"Profiel succesvol verwijderd!",           no,            "Profil supprimé avec succès!",           no},
+    {"Het profiel is niet geopend; er is niets gewijzigd.", no, "Le profil n'a pas été ouvert; rien n'a été modifié.", no},
+
     // Descriptions of the home-screen switches in tbl_homescreen_settings. "Documenttype" is also a
     // sort caption that stays Dutch in English, so it has no "en" row.
     {"Relatienaam",                             no,            "Nom de la relation",                     "Relation name"},

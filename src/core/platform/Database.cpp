@@ -87,7 +87,9 @@ void Connection::open()
         throw DatabaseError("No database file set");
     const WaitCursorScope waitCursor;
     try {
-        const int flags = m_readOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        const int flags = m_readOnly    ? SQLite::OPEN_READONLY
+                          : m_mustExist ? SQLite::OPEN_READWRITE
+                                        : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db = std::make_unique<SQLite::Database>(m_path, flags);
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(std::string("Unable to open database \"") + m_path + "\": " + e.what(),

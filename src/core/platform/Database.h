@@ -49,6 +49,8 @@ public:
     const std::string& database() const { return m_path; }
     // Opens read-only; a missing file is then an error instead of a new empty database.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Opens only a file that exists: a missing file is an error instead of a new empty database.
+    void setMustExist(bool mustExist) { m_mustExist = mustExist; }
     void setAfterConnect(AfterConnect hook) { m_afterConnect = std::move(hook); }
     // How long a statement waits for another connection's lock; applies from the next open.
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
@@ -56,9 +58,9 @@ public:
     // after-connect hook; applies from the next open.
     void setSecureDelete(bool secureDelete) { m_secureDelete = secureDelete; }
 
-    // Opens the database (a missing file is created empty unless read-only), switches on secure delete
-    // when asked, then runs the after-connect hook. When either raises, the connection is closed again
-    // and the error passes on.
+    // Opens the database (a missing file is created empty unless read-only or it must exist), switches on
+    // secure delete when asked, then runs the after-connect hook. When either raises, the connection is
+    // closed again and the error passes on.
     void open();
     void close();
     bool connected() const { return m_db != nullptr; }
@@ -91,6 +93,7 @@ public:
 private:
     std::string m_path;
     bool m_readOnly = false;
+    bool m_mustExist = false;
     int m_busyTimeoutMs = kBusyTimeoutMs;
     bool m_secureDelete = false;
     AfterConnect m_afterConnect;

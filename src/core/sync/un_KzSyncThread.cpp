@@ -97,6 +97,7 @@ void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& f
     try {
         con.setDatabase(file);
         con.setSecureDelete(true);
+        con.setMustExist(true); // a profile database that went is not made again
         con.open();
         data.SetConnection(&con);
         data.Load();

@@ -2,6 +2,7 @@
 
 #include "core/data/CommitRecords.h"
 #include "core/data/ConnectionValues.h"
+#include "core/data/DataFiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -277,11 +278,16 @@ void TFrmVisitReportList::FormActivate()
     if (fStartUp) {
         // Cleared first, so that a profile that fails to open reports its error once.
         fStartUp = false;
-        ConnectProfileFromStartUp();
+        try {
+            ConnectProfileFromStartUp();
+        } catch (...) {
+            ShowProfileOpen();
+            throw;
+        }
     }
     // Nothing more without a current profile, or when its database did not open (its error was
-    // reported when the profile was chosen).
-    if (!dmDatabaseConnection || !dmDatabaseConnection->Profile() || !dmDatabaseConnection->DbCon.connected())
+    // reported when the profile was chosen). The screen then says so instead of showing an empty list.
+    if (!ShowProfileOpen())
         return;
     loadProfileStyle();
     if (fOpenedDocument) {
@@ -304,7 +310,16 @@ void TFrmVisitReportList::ConnectProfileFromStartUp()
     else if (profiles.size() == 1)
         dmDatabaseConnection->SetProfile(profiles.front().get());
     else
-        SelectProfile(true);
+        // A picked profile whose database is missing or cannot be written says why, and the choice is
+        // offered again; cancelling it ends the program as before.
+        while (true) {
+            try {
+                SelectProfile(true);
+                return;
+            } catch (const ProfileDatabaseUnusable& e) {
+                platform::prompts().showMessage(e.what());
+            }
+        }
 }
 
 void TFrmVisitReportList::ShowFromReminder()
@@ -318,8 +333,18 @@ void TFrmVisitReportList::ShowFromReminder()
         stack->pop(stack->top());
 }
 
+bool TFrmVisitReportList::ShowProfileOpen()
+{
+    const bool open =
+        dmDatabaseConnection && dmDatabaseConnection->Profile() && dmDatabaseConnection->DbCon.connected();
+    ui->lstVisitReports->setVisible(open);
+    ui->lblNoProfile->setVisible(!open);
+    return open;
+}
+
 void TFrmVisitReportList::ChangeProfileData()
 {
+    ShowProfileOpen();
     loadProfileStyle();
     fFrameMenu->SetProfileInfo();
     CreateMainList();
@@ -644,6 +669,10 @@ void TFrmVisitReportList::btnSyncClick()
     TKzSyncThread* thread = SyncThread();
     if (!thread)
         return;
+    if (!ShowProfileOpen()) {
+        platform::prompts().showMessage(translatestr("Geen profiel geopend"));
+        return;
+    }
     SetSignalMain();
     // A run that fails shows why and leaves the list as it was.
     platform::reportErrors([thread] { thread->Exec(); });

@@ -55,6 +55,8 @@ public:
     void screenClosing() override;
 
     void ChangeProfileData();
+    // Shows the list when a profile is open, otherwise the line that says that none is; returns which.
+    bool ShowProfileOpen();
     void ConnectProfileFromStartUp();
     void loadProfileStyle();
     void CreateMainList();

@@ -69,25 +69,9 @@ private:
     QWidget* m_allowed;
 };
 
-// The runs under way (nested ones included) and what waits for their end; user-interface thread only.
+// The work under way (nested runs included) and what waits for its end; user-interface thread only.
 int g_runs = 0;
 std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_whenIdle;
-
-// Counts a run for its life; the last one to end hands what waited to the event loop.
-class RunUnderWay {
-public:
-    RunUnderWay() { ++g_runs; }
-    ~RunUnderWay()
-    {
-        if (--g_runs > 0)
-            return;
-        for (auto& [context, call] : std::exchange(g_whenIdle, {}))
-            if (context)
-                QMetaObject::invokeMethod(context.data(), std::move(call), Qt::QueuedConnection);
-    }
-    RunUnderWay(const RunUnderWay&) = delete;
-    RunUnderWay& operator=(const RunUnderWay&) = delete;
-};
 
 } // namespace
 
@@ -148,6 +132,25 @@ void BusyDialog::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+WorkUnderWay::WorkUnderWay()
+{
+    ++g_runs;
+}
+
+WorkUnderWay::~WorkUnderWay()
+{
+    if (--g_runs > 0)
+        return;
+    // From the event loop, which may by then be inside new work: that is waited for too.
+    for (auto& [context, call] : std::exchange(g_whenIdle, {}))
+        if (context) {
+            QObject* target = context.data();
+            QMetaObject::invokeMethod(
+                target, [target, call = std::move(call)] { BusyRunner::whenIdle(target, call); },
+                Qt::QueuedConnection);
+        }
+}
+
 void BusyRunner::whenIdle(QObject* context, std::function<void()> call)
 {
     if (g_runs == 0)
@@ -158,7 +161,7 @@ void BusyRunner::whenIdle(QObject* context, std::function<void()> call)
 
 void BusyRunner::run(const std::function<void()>& body)
 {
-    const RunUnderWay underWay;
+    const WorkUnderWay underWay;
     QWidget* parent = m_parent ? m_parent : ScreenStack::instance();
     BusyDialog dialog(parent);
     BusyActivity activity(dialog);

@@ -9,7 +9,7 @@
 // exception of the work is raised again on the calling thread once the dialog has closed.
 //
 // What must not happen during the work (the program's end on the system's request) waits for its end
-// through whenIdle.
+// through whenIdle, as it waits for other work that lets the event loop run (WorkUnderWay).
 #include <QDialog>
 #include <functional>
 
@@ -44,6 +44,17 @@ private:
     bool m_finished = false;
 };
 
+// Work on the user-interface thread that lets the event loop run while it goes on (the activity dialog
+// processes events to show its progress): what waits through BusyRunner::whenIdle waits for its end as
+// for a run's. Counts while it lives.
+class WorkUnderWay {
+public:
+    WorkUnderWay();
+    ~WorkUnderWay();
+    WorkUnderWay(const WorkUnderWay&) = delete;
+    WorkUnderWay& operator=(const WorkUnderWay&) = delete;
+};
+
 class BusyRunner {
 public:
     // parent: the window the dialog is centred on; the program's window when none is given.
@@ -53,8 +64,9 @@ public:
     // body raised. Called on the user-interface thread.
     void run(const std::function<void()>& body);
 
-    // Calls call on the user-interface thread once no work runs: at once when none does, else from the
-    // event loop after the last run has returned. Nothing is called when context has gone by then.
+    // Calls call on the user-interface thread once no work runs (no run, no WorkUnderWay): at once when
+    // none does, else from the event loop after the last work has ended, and only when no new work has
+    // begun by then. Nothing is called when context has gone by then.
     static void whenIdle(QObject* context, std::function<void()> call);
 
     // Runs while the dialog is up, on the user-interface thread, before the body starts (tests use it to

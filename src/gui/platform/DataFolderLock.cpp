@@ -1,11 +1,13 @@
 #include "gui/platform/DataFolderLock.h"
 
+#include "core/data/DataFiles.h"
 #include "core/language/SecondStart.h"
 #include "core/platform/Services.h"
 #include "gui/platform/StringConversion.h"
 
 #include <QDir>
 #include <cstdio>
+#include <optional>
 
 namespace qtplatform {
 
@@ -34,22 +36,31 @@ DataFolderLock::State DataFolderLock::acquire()
     return State::InUse;
 }
 
-bool claimDataFolder(DataFolderLock& lock, const std::string& dataDir, const std::string& languageCode)
+namespace {
+// Said on standard error and to the user.
+void tell(const std::string& message)
 {
-    switch (lock.acquire()) {
-    case DataFolderLock::State::Held:
-        return true;
-    case DataFolderLock::State::Unavailable:
-        platform::debugLog().write("Geen slot op " + dataDir);
-        return true;
-    case DataFolderLock::State::InUse:
-        break;
-    }
-    const std::string message = secondStartMessage(languageCode, dataDir);
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     platform::prompts().showMessage(message);
-    return false;
+}
+} // namespace
+
+bool claimDataFolder(DataFolderLock& lock, const std::string& dataDir, const std::string& languageCode)
+{
+    const DataFolderLock::State state = lock.acquire();
+    if (state == DataFolderLock::State::InUse) {
+        tell(secondStartMessage(languageCode, dataDir));
+        return false;
+    }
+    // Nothing is changed in a folder whose databases cannot be written.
+    if (const std::optional<std::string> problem = DataFolderProblem(dataDir)) {
+        tell(*problem);
+        return false;
+    }
+    if (state == DataFolderLock::State::Unavailable)
+        platform::debugLog().write("Geen slot op " + dataDir);
+    return true;
 }
 
 } // namespace qtplatform

@@ -30,9 +30,10 @@ private:
     QLockFile m_file;
 };
 
-// Takes the Data folder for the program. When another running program holds it, the message goes to
-// standard error and to the user, and the result is false: the program then ends without opening a
-// database. When no lock can be made at all, the program goes on without one.
+// Takes the Data folder for the program. When another running program holds it, or when the folder or
+// its profiles database cannot be written (DataFolderProblem), the message goes to standard error and
+// to the user, and the result is false: the program then ends without opening a database. When no lock
+// can be made in a folder that does not exist, the program goes on without one.
 bool claimDataFolder(DataFolderLock& lock, const std::string& dataDir, const std::string& languageCode);
 
 } // namespace qtplatform

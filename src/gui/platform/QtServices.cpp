@@ -3,6 +3,7 @@
 #include "core/data/un_GeneralMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
+#include "gui/platform/BusyRunner.h"
 #include "gui/platform/ScreenStack.h"
 #include "gui/platform/StringConversion.h"
 
@@ -18,6 +19,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWindow>
 
 namespace qtplatform {
 
@@ -43,6 +45,7 @@ QWidget* activeWindow()
 
 void QtPrompts::showMessage(const std::string& text)
 {
+    platform::debugLog().write("Melding: " + text);
     QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), shown(text),
                     QMessageBox::Ok, activeWindow());
     box.exec();
@@ -51,6 +54,7 @@ void QtPrompts::showMessage(const std::string& text)
 void QtPrompts::question(const std::string& text, platform::Buttons buttons,
                          const std::function<void(int)>& onAnswer)
 {
+    platform::debugLog().write("Vraag: " + text);
     const bool yesNo = buttons == platform::Buttons::YesNo;
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), shown(text),
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : (QMessageBox::Ok | QMessageBox::Cancel),
@@ -81,6 +85,8 @@ void QtModalRunner::run(platform::ModalForm& form, const std::function<void(int)
         onResult(result);
 }
 
+QtActivity::QtActivity() = default;
+
 QtActivity::~QtActivity()
 {
     delete m_dialog.data();
@@ -89,10 +95,23 @@ QtActivity::~QtActivity()
 QProgressDialog& QtActivity::shownDialog(const std::string& message)
 {
     if (!m_dialog) {
-        m_dialog = new QProgressDialog(activeWindow());
+        // The dialog belongs to this service and to no window: a window can go while the dialog is in
+        // use, even inside one of the dialog's own calls, since setValue lets the event loop run (the
+        // splash is deleted while the main screen builds its list).
+        m_dialog = new QProgressDialog();
         m_dialog->setCancelButton(nullptr);
         m_dialog->setMinimumDuration(400);
         m_dialog->setWindowModality(Qt::ApplicationModal);
+    }
+    if (!m_work)
+        m_work = std::make_unique<WorkUnderWay>();
+    // It shows over the window in front, which the dialog only refers to.
+    if (!m_dialog->isVisible()) {
+        if (QWidget* window = activeWindow(); window && window != m_dialog) {
+            m_dialog->winId();
+            window->winId();
+            m_dialog->windowHandle()->setTransientParent(window->windowHandle());
+        }
     }
     m_dialog->setLabelText(toQString(message));
     return *m_dialog;
@@ -111,6 +130,7 @@ void QtActivity::hideActivity()
         m_dialog->reset();
         m_dialog->hide();
     }
+    m_work.reset();
 }
 
 void QtActivity::progress(const std::string& message, int value, int max)

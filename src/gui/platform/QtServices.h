@@ -6,12 +6,16 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <map>
+#include <memory>
 #include <string>
 
 class QWidget;
 
 namespace qtplatform {
 
+class WorkUnderWay;
+
+// Message boxes over the active window; each text also goes to the debug log.
 class QtPrompts : public platform::Prompts {
 public:
     void showMessage(const std::string& text) override;
@@ -24,11 +28,13 @@ public:
     void run(platform::ModalForm& form, const std::function<void(int)>& onResult) override;
 };
 
-// Activity and progress in a progress dialog over the active window. The dialog is made on first use
-// and again whenever its window was closed and deleted (the splash before the main screen).
+// Activity and progress in a progress dialog over the active window. The service owns the dialog: it
+// outlives the windows it shows over (the splash before the main screen). From the first message to
+// hideActivity the work counts as under way (WorkUnderWay): the dialog lets the event loop run, and the
+// program's end on the system's request waits until the work is over.
 class QtActivity : public platform::Activity {
 public:
-    QtActivity() = default;
+    QtActivity();
     ~QtActivity() override;
     QtActivity(const QtActivity&) = delete;
     QtActivity& operator=(const QtActivity&) = delete;
@@ -36,12 +42,13 @@ public:
     void showActivity(const std::string& message) override;
     void hideActivity() override;
     void progress(const std::string& message, int value, int max) override;
-    // The dialog in use, or null before the first message and after its window went.
+    // The dialog in use, or null before the first message.
     QProgressDialog* dialog() const { return m_dialog; }
 
 private:
     QProgressDialog& shownDialog(const std::string& message);
     QPointer<QProgressDialog> m_dialog;
+    std::unique_ptr<WorkUnderWay> m_work;
 };
 
 class QtPaths : public platform::Paths {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qtplatform {
 
@@ -85,8 +86,16 @@ void TerminationSignals::received()
     char byte;
     while (read(m_pipe[0], &byte, 1) > 0) {
     }
+    if (m_asking)
+        m_kept = true;
+    else
+        request();
+}
+
+void TerminationSignals::request()
+{
     if (m_underWay)
-        return;
+        return; // it waits for the work, and so does the one under way
     m_underWay = true;
     BusyRunner::whenIdle(this, [this] { endProgram(); });
 }
@@ -95,18 +104,30 @@ void TerminationSignals::endProgram()
 {
     if (QWidget* dialog = QApplication::activeModalWidget()) {
         const int level = QThread::currentThread()->loopLevel();
-        if (!closeForRequest(dialog)) {
-            // It has said why it stays open; the next request asks again.
-            m_underWay = false;
+        m_asking = true;
+        const bool closed = closeForRequest(dialog);
+        m_asking = false;
+        if (!closed) {
+            // It has said why it stays open.
+            requestKeptOpen();
             return;
         }
         endProgramAfterDialog(level);
         return;
     }
+    m_asking = true;
     platform::terminator().terminate();
-    // The program ends once control is back in the event loop, unless a screen kept it open: then the
-    // next request asks the screens again.
+    m_asking = false;
+    // The program ends once control is back in the event loop, unless a screen kept it open.
+    requestKeptOpen();
+}
+
+void TerminationSignals::requestKeptOpen()
+{
     m_underWay = false;
+    if (std::exchange(m_kept, false))
+        QMetaObject::invokeMethod(
+            this, [this] { request(); }, Qt::QueuedConnection);
 }
 
 void TerminationSignals::endProgramAfterDialog(int level)

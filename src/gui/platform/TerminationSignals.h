@@ -3,9 +3,10 @@
 // Terminator does: the window closes its screens, each storing what it holds, and the program's end
 // releases what it holds (the Data folder). When a screen's store fails, the program stays open and the
 // next request asks the screens again. Nothing closes while work runs behind the busy dialog (the
-// synchronisation run): a request that comes meanwhile ends the program when the work is over. A request
-// that comes while one is under way (a screen shows why its store failed, or the work still runs) is
-// part of that one.
+// synchronisation run) or the activity dialog (the list being built): requests that come meanwhile are
+// one request, carried out when the work is over. A request that comes while the screens or a dialog are
+// being asked (a screen or a dialog shows why its store failed) is kept and carried out after that one: no
+// request is lost.
 //
 // Modal dialogs over the screens answer first, the top one first. A dialog that holds what the user
 // typed (InputHoldingDialog) is closed through its OK, which stores it; when OK does not close it (a
@@ -31,15 +32,23 @@ public:
 
 private:
     void received();
+    void request();
     void endProgram();
     // Calls endProgram once the event loop that ran a dialog (at loop level) has returned, or another
     // dialog came up.
     void endProgramAfterDialog(int level);
+    // The screens or a dialog kept the program open: the request is over, and one that came meanwhile
+    // asks again from the event loop.
+    void requestKeptOpen();
 
     int m_pipe[2] = {-1, -1};
     QSocketNotifier* m_notifier = nullptr;
     // A request is under way: it waits for the busy work, or the screens are being asked.
     bool m_underWay = false;
+    // The screens are being asked.
+    bool m_asking = false;
+    // A request came while the screens were being asked.
+    bool m_kept = false;
     // What each signal did before, put back when the object goes.
     std::array<struct sigaction, 3> m_previous{};
 };
