@@ -165,7 +165,8 @@ const char* const kProgramKeys[] = {
     "Bezoekverslag %s is waarschijnlijk al door het kantoor ontvangen; de volgende "
     "synchronisatie handelt het af. Tot dan kan het niet worden gewijzigd of "
     "verwijderd.",
-    "Profiel aanmaken"};
+    "Profiel aanmaken",
+    "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd."};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -399,7 +400,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 142u);
+    EXPECT_EQ(std::size(kProgramKeys), 143u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

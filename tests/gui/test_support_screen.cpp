@@ -336,7 +336,10 @@ TEST_F(SupportScreen, TheProgramsSenderShowsWhyABackupCannotBeSentAndDeletesIt)
          {{"port", "http"}},
          "Vul bij Poort een getal van 1 tot en met 65535 in!"},
         {"nobody listening", "btnBackupOffice", {}, ""},
-        {"support server not configured", "btnBackupTaldix", {}, "'' is not a valid integer value"},
+        {"support server not configured",
+         "btnBackupTaldix",
+         {},
+         "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -188,6 +188,9 @@ constexpr Row kRows[] = {
                                                 no,            "Le rapport de visite %s a probablement déjà été reçu par le bureau; la prochaine synchronisation le réglera. D'ici là, il ne peut être ni modifié ni supprimé.",
                                                                                                          no},
     {"Profiel aanmaken",                        no,            "Création du profil",                     no},
+    {"De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd.",
+                                                no,            "Le serveur d'assistance n'est pas configuré; la sauvegarde ne peut pas y être envoyée.",
+                                                                                                         no},
     // What the run tells of a report that it could not send or settle, after its name.
     {"is niet naar het kantoor verzonden en blijft op dit apparaat:", no, "n'a pas été envoyé au bureau et reste sur cet appareil:", no},
     {"het versturen mislukte",                  no,            "l'envoi a échoué",                       no},

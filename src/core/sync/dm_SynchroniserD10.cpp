@@ -1,5 +1,6 @@
 #include "core/sync/dm_SynchroniserD10.h"
 
+#include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "core/platform/TcpProbe.h"
@@ -133,6 +134,12 @@ void TdmSynchroniserD10::SetConnectionParametersD101()
 
 void TdmSynchroniserD10::SetConnectionParametersTaldix()
 {
+    // The support server's values come with the program and cannot be set on the device.
+    if (::UnusableConnectionValue(GetParameter("accounttaldix"), GetParameter("deviceidtaldix"),
+                                  GetParameter("hosttaldix"), GetParameter("porttaldix"),
+                                  GetParameter("transporttaldix")))
+        throw platform::ConversionError(translatestr(
+            "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd."));
     const std::string host = GetHostTaldix();
     const std::string port = GetPortTaldix();
     fDeviceIdTaldix = GetDeviceIdTaldix();
