@@ -232,7 +232,7 @@ void TfrmGroup::LoadQuestionList()
     try {
         list->CreateItems();
     } catch (const TAnswerGroupNotFound& e) {
-        // The questions before it are listed and the group opens with them.
+        // The other questions are listed and the group opens with them.
         platform::prompts().showMessage(e.what());
     }
 }

@@ -61,8 +61,8 @@ public:
     // Reads the group and builds its question list; the load's own choice of the stored kind only records
     // it. A stored kind that is not offered (ended, or no longer on the device) is added to the combo as
     // the current choice, with its questions, until the user chooses another. A question whose answer
-    // group is not found ends the list with a message that names it, and the group opens with the questions
-    // before it.
+    // group is not found is left out with a message that names it, and the group opens with the other
+    // questions.
     void LoadGroup();
     void LoadGeneral();
     void LoadQuestionList();
