@@ -27,6 +27,7 @@
 #include "support/GlobalScope.h"
 #include "support/MasterData.h"
 #include "support/ProgramFolder.h"
+#include "support/Remnants.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -604,6 +605,48 @@ TEST_F(ReportEditor, TheContactAndTheConversationReportAreStoredWhenLeftAndTheRe
         EXPECT_EQ(column(-1, "vrs_datetime_ready"), "2021-06-15 10:30:00");
         EXPECT_EQ(column(-1, c.column), typed);
         EXPECT_TRUE(fx.services.prompts.messages.empty());
+    }
+}
+
+TEST_F(ReportEditor, AnEmptiedTextOrAClearedSignatureLeavesNoBytesOfItInAnyFileOfTheProfile)
+{
+    const std::string removed = signaturePayload(5, 3000);
+    const std::string profile = fx.dataPath("Test2021.sqlite3");
+    struct Case {
+        const char* name;
+        const char* column;
+        std::function<void()> remove; // the user's input, in the open editor
+    };
+    std::vector<Case> cases;
+    for (const TextField& f : kTextFields)
+        cases.push_back({f.field, f.column, [this, f] {
+                             clickInto(widget(f.field));
+                             QTest::keyClick(widget(f.field), Qt::Key_A, Qt::ControlModifier);
+                             QTest::keyClick(widget(f.field), Qt::Key_Delete);
+                             clickInto(widget(f.next));
+                         }});
+    cases.push_back({"the customer's signature", "vrs_signcustomer", [this] {
+                         widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_status"));
+                         fx.services.prompts.answers = {platform::mrYes};
+                         QTest::mouseClick(widget("btnClearSignCustomer"), Qt::LeftButton);
+                         EXPECT_THAT(fx.services.prompts.questions, ElementsAre("Handtekening verwijderen?"));
+                     }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.questions.clear();
+        stack.resize(kTablet);
+        platform::Query write(fx.connection->DbCon, std::string("update tbl_visitreport_sendque set ") +
+                                                        c.column + "=:value where vrs_id=-1");
+        write.param("value", removed).execute();
+        ASSERT_THAT(filesHoldingPartOf(profile, removed), ::testing::Contains("Test2021.sqlite3-wal"));
+        open(-1, false);
+        activate();
+        c.remove();
+        EXPECT_EQ(column(-1, c.column), "");
+        EXPECT_EQ(stack.top(), form);
+        EXPECT_EQ(filesHoldingPartOf(profile, removed), Texts{});
+        EXPECT_TRUE(fx.services.prompts.messages.empty());
+        ASSERT_TRUE(close());
     }
 }
 
