@@ -618,6 +618,11 @@ void TdmData::UpdateVisitReportSignController(std::int64_t documentId, const std
     updateReportColumn(documentId, "vrs_signcontroller", signController);
 }
 
+void TdmData::UpdateVisitReportStatus(std::int64_t documentId, std::int64_t Status)
+{
+    updateReportColumn(documentId, "vrs_state", Status);
+}
+
 std::int64_t TdmData::AddDocumentGroup(std::int64_t documentId, std::int64_t groupKindId,
                                        const std::string& GroupName)
 {

@@ -123,11 +123,14 @@ public:
                            const std::string& signController, const platform::DateTime& FinishDate,
                            std::optional<std::int64_t> deviceID);
     // One input of the report editor, stored when the user finishes it: only that column of the report
-    // row is written; the rest of the row (status, ready date, coordinates) waits for UpdateVisitReport.
+    // row is written; the rest of the row (ready date, coordinates) waits for UpdateVisitReport.
     void UpdateVisitReportContact(std::int64_t documentId, const std::string& Contact);
     void UpdateVisitReportConversationReport(std::int64_t documentId, const std::string& ConversationReport);
     void UpdateVisitReportSignCustomer(std::int64_t documentId, const std::string& signCustomer);
     void UpdateVisitReportSignController(std::int64_t documentId, const std::string& signController);
+    // The status alone, as the editor stores a status that the upload does not take the moment it is
+    // pressed.
+    void UpdateVisitReportStatus(std::int64_t documentId, std::int64_t Status);
     // Returns the new group's id (the next negative local id).
     std::int64_t AddDocumentGroup(std::int64_t documentId, std::int64_t groupKindId,
                                   const std::string& GroupName);
