@@ -1,9 +1,11 @@
-// What a removed report or an emptied synchronised table leaves in the files of the profile (database,
-// log, index, journal): nothing of it, under SQLite's own default for secure delete, while the program's
-// connection stays open, and when the program is killed right after the removal and started again.
+// What a removed report, a removed part of a report or an emptied synchronised table leaves in the files
+// of the profile (database, log, index, journal): nothing of it, under SQLite's own default for secure
+// delete, while the program's connection stays open, and when the program is killed right after the
+// removal and started again.
 #include "core/admin/QueryGenerator.h"
 #include "core/admin/SyncTableMaintenance.h"
 #include "core/platform/Errors.h"
+#include "core/reports/QuestionlistStatements.h"
 #include "core/reports/dm_Data.h"
 #include "support/Fixtures.h"
 #include "support/KilledChild.h"
@@ -167,5 +169,128 @@ TEST_F(RemovedData, AReportDeletedRightBeforeTheProgramIsKilledIsGoneFromEveryFi
         EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
         EXPECT_EQ(std::filesystem::file_size(database() + "-wal"), 0u);
         EXPECT_EQ(f.services.log.lines, kNone);
+    }
+}
+
+// ---- Parts of a report ----
+
+namespace {
+
+// The removals of part of report -1 that the report editor and the group editor make, each of a value
+// that it wrote before (group -1 with answer -1, appointment -1).
+struct PartRemoval {
+    const char* name;
+    const char* write; // SQL that puts :value where the removal takes it from
+    std::function<void(TdmData&)> remove;
+};
+
+const platform::DateTime kDay = platform::DateTime::fromParts({2021, 6, 15, 9, 0, 0, 0});
+
+void storeRow(TdmData& data, std::int64_t documentKind, const std::string& conversationReport)
+{
+    data.UpdateVisitReport(-1, 2001, documentKind, 1, "Jan", conversationReport, "", "", "", "", kDay, 17);
+}
+
+const PartRemoval kPartRemovals[] = {
+    {"the customer's signature is cleared", "update tbl_visitreport_sendque set vrs_signcustomer=:value",
+     [](TdmData& d) { d.UpdateVisitReportSignCustomer(-1, ""); }},
+    {"the controller's signature is cleared", "update tbl_visitreport_sendque set vrs_signcontroller=:value",
+     [](TdmData& d) { d.UpdateVisitReportSignController(-1, ""); }},
+    {"the conversation report is emptied and left",
+     "update tbl_visitreport_sendque set vrs_conversation_report=:value",
+     [](TdmData& d) { d.UpdateVisitReportConversationReport(-1, ""); }},
+    {"the contact is emptied and left", "update tbl_visitreport_sendque set vrs_contact=:value",
+     [](TdmData& d) { d.UpdateVisitReportContact(-1, ""); }},
+    {"the editor closes with the conversation report emptied",
+     "update tbl_visitreport_sendque set vrs_conversation_report=:value",
+     [](TdmData& d) { storeRow(d, 1, ""); }},
+    {"an appointment is deleted", "update tbl_visitreport_appointments set vas_description=:value",
+     [](TdmData& d) { d.DeleteAppointment(-1); }},
+    {"an appointment's description is emptied",
+     "update tbl_visitreport_appointments set vas_description=:value",
+     [](TdmData& d) { d.UpdateAppointment(-1, "", "Piet", kDay); }},
+    {"a group is deleted with its answers", "update tbl_visitreport_elements set ves_answer_text=:value",
+     [](TdmData& d) { d.DeleteGroup(-1); }},
+    {"a group's remark is emptied", "update tbl_document_groups set dgs_remark=:value",
+     [](TdmData& d) { d.UpdateGroup(-1, 1, 0, "Dak", ""); }},
+    {"a group's kind changes, which deletes its answers",
+     "update tbl_visitreport_elements set ves_answer_text=:value",
+     [](TdmData& d) { d.DeleteAllGroupElements(-1); }},
+    {"the document kind changes, which deletes the groups",
+     "update tbl_visitreport_elements set ves_answer_text=:value",
+     [](TdmData& d) { d.ChangeDocumentKind(-1, [&] { storeRow(d, 2, "Dak lekt"); }); }},
+    {"the question list removes an answer", "update tbl_visitreport_elements set ves_answer_text=:value",
+     [](TdmData& d) {
+         TQuestionlistStatements list;
+         WireToReportData(list, d);
+         TStoredElement answer;
+         answer.id = -1;
+         list.RemoveAnswer(answer);
+         list.FreeStatements();
+     }},
+};
+
+} // namespace
+
+TEST_F(RemovedData, ARemovedPartOfAReportLeavesNothingOfItInAnyFileWhileTheProgramsConnectionStaysOpen)
+{
+    const std::string removed = signaturePayload(4, 3000);
+    for (const PartRemoval& c : kPartRemovals) {
+        SCOPED_TRACE(c.name);
+        writeReport(-1);
+        screens().execute("insert into tbl_visitreport_appointments (vas_id, vas_document_id, vas_person) "
+                          "values (-1, -1, 'Piet')");
+        platform::Query write(screens(), c.write);
+        write.param("value", removed).execute();
+        ASSERT_THAT(filesHoldingPartOf(database(), removed), ::testing::Contains("Test2021.sqlite3-wal"));
+
+        TdmData data;
+        c.remove(data);
+        EXPECT_EQ(filesHoldingPartOf(database(), removed), kNone);
+        EXPECT_EQ(f.services.log.lines, kNone);
+        EXPECT_TRUE(screens().connected());
+        data.DeleteVisitReport(-1);
+    }
+}
+
+TEST_F(RemovedData, ALogThatAnotherConnectionKeptAtARemovalIsEmptiedByTheNextStore)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RemovedData&)> after;
+    };
+    const Case cases[] = {
+        {"the next store", [](RemovedData&) { TdmData().UpdateVisitReportContact(-1, "Marie"); }},
+        {"the next answer stored by the question list",
+         [](RemovedData& t) {
+             TQuestionlistStatements list;
+             TdmData data;
+             WireToReportData(list, data);
+             list.DocumentId = -1;
+             list.ExtraId = -1;
+             TElementAnswer answer;
+             answer.text = "nee";
+             list.StoreAnswer(2, answer);
+             list.FreeStatements();
+             EXPECT_EQ(t.count("select count(*) from tbl_visitreport_elements"), 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.services.log.lines.clear();
+        screens().close();
+        screens().setBusyTimeout(100); // the reader stays longer
+        writeReport(-1);
+        {
+            platform::Connection reader(database());
+            reader.execute("BEGIN; SELECT count(*) FROM tbl_visitreport_sendque;");
+            TdmData().UpdateVisitReportSignCustomer(-1, "");
+        }
+        EXPECT_THAT(f.services.log.lines, ::testing::ElementsAre(::testing::HasSubstr("was not emptied")));
+        ASSERT_THAT(remnants(), ::testing::Contains("Test2021.sqlite3-wal customer"));
+
+        c.after(*this);
+        EXPECT_THAT(remnants(), ::testing::Not(::testing::Contains(::testing::HasSubstr("customer"))));
+        TdmData().DeleteVisitReport(-1);
     }
 }

@@ -1,11 +1,13 @@
 // The report editor on a real profile database: loading, the details tab with the changes of relation
 // and document type, the status buttons and the ready date, saving on close (also when the program
 // closes), the group and appointment lists and the signature rows per layout.
+#include "core/data/CommitRecords.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
 #include "core/reports/dm_Data.h"
 #include "core/screens/VisitReportLayout.h"
+#include "core/sync/dm_Synchdata.h"
 #include "gui/platform/DateTimeField.h"
 #include "gui/platform/LongTapRecognizer.h"
 #include "gui/platform/QtServices.h"
@@ -24,9 +26,11 @@
 #include "gui/report/frm_Signature.h"
 #include "gui/report/frm_Sort.h"
 #include "gui/report/frm_VisitReport.h"
+#include "support/FullDisk.h"
 #include "support/GlobalScope.h"
 #include "support/MasterData.h"
 #include "support/ProgramFolder.h"
+#include "support/Remnants.h"
 #include "support/gui_Widgets.h"
 
 #include <QApplication>
@@ -57,6 +61,7 @@
 #include <vector>
 
 using namespace testing_support;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -407,7 +412,7 @@ TEST_F(ReportEditor, AReportThatCannotBeReadIsNotOpened)
 
 // ---- Status and saving ----
 
-TEST_F(ReportEditor, StatusButtonsFollowTheTransitionTableAndAreWrittenOnClose)
+TEST_F(ReportEditor, StatusButtonsFollowTheTransitionTableAndAreWrittenOnCloseAStatusTheUploadSkipsAtOnce)
 {
     // Report -1 starts with coordinates and the ready date 20 June 16:00; the press happens on 16 June.
     const std::string stored = "2021-06-20 16:00:00", now = "2021-06-16 11:45:00";
@@ -451,12 +456,63 @@ TEST_F(ReportEditor, StatusButtonsFollowTheTransitionTableAndAreWrittenOnClose)
         EXPECT_EQ(widget<QToolButton>("sb_notPossible")->isChecked(), c.expected == 3);
         EXPECT_EQ(widget<QDateEdit>("ed_gereedDatum")->date(),
                   QDate::fromString(QString::fromStdString(c.readyDate.substr(0, 10)), Qt::ISODate));
+        // Concept and a released status are stored the moment they are pressed; the others on close.
+        EXPECT_EQ(column(-1, "vrs_state"), std::to_string(c.expected < 2 ? c.expected : c.state));
+        EXPECT_EQ(column(-1, "vrs_datetime_ready"), stored);
         ASSERT_TRUE(close());
         EXPECT_EQ(column(-1, "vrs_state"), std::to_string(c.expected));
         EXPECT_EQ(column(-1, "vrs_datetime_ready"), c.readyDate);
         EXPECT_EQ(column(-1, "vrs_longitude"), c.coordinatesKept ? "5.12" : "");
         EXPECT_EQ(column(-1, "vrs_latitude"), c.coordinatesKept ? "52.09" : "");
     }
+}
+
+TEST_F(ReportEditor, AConceptThatCannotBeStoredChangesNothingAndSaysWhy)
+{
+    // The profile is opened again through a disk whose room the cases set.
+    constexpr std::int64_t kRoom = 64 * 1024 * 1024;
+    fx.connection->DbCon.close();
+    FullDisk disk(fx.services.dataDir.path(), kRoom);
+    fx.connection->DbCon.open();
+    std::optional<WriteLock> lock;
+    struct Case {
+        const char* name;
+        std::string reason;
+        std::function<void()> breakIt, mendIt;
+    };
+    const Case cases[] = {
+        {"another connection writes", "database is locked", [&] { lock.emplace(fx.connection->DbCon); },
+         [&] { lock.reset(); }},
+        {"the disk is full", "database or disk is full", [&] { disk.setRoom(0); },
+         [&] { disk.setRoom(kRoom); }},
+        {"the report awaits the office", awaitingOfficeText(-1),
+         [&] { writeCommitRecord(fx.connection->DbCon, -1, "tid-1", 1, 17); },
+         [&] { deleteCommitRecord(fx.connection->DbCon, -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.messages.clear();
+        fx.exec("update tbl_visitreport_sendque set vrs_state=2, vrs_longitude='5.12', vrs_latitude='52.09' "
+                "where vrs_id=-1");
+        open(-1);
+        c.breakIt();
+        press("sb_concept");
+        EXPECT_THAT(fx.services.prompts.messages,
+                    ElementsAre(AllOf(StartsWith("De status is niet opgeslagen: "), HasSubstr(c.reason))));
+        EXPECT_EQ(form->Status(), 2);
+        EXPECT_FALSE(widget<QToolButton>("sb_concept")->isChecked());
+        EXPECT_TRUE(widget<QToolButton>("sb_gereed")->isChecked());
+        EXPECT_EQ(form->Longitude(), "5.12");
+        c.mendIt();
+        EXPECT_EQ(column(-1, "vrs_state"), "2");
+
+        press("sb_concept");
+        EXPECT_EQ(column(-1, "vrs_state"), "1");
+        ASSERT_TRUE(close());
+        EXPECT_EQ(column(-1, "vrs_longitude"), "");
+        EXPECT_EQ(fx.services.prompts.messages.size(), 1u);
+    }
+    fx.connection->DbCon.close();
 }
 
 TEST_F(ReportEditor, ClosingUnchangedWritesTheRowWithTodayAtMidnightAndThisDevice)
@@ -604,6 +660,48 @@ TEST_F(ReportEditor, TheContactAndTheConversationReportAreStoredWhenLeftAndTheRe
         EXPECT_EQ(column(-1, "vrs_datetime_ready"), "2021-06-15 10:30:00");
         EXPECT_EQ(column(-1, c.column), typed);
         EXPECT_TRUE(fx.services.prompts.messages.empty());
+    }
+}
+
+TEST_F(ReportEditor, AnEmptiedTextOrAClearedSignatureLeavesNoBytesOfItInAnyFileOfTheProfile)
+{
+    const std::string removed = signaturePayload(5, 3000);
+    const std::string profile = fx.dataPath("Test2021.sqlite3");
+    struct Case {
+        const char* name;
+        const char* column;
+        std::function<void()> remove; // the user's input, in the open editor
+    };
+    std::vector<Case> cases;
+    for (const TextField& f : kTextFields)
+        cases.push_back({f.field, f.column, [this, f] {
+                             clickInto(widget(f.field));
+                             QTest::keyClick(widget(f.field), Qt::Key_A, Qt::ControlModifier);
+                             QTest::keyClick(widget(f.field), Qt::Key_Delete);
+                             clickInto(widget(f.next));
+                         }});
+    cases.push_back({"the customer's signature", "vrs_signcustomer", [this] {
+                         widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_status"));
+                         fx.services.prompts.answers = {platform::mrYes};
+                         QTest::mouseClick(widget("btnClearSignCustomer"), Qt::LeftButton);
+                         EXPECT_THAT(fx.services.prompts.questions, ElementsAre("Handtekening verwijderen?"));
+                     }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.services.prompts.questions.clear();
+        stack.resize(kTablet);
+        platform::Query write(fx.connection->DbCon, std::string("update tbl_visitreport_sendque set ") +
+                                                        c.column + "=:value where vrs_id=-1");
+        write.param("value", removed).execute();
+        ASSERT_THAT(filesHoldingPartOf(profile, removed), ::testing::Contains("Test2021.sqlite3-wal"));
+        open(-1, false);
+        activate();
+        c.remove();
+        EXPECT_EQ(column(-1, c.column), "");
+        EXPECT_EQ(stack.top(), form);
+        EXPECT_EQ(filesHoldingPartOf(profile, removed), Texts{});
+        EXPECT_TRUE(fx.services.prompts.messages.empty());
+        ASSERT_TRUE(close());
     }
 }
 
@@ -2183,20 +2281,26 @@ private:
     bool m_up = false;
 };
 
+// Report -1 made on the device about project 100 of document kind 7, with these further columns and
+// values, on a device with number 17.
+void writeReport(const std::string& profile, const std::string& columns, const std::string& values)
+{
+    platform::runScript(profile, R"(
+insert into tbl_relation_kinds (rtk_id, rtk_description) values (1, 'Project');
+insert into tbl_app_document_kinds (adk_id, adk_description, adk_start_date) values (7, 'Onderhoud', '2020-01-01');
+insert into tbl_projects (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (100, 1, 'P-100', 'Bouwproject');
+insert into configurations (conf_key, conf_value) values ('mobiledeviceid', '17');
+insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_local_made, )" +
+                                     columns + ") values (-1, 100, 7, 1, " + values + ");");
+}
+
 } // namespace
 
 TEST(KilledReportEditor, WhatWasLeftOrSignedIsThereAfterARestartWithTheStoredStatus)
 {
     ProgramFolder folder(REPORT_EDITOR_PROGRAM_EXE);
     const std::string profile = folder.data("Test2021.sqlite3");
-    platform::runScript(profile, R"(
-insert into tbl_relation_kinds (rtk_id, rtk_description) values (1, 'Project');
-insert into tbl_app_document_kinds (adk_id, adk_description, adk_start_date) values (7, 'Onderhoud', '2020-01-01');
-insert into tbl_projects (rel_id, rel_kind_id, cn_more_id, cn_lastname) values (100, 1, 'P-100', 'Bouwproject');
-insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_local_made, vrs_state,
-    vrs_datetime_ready, vrs_contact) values (-1, 100, 7, 1, 1, '2021-06-20 16:00:00', 'Jan');
-insert into configurations (conf_key, conf_value) values ('mobiledeviceid', '17');
-)");
+    writeReport(profile, "vrs_state, vrs_datetime_ready, vrs_contact", "1, '2021-06-20 16:00:00', 'Jan'");
     const Texts ok{"ok"};
     {
         EditorProgram program(folder);
@@ -2229,4 +2333,44 @@ insert into configurations (conf_key, conf_value) values ('mobiledeviceid', '17'
     EXPECT_EQ(row.field("vrs_state").asString(), "1");
     EXPECT_EQ(row.field("vrs_datetime_ready").asString(), "2021-06-20 16:00:00");
     EXPECT_TRUE(holdsStroke(row.field("vrs_signcustomer").asString()));
+}
+
+TEST(KilledReportEditor, AReadyReportTakenBackToConceptIsNotUploadedWithWhatWasTypedBeforeTheKill)
+{
+    ProgramFolder folder(REPORT_EDITOR_PROGRAM_EXE);
+    const std::string profile = folder.data("Test2021.sqlite3");
+    writeReport(profile, "vrs_state, vrs_datetime_ready, vrs_conversation_report",
+                "2, '2021-06-20 16:00:00', 'Dak lekt'");
+    // The reports that the next upload sends.
+    const auto uploaded = [&] {
+        platform::Connection db(profile);
+        TdmSynchData upload;
+        upload.SetConnection(&db);
+        upload.Load();
+        Ids ids;
+        for (; !upload.Eof(); upload.Next())
+            ids.push_back(*upload.CurrentReportId());
+        upload.Close();
+        return ids;
+    };
+    ASSERT_EQ(uploaded(), Ids{-1});
+    const Texts ok{"ok"};
+    {
+        EditorProgram program(folder);
+        ASSERT_TRUE(program.up());
+        // Taken back to concept, and half of a correction typed (at the caret: the start) and left.
+        for (const char* line : {"open -1", "tab ti_status", "click sb_concept", "tab ti_details",
+                                 "click memConversationReport", "type Goot, ", "click edtContact"})
+            EXPECT_EQ(program.command(line), ok) << line;
+        program.kill();
+        ASSERT_TRUE(program.killed());
+    }
+
+    EXPECT_EQ(uploaded(), Ids{});
+    EditorProgram restarted(folder);
+    ASSERT_TRUE(restarted.up());
+    EXPECT_EQ(restarted.command("open -1"), ok);
+    EXPECT_EQ(restarted.command("show"), (Texts{"contact:", "report: Goot, Dak lekt",
+                                                "signCustomer: unsigned", "status: sb_concept", "ok"}));
+    restarted.kill();
 }

@@ -168,6 +168,7 @@ constexpr Row kRows[] = {
     {"Einde:",                                  no,            "Fin:",                                   no},
     {"Kies een datum!",                         no,            "Choisissez une date!",                   no},
     {"Niet opgeslagen:",                        no,            "Non enregistré:",                        no},
+    {"De status is niet opgeslagen:",           no,            "Le statut n'a pas été enregistré:",      no},
     {"Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en opnieuw aangemaakt voor het nieuwe documenttype!",
                                                 no,            "Si vous modifiez le type de document, tous les groupes créés seront supprimés et recréés pour le nouveau type de document!",
                                                                                                          no},

@@ -196,6 +196,8 @@ void TQuestionlistStatements::RemoveAnswer(const TStoredElement& stored)
                                               : need(DeleteElement, "DeleteElement");
     q.param(Fields.ElementIdField, stored.id);
     q.execute();
+    if (AfterRemoval)
+        AfterRemoval();
 }
 
 void TQuestionlistStatements::StoreAmount(std::int64_t questionId, std::int64_t amount)
@@ -255,6 +257,7 @@ void WireToReportData(TQuestionlistStatements& list, TdmData& data)
     list.InsertElementAmount = data.InsertElementAmount();
     list.UpdateElementAmount = data.UpdateElementAmount();
     list.ClearElementAnswer = data.ClearElementAnswer();
+    list.AfterRemoval = &TdmData::EmptyLogAfterRemoval;
     list.ElementId = data.GetElementId();
     list.Questions = data.LoadAllGroupKindQuestions();
     list.AnsweredElements = data.LoadCurrentElement();

@@ -13,6 +13,7 @@
 #include "core/screens/QuestionlistRules.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,9 @@ public:
     QueryPtr Questions, AnsweredElements, AnswerGroups, Answers;
     QueryPtr InsertElement, UpdateElement, DeleteElement, InsertElementAmount, UpdateElementAmount;
     QueryPtr ElementId, ClearElementAnswer;
+    // Runs after an answer was removed (RemoveAnswer), so that what it held does not stay readable in
+    // the database's files; may be empty.
+    std::function<void()> AfterRemoval;
     // Frees every statement; they must go before their database closes.
     void FreeStatements();
 

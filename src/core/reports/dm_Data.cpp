@@ -134,6 +134,51 @@ platform::Connection& profileDatabase()
     return CurrentDatabaseConnection().DbCon;
 }
 
+// ---- What a removal leaves in the write-ahead log ----
+
+// The profile database whose log may still hold what a removal overwrote with zeros: the log could not
+// be emptied after the removal (another connection still read an older state or wrote, or the removal
+// ran inside a transaction). Empty text when no log does.
+std::string logHoldsRemovedOf;
+
+// After a write to the current profile database. A removal (a row deleted, a text emptied) empties the
+// log, so that the page as it was before the removal is not left readable beside the database; any other
+// store empties it only when an earlier removal could not. A log that cannot be emptied now is emptied by
+// the next store through this module, or when the profile closes.
+void emptyLog(bool removal)
+{
+    platform::Connection& con = profileDatabase();
+    if (!removal && logHoldsRemovedOf != con.database())
+        return;
+    if (!con.inTransaction() && platform::truncateWriteAheadLog(con))
+        logHoldsRemovedOf.clear();
+    else
+        logHoldsRemovedOf = con.database();
+}
+
+// Whether writing the values empties a text that the row with key = id holds now. Only the columns whose
+// new value is empty text are read.
+bool emptiesText(const char* table, const char* key, std::int64_t id,
+                 std::initializer_list<std::pair<const char*, const std::string*>> columns)
+{
+    std::string held;
+    for (const auto& [column, value] : columns)
+        if (value->empty())
+            held += std::string(held.empty() ? "" : " or ") + "length(" + column + ") > 0";
+    if (held.empty())
+        return false;
+    platform::Connection& con = profileDatabase();
+    if (!con.connected())
+        con.open();
+    platform::Query& q = con.cachedQuery(std::string("select 1 from ") + table + " where " + key +
+                                         " = :id and (" + held + ")");
+    q.param("id", id);
+    q.open();
+    const bool holds = !q.eof();
+    q.close();
+    return holds;
+}
+
 // Raises awaitingOfficeText when the report has a commit record.
 void refuseWhileAwaitingOffice(std::int64_t reportId)
 {
@@ -177,6 +222,7 @@ QueryPtr answerWrite(const std::string& sql)
 {
     auto qry = statement(sql);
     qry->setBeforeExecute([](const platform::Query& q) {
+        emptyLog(false);
         if (const platform::Value* report = q.boundParam("ves_document_id")) {
             if (const auto* id = std::get_if<std::int64_t>(report))
                 refuseWhileAwaitingOffice(*id);
@@ -191,6 +237,11 @@ QueryPtr answerWrite(const std::string& sql)
 }
 
 } // namespace
+
+void TdmData::EmptyLogAfterRemoval()
+{
+    emptyLog(true);
+}
 
 TdmData::TdmData()
 {
@@ -492,6 +543,7 @@ void TdmData::AddVisitReport(std::int64_t id, std::int64_t DocumentKind, std::in
          {"vrs_local_made", std::int64_t(1)},
          {"vrs_plan_date", moment(now)},
          {"vrs_week", week}});
+    emptyLog(false);
 }
 
 void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, std::int64_t DocumentKind,
@@ -502,6 +554,11 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
                                 std::optional<std::int64_t> deviceID)
 {
     refuseWhileAwaitingOffice(documentId);
+    const bool removal = emptiesText("tbl_visitreport_sendque", "vrs_id", documentId,
+                                     {{"vrs_contact", &Contact},
+                                      {"vrs_conversation_report", &ConversationReport},
+                                      {"vrs_signcustomer", &signCustomer},
+                                      {"vrs_signcontroller", &signController}});
     executeWith(
         "UPDATE tbl_visitreport_sendque SET vrs_relation=:vrs_relation, "
         "vrs_document_kind=:vrs_document_kind, "
@@ -521,16 +578,21 @@ void TdmData::UpdateVisitReport(std::int64_t documentId, std::int64_t Relation, 
          {"vrs_latitude", Latitude},
          {"vrs_remotedevice_id", deviceID ? platform::Value(*deviceID) : platform::Value(platform::Null{})},
          {"vrs_id", documentId}});
+    emptyLog(removal);
 }
 
 namespace {
 
 // Writes one column of a report row; column is one of the fixed names below.
-void updateReportColumn(std::int64_t documentId, const char* column, const std::string& value)
+void updateReportColumn(std::int64_t documentId, const char* column, const platform::Value& value)
 {
     refuseWhileAwaitingOffice(documentId);
+    const auto* text = std::get_if<std::string>(&value);
+    const bool removal =
+        text && emptiesText("tbl_visitreport_sendque", "vrs_id", documentId, {{column, text}});
     executeWith("UPDATE tbl_visitreport_sendque SET " + std::string(column) + "=:value WHERE vrs_id=:vrs_id",
                 {{"value", value}, {"vrs_id", documentId}});
+    emptyLog(removal);
 }
 
 } // namespace
@@ -556,6 +618,11 @@ void TdmData::UpdateVisitReportSignController(std::int64_t documentId, const std
     updateReportColumn(documentId, "vrs_signcontroller", signController);
 }
 
+void TdmData::UpdateVisitReportStatus(std::int64_t documentId, std::int64_t Status)
+{
+    updateReportColumn(documentId, "vrs_state", Status);
+}
+
 std::int64_t TdmData::AddDocumentGroup(std::int64_t documentId, std::int64_t groupKindId,
                                        const std::string& GroupName)
 {
@@ -565,6 +632,7 @@ std::int64_t TdmData::AddDocumentGroup(std::int64_t documentId, std::int64_t gro
                                {"dgs_group_kind", groupKindId},
                                {"dgs_document_id", documentId},
                                {"dgs_name", GroupName}});
+    emptyLog(false);
     return id;
 }
 
@@ -572,6 +640,8 @@ void TdmData::UpdateGroup(std::int64_t groupId, std::int64_t GroupKind, std::int
                           const std::string& GroupName, const std::string& Remarks)
 {
     refuseWhileGroupOwnerAwaitsOffice(groupId);
+    const bool removal = emptiesText("tbl_document_groups", "dgs_id", groupId,
+                                     {{"dgs_name", &GroupName}, {"dgs_remark", &Remarks}});
     executeWith("UPDATE tbl_document_groups SET dgs_group_kind=:dgs_group_kind, dgs_state=:dgs_state, "
                 "dgs_name=:dgs_name, dgs_remark=:dgs_remark WHERE dgs_id=:dgs_id",
                 {{"dgs_group_kind", GroupKind},
@@ -579,6 +649,7 @@ void TdmData::UpdateGroup(std::int64_t groupId, std::int64_t GroupKind, std::int
                  {"dgs_name", GroupName},
                  {"dgs_remark", Remarks},
                  {"dgs_id", groupId}});
+    emptyLog(removal);
 }
 
 void TdmData::AddAppointment(std::int64_t AppointmentId, std::int64_t documentId,
@@ -594,12 +665,15 @@ void TdmData::AddAppointment(std::int64_t AppointmentId, std::int64_t documentId
          {"vas_description", description},
          {"vas_person", person},
          {"vas_date", moment(date)}});
+    emptyLog(false);
 }
 
 void TdmData::UpdateAppointment(std::int64_t AppointmentId, const std::string& description,
                                 const std::string& person, const platform::DateTime& date)
 {
     refuseWhileAppointmentOwnerAwaitsOffice(AppointmentId);
+    const bool removal = emptiesText("tbl_visitreport_appointments", "vas_id", AppointmentId,
+                                     {{"vas_description", &description}, {"vas_person", &person}});
     executeWith(
         "update tbl_visitreport_appointments set vas_description=:vas_description, vas_person=:vas_person, "
         "vas_date=:vas_date where vas_id=:vas_id",
@@ -607,6 +681,7 @@ void TdmData::UpdateAppointment(std::int64_t AppointmentId, const std::string& d
          {"vas_person", person},
          {"vas_date", moment(date)},
          {"vas_id", AppointmentId}});
+    emptyLog(removal);
 }
 
 void TdmData::DeleteVisitReport(std::int64_t id)
@@ -618,7 +693,7 @@ void TdmData::DeleteVisitReport(std::int64_t id)
     executeSql("DELETE FROM tbl_visitreport_sendque where vrs_id=" + idText(id));
     tx.commit();
     // The log still holds the report as it was before the delete overwrote it with zeros.
-    platform::truncateWriteAheadLog(CurrentDatabaseConnection().DbCon);
+    emptyLog(true);
 }
 
 void TdmData::DeleteAllDocumentGroups(std::int64_t documentId)
@@ -627,6 +702,7 @@ void TdmData::DeleteAllDocumentGroups(std::int64_t documentId)
     platform::Transaction tx(CurrentDatabaseConnection().DbCon);
     deleteGroupsOfReport(documentId);
     tx.commit();
+    emptyLog(true);
 }
 
 void TdmData::ChangeDocumentKind(std::int64_t documentId, const std::function<void()>& storeReport)
@@ -636,6 +712,7 @@ void TdmData::ChangeDocumentKind(std::int64_t documentId, const std::function<vo
     deleteGroupsOfReport(documentId);
     storeReport();
     tx.commit();
+    emptyLog(true);
 }
 
 void TdmData::DeleteGroup(std::int64_t id)
@@ -645,12 +722,14 @@ void TdmData::DeleteGroup(std::int64_t id)
     DeleteAllGroupElements(id);
     executeSql("DELETE FROM tbl_document_groups where dgs_id=" + idText(id));
     tx.commit();
+    emptyLog(true);
 }
 
 void TdmData::DeleteAppointment(std::int64_t id)
 {
     refuseWhileAppointmentOwnerAwaitsOffice(id);
     executeSql("DELETE FROM tbl_visitreport_appointments where vas_id=" + idText(id));
+    emptyLog(true);
 }
 
 void TdmData::DeleteAllGroupElements(std::int64_t groupId)
@@ -658,6 +737,8 @@ void TdmData::DeleteAllGroupElements(std::int64_t groupId)
     refuseWhileGroupOwnerAwaitsOffice(groupId);
     executeWith("DELETE FROM tbl_visitreport_elements WHERE ves_group_id=:ves_group_id;",
                 {{"ves_group_id", groupId}});
+    // Inside DeleteGroup's transaction the log is emptied after its commit.
+    emptyLog(true);
 }
 
 // ---- Composite operations ----

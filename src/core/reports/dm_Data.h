@@ -8,6 +8,13 @@
 // and signatures raises awaitingOfficeText and changes nothing, also through the question list's
 // statements. A new report never takes an id that a record holds.
 //
+// No file of the profile keeps what the user removes: after a removal (a report, group, answer or
+// appointment deleted, a text or signature emptied, a group kind or document kind change that deletes
+// answers or groups) the write-ahead log, which still holds the pages as they were before the secure
+// delete overwrote them, is copied into the database and cut to nothing (platform::truncateWriteAheadLog).
+// When another connection keeps the log meanwhile, each later write through this module tries again, and
+// the connection module does when the profile closes. A text overwritten with other text is no removal.
+//
 // Master rows are offered only inside their validity window, compared as text with today's date
 // ("yyyy-mm-dd", from the program's clock): a start date is valid when it is at most today, an end
 // date when it is after today or null. Lookups by id apply no window.
@@ -116,11 +123,14 @@ public:
                            const std::string& signController, const platform::DateTime& FinishDate,
                            std::optional<std::int64_t> deviceID);
     // One input of the report editor, stored when the user finishes it: only that column of the report
-    // row is written; the rest of the row (status, ready date, coordinates) waits for UpdateVisitReport.
+    // row is written; the rest of the row (ready date, coordinates) waits for UpdateVisitReport.
     void UpdateVisitReportContact(std::int64_t documentId, const std::string& Contact);
     void UpdateVisitReportConversationReport(std::int64_t documentId, const std::string& ConversationReport);
     void UpdateVisitReportSignCustomer(std::int64_t documentId, const std::string& signCustomer);
     void UpdateVisitReportSignController(std::int64_t documentId, const std::string& signController);
+    // The status alone, as the editor stores a status that the upload does not take the moment it is
+    // pressed.
+    void UpdateVisitReportStatus(std::int64_t documentId, std::int64_t Status);
     // Returns the new group's id (the next negative local id).
     std::int64_t AddDocumentGroup(std::int64_t documentId, std::int64_t groupKindId,
                                   const std::string& GroupName);
@@ -142,6 +152,10 @@ public:
     void DeleteGroup(std::int64_t id); // with its answers
     void DeleteAppointment(std::int64_t id);
     void DeleteAllGroupElements(std::int64_t groupId);
+
+    // Empties the current profile database's log after a removal that did not go through this module's
+    // writes (the question list's removal of an answer); see the top of this file.
+    static void EmptyLogAfterRemoval();
 
     // True when the relation may be used with the document kind: it is in the table of a relation kind
     // that the document kind currently allows (the relation's own dates do not matter).

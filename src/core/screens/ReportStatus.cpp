@@ -7,3 +7,8 @@ TStatusPress PressStatusButton(std::int64_t current, std::int64_t button)
     const bool setsReadyDate = button == rsReady || button == rsNotFeasible;
     return {button, setsReadyDate, button != rsNotFeasible};
 }
+
+bool UploadTakes(std::int64_t status)
+{
+    return status >= rsReady;
+}

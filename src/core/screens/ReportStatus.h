@@ -24,3 +24,7 @@ struct TStatusPress {
 // A press of the button with code button (rsConcept, rsReady or rsNotFeasible) on a report whose
 // status is current.
 TStatusPress PressStatusButton(std::int64_t current, std::int64_t button);
+
+// Whether the upload sends a report with this status: "Gereed" and "Niet uitvoerbaar" (and any higher
+// code), as the upload selects vrs_state >= 2; not none or "Concept".
+bool UploadTakes(std::int64_t status);

@@ -325,6 +325,17 @@ void TFrmVisitReport::ShowStatus()
 void TFrmVisitReport::PressStatus(std::int64_t button)
 {
     const TStatusPress press = PressStatusButton(fStatus, button);
+    // A status that the upload does not take is stored at once: a report taken back from "Gereed" must
+    // never be sent with what is typed afterwards, also when the program ends before the editor closes.
+    // When that store fails, nothing changes and the buttons keep showing the status as it was.
+    if (!UploadTakes(press.Status)) {
+        try {
+            reportData().UpdateVisitReportStatus(fDocumentId, press.Status);
+        } catch (const std::exception& e) {
+            ShowStatus(); // a checkable button has already turned itself
+            throw platform::Error(translatestr("De status is niet opgeslagen:") + " " + e.what());
+        }
+    }
     fStatus = press.Status;
     if (press.ReadyDateNow) {
         fReadyDate = platform::clock().now();

@@ -20,13 +20,15 @@
 //
 // Saving: the contact and the conversation report are stored, each in its own column, when their field is
 // left; a signature when it is confirmed in the signature form (phone), when a stroke on it ends (tablet)
-// and when it is cleared. The whole report row (with the status, the ready date and the coordinates) is
-// written when the editor closes and after a change of relation or document type; groups, answers and
-// appointments are written at once by their own actions, so closing never discards anything. An input
-// whose store fails stays as it is, marked as not stored (qtplatform::markNotStored), and is stored again
-// when it is finished again or when the editor closes; its error is shown, unless it was marked already.
-// When the row cannot be written on close, the error is shown and the editor stays open with everything
-// typed. A text that the user did not change is written back as it was stored.
+// and when it is cleared; "Concept", and a press that releases a status, in the status column the moment
+// it is pressed (the upload does not take such a report, so what is typed after it is never sent before
+// the user marks the report ready again). The whole report row (with the status, the ready date and the
+// coordinates) is written when the editor closes and after a change of relation or document type; groups,
+// answers and appointments are written at once by their own actions, so closing never discards anything. An
+// input whose store fails stays as it is, marked as not stored (qtplatform::markNotStored), and is stored
+// again when it is finished again or when the editor closes; its error is shown, unless it was marked
+// already. When the row cannot be written on close, the error is shown and the editor stays open with
+// everything typed. A text that the user did not change is written back as it was stored.
 #include "core/platform/DateTime.h"
 #include "gui/platform/ScreenStack.h"
 
