@@ -145,6 +145,3 @@ private:
     std::map<std::int64_t, std::string> m_kindDescriptions;
     std::vector<std::string> m_notFound;
 };
-
-// "(3)" for a negative id, else the id as text.
-std::string ReportIdText(std::int64_t id);

@@ -1,11 +1,11 @@
 #include "core/sync/dm_SynchroniserBV.h"
 
 #include "core/data/CommitRecords.h"
+#include "core/data/ReportName.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Services.h"
-#include "core/screens/VisitReportRows.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/unRemDatasetUpload.h"
 #include "core/sync/un_KzSyncThread.h"
@@ -33,12 +33,6 @@ std::string readableEntry(const std::string& entry)
     if (entry.rfind("Error on updating local data ", 0) == 0)
         return t("het antwoord van het kantoor was niet te verwerken") + " (" + entry + ")";
     return entry;
-}
-
-// The report as the main screen's list names it.
-std::string reportName(std::int64_t reportId)
-{
-    return t("Bezoekverslag") + " " + ReportIdText(reportId);
 }
 
 // Runs one upload step; an exception becomes an error-list entry and an exception with the step's text.
@@ -189,7 +183,7 @@ void TdmSynchroniserBV::tellNotSent(std::int64_t reportId)
     std::string reasons;
     for (const std::string& entry : ErrorList())
         reasons += (reasons.empty() ? "" : "; ") + readableEntry(entry);
-    message(reportName(reportId) + " " + t("is niet naar het kantoor verzonden en blijft op dit apparaat:") +
+    message(ReportName(reportId) + " " + t("is niet naar het kantoor verzonden en blijft op dit apparaat:") +
             " " + reasons);
 }
 
@@ -320,7 +314,7 @@ bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
         } catch (const platform::RestServerError& e) {
             // The office answered but did not say whether it has the report: it stays closed and is not sent.
             if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0) {
-                message(reportName(record.reportId) + " " +
+                message(ReportName(record.reportId) + " " +
                         t("blijft gesloten voor wijzigingen: het kantoor zegt niet of het is aangekomen") +
                         " (" + t("Account") + " " + std::to_string(account) + ", " + t("Device") + " " +
                         std::to_string(device) + ": " + e.what() + ")");
