@@ -146,7 +146,7 @@ TEST_F(MainSyncE2E, AReportWhoseCommitReplyWasLostIsClosedUntilTheNextRunAndReac
     child<QToolButton>(main, "btnSync")->click();
     ASSERT_EQ(services.prompts.messages.size(), 1u);
     EXPECT_THAT(services.prompts.messages[0],
-                testing::HasSubstr("Niet bekend of de server bezoekverslag -1"));
+                testing::HasSubstr("Niet bekend of de server Bezoekverslag (1) heeft opgeslagen"));
     EXPECT_EQ(onServer("select vrs_contact from tbl_visitreport_sendque where account_id = 1"),
               std::vector<std::string>{"Piet Klant"});
     const auto stored = [&] {

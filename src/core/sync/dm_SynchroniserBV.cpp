@@ -287,15 +287,16 @@ void TdmSynchroniserBV::finishCommit(TdsServerHadromClient& proxy, std::int64_t 
         tellNotSent(reportId);
         return;
     }
-    throw platform::Error(t("Fout bij terugsturen data") + " " + unsettledText(reportId, failure));
+    throw platform::Error(unsettledText(reportId, failure));
 }
 
 std::string TdmSynchroniserBV::unsettledText(std::int64_t reportId, const std::string& cause)
 {
-    return "Niet bekend of de server bezoekverslag " + std::to_string(reportId) +
-           " heeft opgeslagen; het blijft op dit apparaat, gesloten voor wijzigingen, en de volgende "
-           "synchronisatie handelt het af (" +
-           cause + ")";
+    return t("Fout bij terugsturen data") + " " +
+           translatestr("Niet bekend of de server Bezoekverslag %s heeft opgeslagen; het blijft op dit "
+                        "apparaat, gesloten voor wijzigingen, en de volgende synchronisatie handelt het af",
+                        ReportIdText(reportId)) +
+           " (" + cause + ")";
 }
 
 bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
@@ -323,8 +324,7 @@ bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
             // Never committed, or rolled back: the report is sent again as usual.
             forgetCommit(record.reportId);
         } catch (const std::exception& e) {
-            throw platform::Error(t("Fout bij terugsturen data") + " " +
-                                  unsettledText(record.reportId, e.what()));
+            throw platform::Error(unsettledText(record.reportId, e.what()));
         }
     }
     removeCommittedReports(committed);
@@ -372,13 +372,16 @@ void TdmSynchroniserBV::removeCommittedReports(const std::vector<std::int64_t>& 
     } catch (const std::exception& e) {
         std::string ids;
         for (const std::int64_t id : reportIds)
-            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-        const bool one = reportIds.size() == 1;
-        throw platform::Error(
-            t("Fout bij terugsturen data") + (one ? " Bezoekverslag " : " Bezoekverslagen ") + ids +
-            (one ? " staat" : " staan") + " op de server maar " + (one ? "kon" : "konden") +
-            " niet van dit apparaat worden verwijderd; de volgende synchronisatie doet dat (" + e.what() +
-            ")");
+            ids += (ids.empty() ? "" : ", ") + ReportIdText(id);
+        const char* const text =
+            reportIds.size() == 1
+                ? "Bezoekverslag %s staat op de server maar kon niet van dit apparaat worden verwijderd; de "
+                  "volgende synchronisatie doet dat"
+                : "Bezoekverslagen %s staan op de server maar konden niet van dit apparaat worden "
+                  "verwijderd; "
+                  "de volgende synchronisatie doet dat";
+        throw platform::Error(t("Fout bij terugsturen data") + " " + translatestr(text, ids) + " (" +
+                              e.what() + ")");
     }
 }
 
