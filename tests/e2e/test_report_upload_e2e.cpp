@@ -907,7 +907,7 @@ TEST_F(SyncRunE2E, AnUnreachableServerEndsTheRunQuietly)
     EXPECT_FALSE(profile.services.device.awake);
 }
 
-TEST_F(SyncRunE2E, FailuresRaiseTheirTextsAndLeaveTheListAlone)
+TEST_F(SyncRunE2E, AFailedRunIsShownInOneMessageAfterTheMainScreenWasSignalled)
 {
     struct Case {
         const char* name;
@@ -926,14 +926,23 @@ TEST_F(SyncRunE2E, FailuresRaiseTheirTextsAndLeaveTheListAlone)
          "Error laden lokale data "},
     };
     addReadyReport();
+    std::vector<std::string> shownWhenSignalled;
+    thread->setOnSignalMain([&](TKzSyncThread&) {
+        ++signals;
+        shownWhenSignalled = profile.services.prompts.messages;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         transport->clear();
+        signals = 0;
+        profile.services.prompts.messages.clear();
         c.arrange(*this);
-        const std::string raised = run();
-        EXPECT_EQ(raised.rfind(c.message, 0), 0u) << raised;
-        EXPECT_EQ(signals, 0);
-        EXPECT_FALSE(thread->OnSignalMain()) << "left empty until the next press";
+        EXPECT_EQ(run(), "") << "shown, not raised";
+        ASSERT_EQ(profile.services.prompts.messages.size(), 1u);
+        EXPECT_THAT(profile.services.prompts.messages[0], ::testing::StartsWith(c.message));
+        EXPECT_EQ(signals, 1) << "the list is rebuilt after a failed run too";
+        EXPECT_THAT(shownWhenSignalled, ::testing::IsEmpty()) << "the message comes after the rebuild";
+        EXPECT_TRUE(thread->OnSignalMain()) << "put back for the next press";
         EXPECT_EQ(dmSynchData, nullptr);
         EXPECT_FALSE(profile.services.device.awake);
         EXPECT_FALSE(thread->Running());
