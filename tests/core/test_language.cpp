@@ -124,6 +124,7 @@ const char* const kProgramKeys[] = {
     "Fout bij synchronisatie",
     "Verwijderen verzonden data",
     "Fout bij verwijderen records",
+    "Fout bij terugsturen data",
     "Selecteer een groepsoort",
     "Upload",
     "Bon: N.V.T.",
@@ -166,6 +167,12 @@ const char* const kProgramKeys[] = {
     "synchronisatie handelt het af. Tot dan kan het niet worden gewijzigd of "
     "verwijderd.",
     "Profiel aanmaken",
+    "Niet bekend of de server Bezoekverslag %s heeft opgeslagen; het blijft op dit apparaat, gesloten "
+    "voor wijzigingen, en de volgende synchronisatie handelt het af",
+    "Bezoekverslag %s staat op de server maar kon niet van dit apparaat worden verwijderd; de volgende "
+    "synchronisatie doet dat",
+    "Bezoekverslagen %s staan op de server maar konden niet van dit apparaat worden verwijderd; de "
+    "volgende synchronisatie doet dat",
     "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd."};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
@@ -176,6 +183,7 @@ const char* const kDutchUnderEnglish[] = {
     "Upload",
     "Fout bij synchronisatie",
     "Fout bij verwijderen records",
+    "Fout bij terugsturen data",
     "Afspraken",
     "Groepen",
     "Groep:",
@@ -268,6 +276,8 @@ TEST_F(LanguageModule, TranslatesThroughTheListOfTheSystemLanguageOrElseEnglish)
         {"", "Bezoekverslagen", "Bezoekverslagen"},
         {"fr", "Relatienaam", "Nom de la relation"},
         {"en", "Weeknummer", "Week number"},
+        {"fr", "Fout bij terugsturen data", "Erreur lors du renvoi des données"},
+        {"nl", "Fout bij terugsturen data", "Fout bij terugsturen data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("language \"") + c.code + "\", text \"" + c.input + "\"");
@@ -283,7 +293,6 @@ TEST_F(LanguageModule, ReturnsTextsWithoutRowUnchangedInEveryLanguage)
         "Upload=Chargement",
         "Upload=",
         "=",
-        "Fout bij terugsturen data",
         "Test succesvol!",
         "Error laden document",
         "Upload : Groepen",
@@ -400,7 +409,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 143u);
+    EXPECT_EQ(std::size(kProgramKeys), 147u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

@@ -2,6 +2,7 @@
 // pairs, the order of the steps and their activity messages, what an exception inside a step or
 // a failing local delete leaves behind, and how a report that could not be sent is told.
 #include "core/platform/Errors.h"
+#include "core/platform/RestCommand.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/dm_SynchroniserBV.h"
 #include "support/GlobalScope.h"
@@ -356,5 +357,72 @@ TEST_F(ReportUpload, WhatARunCouldNotSendOrSettleIsToldInTheUsersLanguage)
         EXPECT_EQ(reportRows(), 4);
         if (!c.repair.empty())
             data.exec(c.repair);
+    }
+}
+
+TEST_F(ReportUpload, WhatEndsARunWhileTheOfficeMayHoldAReportIsToldInTheUsersLanguage)
+{
+    TdmLanguage french("fr");
+    const testing_support::LanguageScope language(&french);
+    const auto lost = [](const char* method) {
+        return [=](const platform::HttpRequest& r) {
+            if (methodOf(r) == method)
+                throw platform::RestError("Connection reset by peer");
+            return acknowledgeAll(r);
+        };
+    };
+    // The office confirms the commits; from the last one on, the device cannot delete reports.
+    const auto keptAfterCommits = [this](int reports) -> ScriptedTransport::Handler {
+        return [this, reports, commits = 0](const platform::HttpRequest& r) mutable {
+            if (methodOf(r) == "CommitTransaction" && ++commits == reports)
+                data.exec("create trigger keep before delete on tbl_visitreport_sendque"
+                          " begin select raise(abort, 'disque plein'); end;");
+            return acknowledgeAll(r);
+        };
+    };
+    struct Case {
+        const char* name;
+        ScriptedTransport::Handler handler;
+        std::string fault, repair; // on the profile database
+        std::string raised;
+    };
+    const std::string unknown =
+        "Erreur lors du renvoi des données On ne sait pas si le serveur a enregistré le "
+        "rapport de visite (1); il reste sur cet appareil, fermé aux modifications, et "
+        "la prochaine synchronisation le réglera (Connection reset by peer)";
+    const std::vector<Case> cases = {
+        {"the answers to the commit and to the rollback are lost",
+         [](const platform::HttpRequest& r) {
+             const std::string method = methodOf(r);
+             if (method == "CommitTransaction" || method == "RollBackTransaction")
+                 throw platform::RestError("Connection reset by peer");
+             return acknowledgeAll(r);
+         },
+         "", "delete from Configurations where conf_key = 'pendingcommit_-1'", unknown},
+        {"the answer about an earlier transaction is lost", lost("CommitTransaction"),
+         "insert into Configurations (conf_key, conf_value) values ('pendingcommit_-1', "
+         "'{\"transaction\":\"tid-0\",\"account\":1234,\"device\":17}')",
+         "delete from Configurations where conf_key = 'pendingcommit_-1'", unknown},
+        {"a committed report that cannot leave the device", keptAfterCommits(1), "",
+         "drop trigger keep; delete from Configurations where conf_key like 'pendingcommit_%'",
+         "Erreur lors du renvoi des données Le rapport de visite (1) est sur le serveur mais n'a pas pu être "
+         "supprimé de cet appareil; la prochaine synchronisation le fera (disque plein)"},
+        {"two committed reports that cannot leave the device", keptAfterCommits(2),
+         "insert into tbl_visitreport_sendque (vrs_id, vrs_document_kind, vrs_relation, vrs_local_made, "
+         "vrs_state) values (-2, 7, 100, 1, 2)",
+         "drop trigger keep; delete from Configurations where conf_key like 'pendingcommit_%';"
+         "delete from tbl_visitreport_sendque where vrs_id = -2",
+         "Erreur lors du renvoi des données Les rapports de visite (2), (1) sont sur le serveur mais "
+         "n'ont pas pu être supprimés de cet appareil; la prochaine synchronisation le fera (disque plein)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.fault.empty())
+            data.exec(c.fault);
+        transport->handler = c.handler;
+        synchData.Close(); // each run reads the reports afresh
+        EXPECT_EQ(upload(), c.raised);
+        EXPECT_EQ(data.count("select count(*) from tbl_visitreport_sendque where vrs_id = -1"), 1);
+        data.exec(c.repair);
     }
 }

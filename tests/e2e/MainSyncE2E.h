@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QToolButton>
 #include <functional>
@@ -113,6 +114,23 @@ struct MainSyncE2E : MainScreen {
                            panel);
         painter.end();
         picture.save(qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) + "/main_sync_busy.png");
+    }
+
+    // The window with a message box over it, as the program shows the text.
+    void saveMessagePicture(const std::string& text, const QString& name)
+    {
+        stack->show();
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Bezoekverslagen"),
+                        QString::fromStdString(text), QMessageBox::Ok, stack.get());
+        box.show();
+        QPixmap picture = stack->grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 76));
+        const QPixmap panel = box.grab();
+        painter.drawPixmap(std::max(0, (picture.width() - panel.width()) / 2),
+                           std::max(0, (picture.height() - panel.height()) / 2), panel);
+        painter.end();
+        picture.save(qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) + "/" + name);
     }
 
     std::vector<std::string> local(const std::string& sql) const

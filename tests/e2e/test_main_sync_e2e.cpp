@@ -2,7 +2,8 @@
 // both pickers and the report editor, then sent with the sync button (behind the busy dialog, as the
 // program runs it). A finished report leaves the device and is on the server with its groups under the
 // server's keys; a concept report stays; a second run changes nothing. What the download could not do
-// is shown once, after the run. A report whose commit answer was lost is closed until the next run.
+// is shown once, after the run. A report whose commit answer was lost is closed until the next run. A
+// run that ends in an error shows it after what it collected, and the list shows what the device holds.
 #include "core/data/CommitRecords.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
@@ -146,7 +147,8 @@ TEST_F(MainSyncE2E, AReportWhoseCommitReplyWasLostIsClosedUntilTheNextRunAndReac
     child<QToolButton>(main, "btnSync")->click();
     ASSERT_EQ(services.prompts.messages.size(), 1u);
     EXPECT_THAT(services.prompts.messages[0],
-                testing::HasSubstr("Niet bekend of de server bezoekverslag -1"));
+                testing::HasSubstr("Niet bekend of de server Bezoekverslag (1) heeft opgeslagen"));
+    saveMessagePicture(services.prompts.messages[0], "main_sync_lost_reply.png");
     EXPECT_EQ(onServer("select vrs_contact from tbl_visitreport_sendque where account_id = 1"),
               std::vector<std::string>{"Piet Klant"});
     const auto stored = [&] {
@@ -340,6 +342,77 @@ TEST_F(MainSyncE2E, WhatTheUploadCouldNotSendWithoutRaisingIsShownAfterTheRunBef
         sync();
         EXPECT_EQ(listed(), Tags{});
         EXPECT_EQ(onServer(atOffice), std::vector<std::string>{"1"});
+    }
+}
+
+TEST_F(MainSyncE2E, ARunThatEndsInAnErrorShowsWhatItCollectedAndListsWhatTheDeviceHolds)
+{
+    auto transport = std::make_shared<LosingTransport>();
+    TFrmVisitReportList::SyncThread()->setTransport(transport);
+    sync(); // the master data
+    // The connection drops while the office starts the second report's transaction.
+    const auto dropSecondStart = [](bool refuseFirstCommit) -> LosingTransport::Line {
+        return [refuseFirstCommit, starts = 0](const platform::HttpRequest& r,
+                                               platform::HttpTransport& office) mutable {
+            const std::string method = methodOf(r);
+            if (method == "CommitTransaction" && refuseFirstCommit)
+                return errorReply(500, "Opslag vol");
+            platform::HttpReply reply = office.send(r);
+            if (method == "StartTransaction" && ++starts == 2)
+                throw platform::RestError("Connection reset by peer");
+            return reply;
+        };
+    };
+    const std::string ended = "Error laden lokale data Error synchroniseren: Connection reset by peer";
+    struct Case {
+        std::string name;
+        bool refuseFirstCommit;
+        std::string shown;
+        Tags listed; // after the run
+    };
+    // The reports go in the order of their ids: -2 first.
+    const std::vector<Case> cases = {
+        {"the office refuses the first commit",
+         true,
+         "Bezoekverslag (2) is niet naar het kantoor verzonden en blijft op dit apparaat: het kantoor heeft "
+         "de "
+         "verzending niet vastgelegd: Opslag vol\n" +
+             ended,
+         {-2, -1}},
+        {"the office commits the first report", false, ended, {-1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = c.name + " (eerste)", second = c.name + " (tweede)";
+        ASSERT_EQ(makeReport(QString::fromStdString(second), true), -1);
+        ASSERT_EQ(makeReport(QString::fromStdString(first), true), -2);
+        transport->line = dropSecondStart(c.refuseFirstCommit);
+        services.prompts.messages.clear();
+        child<QToolButton>(main, "btnSync")->click();
+        transport->line = nullptr;
+        // One message: what the run collected, then what ended it.
+        EXPECT_EQ(services.prompts.messages, std::vector<std::string>{c.shown});
+        EXPECT_EQ(listed(), c.listed) << "the list shows what the device holds";
+        Tags onDevice;
+        for (const std::string& id : local("select vrs_id from tbl_visitreport_sendque order by vrs_id"))
+            onDevice.push_back(std::stoll(id));
+        EXPECT_EQ(onDevice, c.listed);
+        const auto atOffice = [&](const std::string& contact) {
+            return onServer("select count(*) from tbl_visitreport_sendque where vrs_contact = '" + contact +
+                            "'")
+                .at(0);
+        };
+        EXPECT_EQ(atOffice(first), c.refuseFirstCommit ? "0" : "1");
+        EXPECT_EQ(atOffice(second), "0");
+        if (c.refuseFirstCommit)
+            saveMessagePicture(c.shown, "main_sync_ended_run.png");
+
+        // The next run sends what stayed; each report is at the office once.
+        services.prompts.messages.clear();
+        sync();
+        EXPECT_EQ(listed(), Tags{});
+        EXPECT_EQ(atOffice(first), "1");
+        EXPECT_EQ(atOffice(second), "1");
     }
 }
 

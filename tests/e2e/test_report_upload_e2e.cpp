@@ -530,7 +530,7 @@ TEST_F(ReportUploadE2E, AReportIsOnTheServerOnceWhateverBecomesOfTheCommit)
         bool committed;      // what the server holds after the faulty run
         const char* message; // of the run, which ends when the report's state is left open
     };
-    const char* const unknown = "Niet bekend of de server bezoekverslag ";
+    const char* const unknown = "Niet bekend of de server Bezoekverslag ";
     const Case cases[] = {
         {Fault::EveryReplyLost, true, unknown},
         {Fault::Held, false, nullptr},
@@ -558,8 +558,9 @@ TEST_F(ReportUploadE2E, AReportIsOnTheServerOnceWhateverBecomesOfTheCommit)
         const Result failed = upload();
         transport->settle();
         if (c.message)
-            EXPECT_THAT(failed.raised, ::testing::StartsWith("Fout bij terugsturen data " +
-                                                             (c.message + std::to_string(report))));
+            EXPECT_THAT(failed.raised,
+                        ::testing::StartsWith("Fout bij terugsturen data " +
+                                              (c.message + ("(" + std::to_string(-report) + ")"))));
         else
             EXPECT_EQ(failed.raised, "");
         EXPECT_EQ(failed.errors.empty(), c.message != nullptr) << "a refused commit is an error of the pass";
@@ -617,7 +618,7 @@ TEST_F(ReportUploadE2E, TheOfficeRemembersACommitWhoseReplyWasLostHoweverLongAgo
         addReport(report, 2);
         transport->fault = Fault::EveryReplyLost;
         transport->at = Call::Commit;
-        EXPECT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server bezoekverslag"));
+        EXPECT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server Bezoekverslag"));
         ASSERT_EQ(recorded(), 1);
         ASSERT_EQ(serverRows(), 1 + 2 + 2 + 3);
 
@@ -655,7 +656,8 @@ TEST_F(ReportUploadE2E, TheMaintenanceScreenDeletesNeitherAnAnswerNorTheRecordOf
     addReport(-1, 2);
     transport->fault = Fault::EveryReplyLost;
     transport->at = Call::Commit;
-    ASSERT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server bezoekverslag -1"));
+    ASSERT_THAT(upload().raised,
+                ::testing::HasSubstr("Niet bekend of de server Bezoekverslag (1) heeft opgeslagen"));
     ASSERT_EQ(recorded(), 1);
     ASSERT_EQ(serverRows(), 1 + 2 + 2 + 3);
     const std::vector<std::string> before = localRows();
@@ -729,7 +731,7 @@ TEST_F(ReportUploadE2E, AReportIsSettledUnderTheAccountAndDeviceItWasSentUnder)
         addReport(report, 2);
         transport->fault = Fault::EveryReplyLost;
         transport->at = Call::Commit;
-        ASSERT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server bezoekverslag"));
+        ASSERT_THAT(upload().raised, ::testing::HasSubstr("Niet bekend of de server Bezoekverslag"));
         ASSERT_EQ(serverRows(), 1 + 2 + 2 + 3);
         const std::vector<std::string> before = localRows();
         if (!c.office.empty())
@@ -905,7 +907,7 @@ TEST_F(SyncRunE2E, AnUnreachableServerEndsTheRunQuietly)
     EXPECT_FALSE(profile.services.device.awake);
 }
 
-TEST_F(SyncRunE2E, FailuresRaiseTheirTextsAndLeaveTheListAlone)
+TEST_F(SyncRunE2E, AFailedRunIsShownInOneMessageAfterTheMainScreenWasSignalled)
 {
     struct Case {
         const char* name;
@@ -924,14 +926,23 @@ TEST_F(SyncRunE2E, FailuresRaiseTheirTextsAndLeaveTheListAlone)
          "Error laden lokale data "},
     };
     addReadyReport();
+    std::vector<std::string> shownWhenSignalled;
+    thread->setOnSignalMain([&](TKzSyncThread&) {
+        ++signals;
+        shownWhenSignalled = profile.services.prompts.messages;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         transport->clear();
+        signals = 0;
+        profile.services.prompts.messages.clear();
         c.arrange(*this);
-        const std::string raised = run();
-        EXPECT_EQ(raised.rfind(c.message, 0), 0u) << raised;
-        EXPECT_EQ(signals, 0);
-        EXPECT_FALSE(thread->OnSignalMain()) << "left empty until the next press";
+        EXPECT_EQ(run(), "") << "shown, not raised";
+        ASSERT_EQ(profile.services.prompts.messages.size(), 1u);
+        EXPECT_THAT(profile.services.prompts.messages[0], ::testing::StartsWith(c.message));
+        EXPECT_EQ(signals, 1) << "the list is rebuilt after a failed run too";
+        EXPECT_THAT(shownWhenSignalled, ::testing::IsEmpty()) << "the message comes after the rebuild";
+        EXPECT_TRUE(thread->OnSignalMain()) << "put back for the next press";
         EXPECT_EQ(dmSynchData, nullptr);
         EXPECT_FALSE(profile.services.device.awake);
         EXPECT_FALSE(thread->Running());

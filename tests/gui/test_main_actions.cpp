@@ -885,15 +885,38 @@ TEST_F(MainActions, ASyncWithAnUnreachableOfficeServerEndsQuietlyAndRebuildsTheL
     EXPECT_FALSE(TFrmVisitReportList::SyncThread()->Running());
 }
 
-TEST_F(MainActions, AFailingSyncIsShownAndLeavesTheList)
+TEST_F(MainActions, AFailingSyncIsShownAndTheListShowsWhatTheDeviceHoldsAfterIt)
 {
     TFrmVisitReportList& f = startInWindow();
-    exec(kTestDb, "drop table editstate;" + reportSql(10, 100, 7, 2));
-    f.btnSyncClick();
-    ASSERT_EQ(services.prompts.messages.size(), 1u);
-    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error laden lokale data "));
-    EXPECT_EQ(listed(), Tags({-2, 1, 2, 3}));
-    EXPECT_FALSE(TFrmVisitReportList::SyncThread()->OnSignalMain());
+    struct Case {
+        const char* name;
+        std::string fault;
+        std::vector<std::string> shown; // the beginnings of the messages, in order
+        Tags listed;
+    };
+    const std::vector<Case> cases = {
+        // The run fails, and so does the rebuild: the run's message comes first.
+        {"the reports' table cannot be read",
+         reportSql(10, 100, 7, 2) + "alter table tbl_visitreport_sendque rename to kept",
+         {"Error laden lokale data ", "Ongeldige sorteerkolom: vrs_id"},
+         {}},
+        // A report stored while the list was not rebuilt is listed after the run.
+        {"the upload codes are gone",
+         "alter table kept rename to tbl_visitreport_sendque; drop table editstate",
+         {"Error laden lokale data "},
+         {-2, 1, 2, 3, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(kTestDb, c.fault);
+        services.prompts.messages.clear();
+        child<QToolButton>(&f, "btnSync")->click();
+        ASSERT_EQ(services.prompts.messages.size(), c.shown.size());
+        for (size_t i = 0; i < c.shown.size(); ++i)
+            EXPECT_THAT(services.prompts.messages[i], StartsWith(c.shown[i]));
+        EXPECT_EQ(listed(), c.listed);
+        EXPECT_TRUE(TFrmVisitReportList::SyncThread()->OnSignalMain()) << "the next run rebuilds it again";
+    }
 }
 
 TEST_F(MainActions, RecreatingTheRunObjectOnlyRearmsTheListRebuild)

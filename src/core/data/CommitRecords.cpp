@@ -1,8 +1,8 @@
 #include "core/data/CommitRecords.h"
 
+#include "core/data/ReportName.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
-#include "core/screens/VisitReportRows.h"
 
 #include <algorithm>
 #include <cstring>

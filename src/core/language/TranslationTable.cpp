@@ -175,8 +175,7 @@ constexpr Row kRows[] = {
     {"Afspraak aanmaken",                       no,            "Créer un rendez-vous",                   no},
     {"Selecteer een afspraak om te wijzigen!",  no,            "Sélectionnez un rendez-vous à modifier!", no},
     {"Afspraak wijzigen",                       no,            "Modifier le rendez-vous",                no},
-    // The key ends with a blank, so the message prefix without it is not found and stays Dutch.
-    {"Fout bij terugsturen data ",              no,            "Erreur lors du renvoi des données ",     no},
+    {"Fout bij terugsturen data",               no,            "Erreur lors du renvoi des données",      no},
     // Deleting a profile, and a report that the office has probably received ("%s" is the number).
     {"Weet u zeker dat u profiel %s wilt verwijderen", no,     "Voulez-vous vraiment supprimer le profil %s", no},
     {"Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst nog niet heeft bevestigd; het wordt met het profiel verwijderd.",
@@ -204,6 +203,16 @@ constexpr Row kRows[] = {
     {"het terugdraaien op het kantoor mislukte:", no,          "l'annulation au bureau a échoué:",       no},
     {"blijft gesloten voor wijzigingen: het kantoor zegt niet of het is aangekomen", no,
                                                                "reste fermé aux modifications: le bureau ne dit pas s'il est arrivé", no},
+    // What ends a run while the office may hold a report ("%s" is the number, or the numbers, as the list shows them).
+    {"Niet bekend of de server Bezoekverslag %s heeft opgeslagen; het blijft op dit apparaat, gesloten voor wijzigingen, en de volgende synchronisatie handelt het af",
+                                                no,            "On ne sait pas si le serveur a enregistré le rapport de visite %s; il reste sur cet appareil, fermé aux modifications, et la prochaine synchronisation le réglera",
+                                                                                                         no},
+    {"Bezoekverslag %s staat op de server maar kon niet van dit apparaat worden verwijderd; de volgende synchronisatie doet dat",
+                                                no,            "Le rapport de visite %s est sur le serveur mais n'a pas pu être supprimé de cet appareil; la prochaine synchronisation le fera",
+                                                                                                         no},
+    {"Bezoekverslagen %s staan op de server maar konden niet van dit apparaat worden verwijderd; de volgende synchronisatie doet dat",
+                                                no,            "Les rapports de visite %s sont sur le serveur mais n'ont pas pu être supprimés de cet appareil; la prochaine synchronisation le fera",
+                                                                                                         no},
 
     // Reports and groups whose master data the office removed or ended.
     {"Relatie niet gevonden",                   no,            "Relation introuvable",                   no},

@@ -1,6 +1,7 @@
 #include "core/screens/VisitReportRows.h"
 
 #include "core/data/CommonFunctions.h"
+#include "core/data/ReportName.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
@@ -158,11 +159,6 @@ void TVisitReportView::setStatus(int value)
     fBackground = StatusColor(value);
 }
 
-std::string ReportIdText(std::int64_t id)
-{
-    return id < 0 ? "(" + absText(id) + ")" : std::to_string(id);
-}
-
 THomeScreenSwitches THomeScreenSwitches::Load()
 {
     THomeScreenSwitches s;
@@ -284,8 +280,7 @@ int TVisitReportRows::CreateVisitReportItem(TVisitReportView& listItem, const pl
     // A report whose relation is not found shows so, whatever the switch of the relation name says.
     const bool showRelation = m_switches.relation || !Relation;
     int lines = 0;
-    listItem.SetText(E::number, translatestr("Nummer:") +
-                                    (id >= 0 ? " " + std::to_string(id) : " (" + absText(id) + ")"));
+    listItem.SetText(E::number, translatestr("Nummer:") + " " + ReportIdText(id));
     if (VisitReports.field("vrs_workorder_id").isNull())
         listItem.SetText(E::documentnumber, translatestr("Bon: N.V.T."));
     else
@@ -413,7 +408,7 @@ void TVisitReportRows::BuildAll(const std::string& order, const std::string& asc
 void TVisitReportRows::NoteNotFound(std::int64_t id, std::optional<std::int64_t> relation,
                                     std::optional<std::int64_t> documentKind)
 {
-    const std::string report = translatestr("Bezoekverslag") + " " + ReportIdText(id) + ": ";
+    const std::string report = ReportName(id) + ": ";
     if (relation)
         m_notFound.push_back(report + translatestr("Relatie niet gevonden") + " (" +
                              std::to_string(*relation) + ")");

@@ -102,7 +102,8 @@ public:
     void BuildAll(const std::string& order, const std::string& ascDesc, std::vector<TVisitReportView>& rows,
                   const Progress& progress = {});
     // After BuildAll: one line per listed report whose relation or document kind was not found, naming the
-    // report by its id ("Bezoekverslag -2: Relatie niet gevonden (2001)"); empty when every one was found.
+    // report as ReportName does ("Bezoekverslag (2): Relatie niet gevonden (2001)"); empty when every one
+    // was found.
     std::string NotFoundMessage() const;
 
     // Fills one row from a report query on its current row, its relation and its document kind (an empty
@@ -145,6 +146,3 @@ private:
     std::map<std::int64_t, std::string> m_kindDescriptions;
     std::vector<std::string> m_notFound;
 };
-
-// "(3)" for a negative id, else the id as text.
-std::string ReportIdText(std::int64_t id);

@@ -1,11 +1,11 @@
 #include "core/sync/dm_SynchroniserBV.h"
 
 #include "core/data/CommitRecords.h"
+#include "core/data/ReportName.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Services.h"
-#include "core/screens/VisitReportRows.h"
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/unRemDatasetUpload.h"
 #include "core/sync/un_KzSyncThread.h"
@@ -33,12 +33,6 @@ std::string readableEntry(const std::string& entry)
     if (entry.rfind("Error on updating local data ", 0) == 0)
         return t("het antwoord van het kantoor was niet te verwerken") + " (" + entry + ")";
     return entry;
-}
-
-// The report as the main screen's list names it.
-std::string reportName(std::int64_t reportId)
-{
-    return t("Bezoekverslag") + " " + ReportIdText(reportId);
 }
 
 // Runs one upload step; an exception becomes an error-list entry and an exception with the step's text.
@@ -189,7 +183,7 @@ void TdmSynchroniserBV::tellNotSent(std::int64_t reportId)
     std::string reasons;
     for (const std::string& entry : ErrorList())
         reasons += (reasons.empty() ? "" : "; ") + readableEntry(entry);
-    message(reportName(reportId) + " " + t("is niet naar het kantoor verzonden en blijft op dit apparaat:") +
+    message(ReportName(reportId) + " " + t("is niet naar het kantoor verzonden en blijft op dit apparaat:") +
             " " + reasons);
 }
 
@@ -293,15 +287,16 @@ void TdmSynchroniserBV::finishCommit(TdsServerHadromClient& proxy, std::int64_t 
         tellNotSent(reportId);
         return;
     }
-    throw platform::Error(t("Fout bij terugsturen data") + " " + unsettledText(reportId, failure));
+    throw platform::Error(unsettledText(reportId, failure));
 }
 
 std::string TdmSynchroniserBV::unsettledText(std::int64_t reportId, const std::string& cause)
 {
-    return "Niet bekend of de server bezoekverslag " + std::to_string(reportId) +
-           " heeft opgeslagen; het blijft op dit apparaat, gesloten voor wijzigingen, en de volgende "
-           "synchronisatie handelt het af (" +
-           cause + ")";
+    return t("Fout bij terugsturen data") + " " +
+           translatestr("Niet bekend of de server Bezoekverslag %s heeft opgeslagen; het blijft op dit "
+                        "apparaat, gesloten voor wijzigingen, en de volgende synchronisatie handelt het af",
+                        ReportIdText(reportId)) +
+           " (" + cause + ")";
 }
 
 bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
@@ -320,7 +315,7 @@ bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
         } catch (const platform::RestServerError& e) {
             // The office answered but did not say whether it has the report: it stays closed and is not sent.
             if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0) {
-                message(reportName(record.reportId) + " " +
+                message(ReportName(record.reportId) + " " +
                         t("blijft gesloten voor wijzigingen: het kantoor zegt niet of het is aangekomen") +
                         " (" + t("Account") + " " + std::to_string(account) + ", " + t("Device") + " " +
                         std::to_string(device) + ": " + e.what() + ")");
@@ -329,8 +324,7 @@ bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
             // Never committed, or rolled back: the report is sent again as usual.
             forgetCommit(record.reportId);
         } catch (const std::exception& e) {
-            throw platform::Error(t("Fout bij terugsturen data") + " " +
-                                  unsettledText(record.reportId, e.what()));
+            throw platform::Error(unsettledText(record.reportId, e.what()));
         }
     }
     removeCommittedReports(committed);
@@ -378,13 +372,16 @@ void TdmSynchroniserBV::removeCommittedReports(const std::vector<std::int64_t>& 
     } catch (const std::exception& e) {
         std::string ids;
         for (const std::int64_t id : reportIds)
-            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-        const bool one = reportIds.size() == 1;
-        throw platform::Error(
-            t("Fout bij terugsturen data") + (one ? " Bezoekverslag " : " Bezoekverslagen ") + ids +
-            (one ? " staat" : " staan") + " op de server maar " + (one ? "kon" : "konden") +
-            " niet van dit apparaat worden verwijderd; de volgende synchronisatie doet dat (" + e.what() +
-            ")");
+            ids += (ids.empty() ? "" : ", ") + ReportIdText(id);
+        const char* const text =
+            reportIds.size() == 1
+                ? "Bezoekverslag %s staat op de server maar kon niet van dit apparaat worden verwijderd; de "
+                  "volgende synchronisatie doet dat"
+                : "Bezoekverslagen %s staan op de server maar konden niet van dit apparaat worden "
+                  "verwijderd; "
+                  "de volgende synchronisatie doet dat";
+        throw platform::Error(t("Fout bij terugsturen data") + " " + translatestr(text, ids) + " (" +
+                              e.what() + ")");
     }
 }
 

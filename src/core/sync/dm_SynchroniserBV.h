@@ -31,7 +31,10 @@
 // through the message callback, in Dutch words through translatestr: "Bezoekverslag <id as the list
 // shows it> is niet naar het kantoor verzonden en blijft op dit apparaat: <the pass's errors>". An exception
 // inside a pass ends the run with "Fout bij terugsturen data " + the cause; a failing StartTransaction ends
-// it with the proxy's own message.
+// it with the proxy's own message. A commit whose outcome stays unknown ends it with "Fout bij terugsturen
+// data Niet bekend of de server Bezoekverslag <id as the list shows it> heeft opgeslagen; ..." and the
+// cause, and a failing removal of committed reports names them the same way; these texts pass through
+// translatestr as well.
 #include "core/sync/dm_SynchroniserD10.h"
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include "core/sync/dm_Synchdata.h"
 #include "core/sync/dm_SynchroniserBV.h"
 
+#include <exception>
+
 TdmSynchData* dmSynchData = nullptr;
 
 namespace {
@@ -51,42 +53,48 @@ void TKzSyncThread::Exec()
         ~Awake() { EnableSleepMode(); }
     } awake;
 
-    // The body opens its own connection to the profile database.
-    std::string file;
+    // What the run could not do, filled on the body's thread and read here once the body is over; what
+    // ended the run comes last.
+    std::vector<std::string> lines;
     try {
-        file = CurrentDatabaseConnection().DbCon.database();
-    } catch (const std::exception& e) {
-        throw platform::Error(std::string("Error laden lokale data ") + e.what());
-    }
-    // Filled on the body's thread; read here once the body is over.
-    std::vector<std::string> failures;
-    if (m_worker)
-        m_worker([this, &file, &failures] { runBody(file, failures); });
-    else
-        runBody(file, failures);
-
-    // Shown once the list shows what the run stored, also when rebuilding it failed.
-    const auto showFailures = [&failures] {
-        if (failures.empty())
-            return;
-        std::string text;
-        for (const std::string& failure : failures)
-            text += (text.empty() ? "" : "\n") + failure;
-        platform::prompts().showMessage(text);
-    };
-    try {
-        if (signal) {
-            fOnSignalMain = signal;
-            signal(*this);
+        // The body opens its own connection to the profile database.
+        std::string file;
+        try {
+            file = CurrentDatabaseConnection().DbCon.database();
+        } catch (const std::exception& e) {
+            throw platform::Error(std::string("Error laden lokale data ") + e.what());
         }
-    } catch (...) {
-        showFailures();
-        throw;
+        if (m_worker)
+            m_worker([this, &file, &lines] { runBody(file, lines); });
+        else
+            runBody(file, lines);
+    } catch (const std::exception& e) {
+        lines.emplace_back(e.what());
     }
-    showFailures();
+
+    // The list shows what the device holds after every run: a run that failed half-way may have removed
+    // reports that the office committed. The run's message comes once the list is rebuilt, and also when
+    // that failed; the rebuild's own failure after it.
+    std::exception_ptr rebuildFailure;
+    if (signal) {
+        fOnSignalMain = signal;
+        try {
+            signal(*this);
+        } catch (...) {
+            rebuildFailure = std::current_exception();
+        }
+    }
+    if (!lines.empty()) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : "\n") + line;
+        platform::prompts().showMessage(text);
+    }
+    if (rebuildFailure)
+        std::rethrow_exception(rebuildFailure);
 }
 
-void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& failures)
+void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& lines)
 {
     platform::Connection con;
     TdmSynchData data; // goes before the connection it reads from
@@ -105,14 +113,14 @@ void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& f
         sync.setConnection(&con);
         sync.setSynchData(&data);
         // Every message of the synchroniser but the start of a set tells what it could not do.
-        sync.setMessageCallBack([&failures](const std::string& s) {
+        sync.setMessageCallBack([&lines](const std::string& s) {
             if (s.rfind("Download : ", 0) != 0)
-                failures.push_back(s);
+                lines.push_back(s);
         });
         // Settings that cannot be used are named, so that the user knows what to mend; an office that
         // cannot be reached ends the run quietly.
         if (const std::optional<TConnectionValue> unusable = sync.UnusableConnectionValue()) {
-            failures.push_back(MendConnectionSettings("Synchroniseren is niet mogelijk.", *unusable));
+            lines.push_back(MendConnectionSettings("Synchroniseren is niet mogelijk.", *unusable));
         } else if (sync.CheckHostConnected()) {
             try {
                 sync.SynchronizeD101();

@@ -29,7 +29,7 @@ public:
     TKzSyncThread(const TKzSyncThread&) = delete;
     TKzSyncThread& operator=(const TKzSyncThread&) = delete;
 
-    // What a run calls when it ended without error; empty during a run.
+    // What a run calls when it is over, whether it went well or not; empty during a run.
     const TNotifyEvent& OnSignalMain() const { return fOnSignalMain; }
     void setOnSignalMain(TNotifyEvent value) { fOnSignalMain = std::move(value); }
     // Kept for the caller that made the object; a run never calls it.
@@ -50,17 +50,19 @@ public:
     // the office server answers a TCP connection within two seconds uploads them and downloads the
     // master data; an unreachable server ends the run quietly. Connection settings that cannot be used
     // (ConnectionValues.h) send and fetch nothing either, and the run's message names the one to mend.
-    // Failures raise platform::Error with "Error laden lokale data " + the cause, where a failure of the
-    // synchronisation itself reads "Error synchroniseren: " + its message. Only a run that raised nothing
-    // calls OnSignalMain (remembered at the start, put back at the end). What the upload could not send or
-    // settle (see dm_SynchroniserBV.h) and what the download could not do (a set it could not fetch, rows
-    // it could not store) does not raise: once OnSignalMain has run, those messages are shown together in
-    // one message box, one line each, in the order they came. A run that went well, or that found the
-    // server unreachable, shows none. A call while a run is under way does nothing.
+    // What the upload could not send or settle (see dm_SynchroniserBV.h) and what the download could not do
+    // (a set it could not fetch, rows it could not store) does not end the run: those are its message's
+    // lines, one each, in the order they came. A failure that ends the run is its last line: "Error laden
+    // lokale data " + the cause, where a failure of the synchronisation itself reads "Error synchroniseren: "
+    // + its message. Every run then calls OnSignalMain (remembered at the start, put back at the end), so
+    // that the list shows what the device holds, also after a run that failed half-way; after it the lines
+    // are shown in one message box. A run that went well, or that found the server unreachable, shows none.
+    // Only a failure of OnSignalMain itself is raised, after the run's message. A call while a run is under
+    // way does nothing.
     void Exec();
 
 private:
-    void runBody(const std::string& file, std::vector<std::string>& failures);
+    void runBody(const std::string& file, std::vector<std::string>& lines);
 
     TNotifyEvent fOnSignalMain;
     TNotifyEvent fRestartThread;

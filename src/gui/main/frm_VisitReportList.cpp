@@ -674,7 +674,8 @@ void TFrmVisitReportList::btnSyncClick()
         return;
     }
     SetSignalMain();
-    // A run that fails shows why and leaves the list as it was.
+    // The run rebuilds the list from what the device holds and then shows, in one message, what it could
+    // not do and what ended it; a failing rebuild is shown after that.
     platform::reportErrors([thread] { thread->Exec(); });
     // The side menu's last synchronisation follows what the run stored, also when it failed half-way.
     platform::reportErrors([this] { fFrameMenu->SetProfileInfo(); });
