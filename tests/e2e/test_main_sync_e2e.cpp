@@ -403,3 +403,40 @@ TEST_F(MainSyncE2E, ASyncSaysWhichConnectionSettingToMendAndSendsNothingUntilItI
     EXPECT_EQ(onServer("select vrs_contact from tbl_visitreport_sendque where account_id = 1"),
               std::vector<std::string>{"Piet Klant"});
 }
+
+// The office refuses the first report's commit (the run goes on and keeps that failure), then stops at
+// once (kill -9) as the second report's transaction is to start: the run ends with one message that holds
+// the kept failure first and the error after it. Both reports stay on the device; neither is at the office.
+TEST_F(MainSyncE2E, WhatTheRunKeptBeforeAnErrorEndedItIsShownWithTheErrorInOneMessage)
+{
+    auto transport = std::make_shared<LosingTransport>();
+    TFrmVisitReportList::SyncThread()->setTransport(transport);
+    sync(); // the master data
+    ASSERT_EQ(makeReport("Eerste", true), -1);
+    ASSERT_EQ(makeReport("Tweede", true), -2);
+    // Reports are sent in the order of their ids: -2, then -1.
+    int started = 0;
+    transport->line = [&](const platform::HttpRequest& r, platform::HttpTransport& office) {
+        const std::string method = methodOf(r);
+        if (method == "StartTransaction" && ++started == 2)
+            server->kill();
+        if (started == 1 && method == "CommitTransaction")
+            return errorReply(500, "Opslag vol");
+        return office.send(r);
+    };
+    services.prompts.messages.clear();
+    child<QToolButton>(main, "btnSync")->click();
+
+    ASSERT_EQ(services.prompts.messages.size(), 1u) << ::testing::PrintToString(services.prompts.messages);
+    const std::string kept =
+        "Bezoekverslag (2) is niet naar het kantoor verzonden en blijft op dit apparaat: "
+        "het kantoor heeft de verzending niet vastgelegd: Opslag vol\n\n";
+    const std::string& shown = services.prompts.messages[0];
+    EXPECT_EQ(shown.substr(0, kept.size()), kept) << shown;
+    EXPECT_EQ(shown.substr(kept.size()).rfind("Error laden lokale data Error synchroniseren: ", 0), 0u)
+        << shown;
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(listed(), Tags({-2, -1}));
+    EXPECT_EQ(onServer("select count(*) from tbl_visitreport_sendque where account_id = 1"),
+              std::vector<std::string>{"0"});
+}

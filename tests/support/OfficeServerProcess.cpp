@@ -98,9 +98,19 @@ OfficeServerProcess::~OfficeServerProcess()
 
 int OfficeServerProcess::stop()
 {
+    return end(SIGTERM);
+}
+
+void OfficeServerProcess::kill()
+{
+    end(SIGKILL);
+}
+
+int OfficeServerProcess::end(int signal)
+{
     int status = -1;
     if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
+        ::kill(m_pid, signal);
         waitpid(m_pid, &status, 0);
         m_pid = -1;
     }
