@@ -166,7 +166,16 @@ const char* const kProgramKeys[] = {
     "synchronisatie handelt het af. Tot dan kan het niet worden gewijzigd of "
     "verwijderd.",
     "Profiel aanmaken",
-    "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd."};
+    "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd.",
+    "De schijf is vol; maak ruimte vrij en probeer het opnieuw",
+    "De schijf kon niet worden gelezen of beschreven",
+    "De database is in gebruik door een ander programma of een andere verbinding; probeer het opnieuw",
+    "Het bestand is geen database",
+    "Het databasebestand is beschadigd",
+    "De database kan niet worden beschreven",
+    "Het databasebestand kan niet worden geopend",
+    "Geen toegang tot de database",
+    "Er is niet genoeg geheugen"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -400,7 +409,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 143u);
+    EXPECT_EQ(std::size(kProgramKeys), 152u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";
