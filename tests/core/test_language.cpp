@@ -175,7 +175,11 @@ const char* const kProgramKeys[] = {
     "De database kan niet worden beschreven",
     "Het databasebestand kan niet worden geopend",
     "Geen toegang tot de database",
-    "Er is niet genoeg geheugen"};
+    "Er is niet genoeg geheugen",
+    "De map Data bestaat niet:",
+    "De schijf van de map Data is vol:",
+    "Maak ruimte vrij op de schijf en start het programma opnieuw.",
+    "In de map Data kan het slotbestand niet worden gemaakt:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -409,7 +413,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 152u);
+    EXPECT_EQ(std::size(kProgramKeys), 156u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";
