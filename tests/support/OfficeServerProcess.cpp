@@ -98,19 +98,9 @@ OfficeServerProcess::~OfficeServerProcess()
 
 int OfficeServerProcess::stop()
 {
-    return end(SIGTERM);
-}
-
-void OfficeServerProcess::kill()
-{
-    end(SIGKILL);
-}
-
-int OfficeServerProcess::end(int signal)
-{
     int status = -1;
     if (m_pid > 0) {
-        ::kill(m_pid, signal);
+        kill(m_pid, SIGTERM);
         waitpid(m_pid, &status, 0);
         m_pid = -1;
     }

@@ -22,12 +22,8 @@ public:
     int port() const { return m_port; }
     // Ends the process (SIGTERM) and waits for it; returns its exit status.
     int stop();
-    // Ends the process at once (SIGKILL), as a crash of the office does, and waits for it.
-    void kill();
 
 private:
-    int end(int signal);
-
     pid_t m_pid = -1;
     int m_output = -1;
     int m_port = 0;

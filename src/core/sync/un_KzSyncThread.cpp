@@ -60,29 +60,19 @@ void TKzSyncThread::Exec()
     }
     // Filled on the body's thread; read here once the body is over.
     std::vector<std::string> failures;
-    const auto failureLines = [&failures] {
+    if (m_worker)
+        m_worker([this, &file, &failures] { runBody(file, failures); });
+    else
+        runBody(file, failures);
+
+    // Shown once the list shows what the run stored, also when rebuilding it failed.
+    const auto showFailures = [&failures] {
+        if (failures.empty())
+            return;
         std::string text;
         for (const std::string& failure : failures)
             text += (text.empty() ? "" : "\n") + failure;
-        return text;
-    };
-    try {
-        if (m_worker)
-            m_worker([this, &file, &failures] { runBody(file, failures); });
-        else
-            runBody(file, failures);
-    } catch (const std::exception& e) {
-        // What the run could not do before the error ended it is said with the error, in one message, a
-        // blank line between.
-        if (failures.empty())
-            throw;
-        throw platform::Error(failureLines() + "\n\n" + e.what());
-    }
-
-    // Shown once the list shows what the run stored, also when rebuilding it failed.
-    const auto showFailures = [&failures, &failureLines] {
-        if (!failures.empty())
-            platform::prompts().showMessage(failureLines());
+        platform::prompts().showMessage(text);
     };
     try {
         if (signal) {

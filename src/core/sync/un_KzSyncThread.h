@@ -56,8 +56,7 @@ public:
     // settle (see dm_SynchroniserBV.h) and what the download could not do (a set it could not fetch, rows
     // it could not store) does not raise: once OnSignalMain has run, those messages are shown together in
     // one message box, one line each, in the order they came. A run that went well, or that found the
-    // server unreachable, shows none. When the run then raises, the lines that came before stand in the
-    // error's text, before its own message. A call while a run is under way does nothing.
+    // server unreachable, shows none. A call while a run is under way does nothing.
     void Exec();
 
 private:
