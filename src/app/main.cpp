@@ -1,6 +1,8 @@
 // The program's entry: application object, language module, translation list, the hold on the Data
 // folder, splash, event loop.
+#include "core/language/EngineCauses.h"
 #include "core/language/dm_Language.h"
+#include "core/platform/EngineFailure.h"
 #include "core/sync/un_KzSyncThread.h"
 #include "gui/main/frm_VisitReportList.h"
 #include "gui/platform/BusyRunner.h"
@@ -22,6 +24,8 @@ int main(int argc, char** argv)
 
     dmLanguage = new TdmLanguage(qtplatform::systemLanguageCode());
     settranslationstrings();
+    // A database that fails says why in the user's words, before the engine's own text.
+    platform::setEngineCauseWords(&engineCause);
     // Qt's own texts (Yes, No, Cancel) in the language of the controls; the program's translator,
     // installed last, is asked first.
     QTranslator qtTexts;

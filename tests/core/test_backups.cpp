@@ -134,7 +134,8 @@ TEST_F(Backups, AFailedBackupLeavesNoFile)
     const Case cases[] = {
         {"missing database", "Missing2021.sqlite3", false, ""},
         {"no database", "Garbage2021.sqlite3", false, ""},
-        {"full disk", "Test2021.sqlite3", true, "Backup: database or disk is full"},
+        {"full disk", "Test2021.sqlite3", true,
+         "Backup: De schijf is vol; maak ruimte vrij en probeer het opnieuw (database or disk is full)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -173,7 +173,20 @@ const char* const kProgramKeys[] = {
     "synchronisatie doet dat",
     "Bezoekverslagen %s staan op de server maar konden niet van dit apparaat worden verwijderd; de "
     "volgende synchronisatie doet dat",
-    "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd."};
+    "De supportserver is niet ingesteld; de backup kan er niet naartoe worden verstuurd.",
+    "De schijf is vol; maak ruimte vrij en probeer het opnieuw",
+    "De schijf kon niet worden gelezen of beschreven",
+    "De database is in gebruik door een ander programma of een andere verbinding; probeer het opnieuw",
+    "Het bestand is geen database",
+    "Het databasebestand is beschadigd",
+    "De database kan niet worden beschreven",
+    "Het databasebestand kan niet worden geopend",
+    "Geen toegang tot de database",
+    "Er is niet genoeg geheugen",
+    "De map Data bestaat niet:",
+    "De schijf van de map Data is vol:",
+    "Maak ruimte vrij op de schijf en start het programma opnieuw.",
+    "In de map Data kan het slotbestand niet worden gemaakt:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -409,7 +422,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 147u);
+    EXPECT_EQ(std::size(kProgramKeys), 160u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

@@ -227,7 +227,9 @@ TEST_F(Profiles, ANewProfileOnAFullDiskSaysSoInItsOwnWordsAndLeavesNoDatabase)
             MakeProfile("Noord", 2017, "red", connectionValues());
             ADD_FAILURE() << "no error";
         } catch (const platform::DatabaseError& e) {
-            EXPECT_EQ(e.message(), "Profiel aanmaken: database or disk is full");
+            EXPECT_EQ(e.message(),
+                      "Profiel aanmaken: De schijf is vol; maak ruimte vrij en probeer het opnieuw "
+                      "(database or disk is full)");
         }
     }
     expectNothingMade(before);

@@ -528,7 +528,9 @@ TEST_F(Download, ASetWhoseCommitALockRefusesLeavesTheNextSetsStored)
     sync.DownloadFDD101();
     EXPECT_EQ(storedRelationKinds(), std::vector<std::string>{});
     EXPECT_EQ(time("tbl_relation_kinds"), "");
-    EXPECT_TRUE(messaged("Fout by opslaan database is locked")) << ::testing::PrintToString(data.messages);
+    EXPECT_TRUE(messaged("Fout by opslaan De database is in gebruik door een ander programma of een andere "
+                         "verbinding; probeer het opnieuw (database is locked)"))
+        << ::testing::PrintToString(data.messages);
     EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
     EXPECT_NE(time("tbl_debtors"), "");
     EXPECT_EQ(lastBody("WorkorderAccepted"), "[2001]");

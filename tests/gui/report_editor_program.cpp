@@ -12,7 +12,9 @@
 //   stroke <name>      a stroke across the named widget of the top screen
 //   show               what the report editor shows: "contact: ", "report: ", "signCustomer: signed" or
 //                      "unsigned" and "status: " the checked status button, or "none"
+#include "core/language/EngineCauses.h"
 #include "core/language/dm_Language.h"
+#include "core/platform/EngineFailure.h"
 #include "gui/main/frm_VisitReportList.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/QtServices.h"
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
     qtplatform::QtServices services;
     dmLanguage = new TdmLanguage(qtplatform::systemLanguageCode());
     settranslationstrings();
+    platform::setEngineCauseWords(&engineCause);
     qtplatform::applyColourStyle(qtplatform::ColourStyle::Red);
 
     const QSize size(1200, 1200);

@@ -221,7 +221,8 @@ TEST_F(AdminScreens, ANewProfileOnAFullDiskIsReportedAndTheScreenKeepsTheCurrent
         modal.scripts.push_back(createProfileScript());
         child<QPushButton>(screen, "btnNewProfile")->click();
     }
-    EXPECT_THAT(messages, ElementsAre("Profiel aanmaken: database or disk is full"));
+    EXPECT_THAT(messages, ElementsAre("Profiel aanmaken: De schijf is vol; maak ruimte vrij en probeer het "
+                                      "opnieuw (database or disk is full)"));
     EXPECT_FALSE(fs::exists(fx.dataPath("Noord2017.sqlite3")));
     EXPECT_EQ(con.GetProfileByName("Noord"), nullptr);
     EXPECT_EQ(textOf(screen, "edtProfileName"), "Test");

@@ -1,7 +1,7 @@
 // Starts of the program itself, run as separate processes (offscreen) on a Data folder of their own: a
-// Data folder that an earlier version left behind, and a Data folder or a profile database that cannot
-// be written, made so by a read-only bind mount or by file modes for a program that runs as an
-// unprivileged user.
+// Data folder that an earlier version left behind, a Data folder or a profile database that cannot be
+// written, made so by a read-only bind mount or by file modes for a program that runs as an unprivileged
+// user, and a profiles database that is no database.
 #include "gui/ProgramProcess.h"
 #include "support/Fixtures.h"
 #include "support/ReadOnly.h"
@@ -134,4 +134,20 @@ TEST(ProgramStart, WhatFileModesKeepAnUnprivilegedUserFromWritingIsSaidAndNothin
             return std::shared_ptr<void>();
         },
         true);
+}
+
+// A profiles database that is no database (its pages overwritten, as a failing disk leaves them): the
+// start says why in Dutch, with SQLite's text after it, and leaves the file as it is.
+TEST(ProgramStart, AProfilesDatabaseThatIsNoDatabaseIsSaidInDutchAndLeftAsItIs)
+{
+    ProgramCopy folder;
+    writeGarbage(folder.data("profiles.sqlite3"));
+    const auto before = folder.databases();
+
+    Program program(folder, ProgramOptions{.locale = QStringLiteral("nl_NL.UTF-8"), .debugLog = true});
+    const std::string message = "Het bestand is geen database (file is not a database)";
+    EXPECT_THAT(program.errorOutputWith(message), HasSubstr(message));
+    EXPECT_TRUE(program.running());
+    program.terminate();
+    EXPECT_EQ(folder.databases(), before);
 }

@@ -865,10 +865,13 @@ TEST_F(Questionlist, AnOpenTextThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItI
         std::function<void()> begin, end;
     };
     const Failure failures[] = {
-        {"another connection writes", "database is locked", [&] { lock.emplace(db()); },
-         [&] { lock.reset(); }},
-        {"the disk is full", "database or disk is full", [&] { profile.disk.setRoom(0); },
-         [&] { profile.disk.setRoom(ProfileOnDisk::kRoom); }},
+        {"another connection writes",
+         "De database is in gebruik door een ander programma of een andere verbinding; probeer het opnieuw "
+         "(database is locked)",
+         [&] { lock.emplace(db()); }, [&] { lock.reset(); }},
+        {"the disk is full",
+         "De schijf is vol; maak ruimte vrij en probeer het opnieuw (database or disk is full)",
+         [&] { profile.disk.setRoom(0); }, [&] { profile.disk.setRoom(ProfileOnDisk::kRoom); }},
     };
     using Retry = std::function<void(Questionlist&)>;
     const std::pair<const char*, Retry> retries[] = {
@@ -906,6 +909,7 @@ TEST_F(Questionlist, AnOpenTextThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItI
             EXPECT_THAT(prompts().messages[0], ::testing::HasSubstr(failure.reason));
             EXPECT_EQ(memo->text(), "Nieuw antwoord");
             EXPECT_TRUE(qtplatform::isMarkedNotStored(memo));
+            EXPECT_THAT(memo->toolTip().toStdString(), ::testing::StartsWith("Niet opgeslagen: "));
             EXPECT_THAT(memo->toolTip().toStdString(), ::testing::HasSubstr(failure.reason));
             EXPECT_EQ(storedText(), Texts{"Oud"});
 

@@ -11,6 +11,11 @@
 // be written, and when the folder does not exist (opening the profiles database then says why).
 std::optional<std::string> DataFolderProblem(const std::string& dataDir);
 
+// Why the program could not take its lock in a Data folder in which DataFolderProblem finds nothing to
+// say: the folder does not exist, its disk is full (with what to do), or else the lock file cannot be
+// made. The text names the folder and says that the program stops.
+std::string DataFolderLockProblem(const std::string& dataDir);
+
 // A profile's database that cannot be opened: the file is missing, or it cannot be written.
 class ProfileDatabaseUnusable : public platform::Error {
 public:

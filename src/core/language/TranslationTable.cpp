@@ -227,9 +227,33 @@ constexpr Row kRows[] = {
     {"De map Data kan niet worden beschreven:", no,            "Le dossier Data n'est pas accessible en écriture:", no},
     {"Dit bestand in de map Data kan niet worden beschreven:", no, "Ce fichier du dossier Data n'est pas accessible en écriture:", no},
     {"Het programma stopt zonder iets te wijzigen.", no,       "Le programme s'arrête sans rien modifier.", no},
+    {"De map Data bestaat niet:",               no,            "Le dossier Data n'existe pas:",          no},
+    {"De schijf van de map Data is vol:",       no,            "Le disque du dossier Data est plein:",   no},
+    {"Maak ruimte vrij op de schijf en start het programma opnieuw.",
+                                                no,            "Libérez de l'espace sur le disque et redémarrez le programme.",
+                                                                                                         no},
+    {"In de map Data kan het slotbestand niet worden gemaakt:",
+                                                no,            "Le fichier de verrouillage ne peut pas être créé dans le dossier Data:",
+                                                                                                         no},
     {"Het databasebestand van dit profiel is niet gevonden:", no, "Le fichier de base de données de ce profil est introuvable:", no},
     {"Profiel succesvol verwijderd!",           no,            "Profil supprimé avec succès!",           no},
     {"Het profiel is niet geopend; er is niets gewijzigd.", no, "Le profil n'a pas été ouvert; rien n'a été modifié.", no},
+
+    // The causes of a failure of the database engine (EngineCauses), before the engine's own text.
+    {"De schijf is vol; maak ruimte vrij en probeer het opnieuw",
+                                                no,            "Le disque est plein; libérez de l'espace et réessayez",
+                                                                                                         no},
+    {"De schijf kon niet worden gelezen of beschreven",
+                                                no,            "Le disque n'a pas pu être lu ou écrit",  no},
+    {"De database is in gebruik door een ander programma of een andere verbinding; probeer het opnieuw",
+                                                no,            "La base de données est utilisée par un autre programme ou une autre connexion; réessayez",
+                                                                                                         no},
+    {"Het bestand is geen database",            no,            "Le fichier n'est pas une base de données", no},
+    {"Het databasebestand is beschadigd",       no,            "Le fichier de base de données est endommagé", no},
+    {"De database kan niet worden beschreven",  no,            "La base de données n'est pas accessible en écriture", no},
+    {"Het databasebestand kan niet worden geopend", no,        "Le fichier de base de données ne peut pas être ouvert", no},
+    {"Geen toegang tot de database",            no,            "Accès à la base de données refusé",      no},
+    {"Er is niet genoeg geheugen",              no,            "Mémoire insuffisante",                   no},
 
     // Descriptions of the home-screen switches in tbl_homescreen_settings. "Documenttype" is also a
     // sort caption that stays Dutch in English, so it has no "en" row.

@@ -1,5 +1,6 @@
 #include "core/platform/Database.h"
 
+#include "core/platform/EngineFailure.h"
 #include "core/platform/Errors.h"
 #include "core/platform/NumberText.h"
 #include "core/platform/Services.h"
@@ -29,8 +30,7 @@ std::string lowerText(std::string s)
 
 [[noreturn]] void raiseSqlite(sqlite3* db, const std::string& context = {})
 {
-    std::string msg = db ? sqlite3_errmsg(db) : "database error";
-    throw DatabaseError(context.empty() ? msg : context + ": " + msg, db ? sqlite3_extended_errcode(db) : -1);
+    throw engineFailure(db, context);
 }
 
 struct Statement {
@@ -92,7 +92,8 @@ void Connection::open()
                                         : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db = std::make_unique<SQLite::Database>(m_path, flags);
     } catch (const SQLite::Exception& e) {
-        throw DatabaseError(std::string("Unable to open database \"") + m_path + "\": " + e.what(),
+        throw DatabaseError(std::string("Unable to open database \"") + m_path +
+                                "\": " + engineFailureText(e.what(), e.getExtendedErrorCode()),
                             e.getExtendedErrorCode());
     } catch (const std::exception& e) {
         throw DatabaseError(std::string("Unable to open database \"") + m_path + "\": " + e.what());
@@ -156,9 +157,10 @@ void Connection::execute(const std::string& sql)
     sqlite3* h = handle().getHandle();
     char* err = nullptr;
     if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(h);
+        const std::string msg = err ? err : sqlite3_errmsg(h);
         sqlite3_free(err);
-        throw DatabaseError(msg, sqlite3_extended_errcode(h));
+        const int code = sqlite3_extended_errcode(h);
+        throw DatabaseError(engineFailureText(msg, code, sqlite3_system_errno(h)), code);
     }
 }
 
@@ -582,7 +584,8 @@ void copyDatabase(const std::string& sourcePath, const std::string& destinationP
         while ((rc = sqlite3_backup_step(backup.get(), -1)) != SQLITE_DONE) {
             const bool busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
             if (!busy || std::chrono::steady_clock::now() >= deadline)
-                throw DatabaseError(what + ": " + sqlite3_errstr(rc), rc);
+                throw DatabaseError(
+                    what + ": " + engineFailureText(sqlite3_errstr(rc), rc, sqlite3_system_errno(to)), rc);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         rc = sqlite3_backup_finish(backup.release());
@@ -614,6 +617,7 @@ void useSecureDelete(Connection& con)
     // An engine that does not know the setting, or an authoriser that keeps it from the program, answers
     // without the new value.
     std::string cause = "the setting did not take";
+    int code = -1;
     try {
         Query setting(con, "PRAGMA secure_delete = 1");
         setting.open();
@@ -621,9 +625,10 @@ void useSecureDelete(Connection& con)
             return;
     } catch (const DatabaseError& e) {
         cause = e.what();
+        code = e.resultCode();
     }
-    throw DatabaseError("SQLite cannot overwrite removed data with zeros in \"" + con.database() +
-                        "\": " + cause);
+    throw DatabaseError(
+        "SQLite cannot overwrite removed data with zeros in \"" + con.database() + "\": " + cause, code);
 }
 
 bool truncateWriteAheadLog(Connection& con)

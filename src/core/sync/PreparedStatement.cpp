@@ -1,8 +1,10 @@
 #include "core/sync/PreparedStatement.h"
 
+#include "core/platform/EngineFailure.h"
 #include "core/platform/Errors.h"
 
 #include <SQLiteCpp/Database.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -21,7 +23,7 @@ PreparedStatement::PreparedStatement(platform::Connection& connection, std::stri
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, m_sql.c_str(), static_cast<int>(m_sql.size()), &m_statement, &tail) !=
         SQLITE_OK)
-        throw platform::DatabaseError(sqlite3_errmsg(db));
+        throw platform::engineFailure(db);
     if (!m_statement)
         throw platform::DatabaseError("Empty statement");
     // Whatever follows must compile to nothing: a second statement is refused, not run.
@@ -49,7 +51,7 @@ PreparedStatement::~PreparedStatement()
 void PreparedStatement::check(int rc)
 {
     if (rc != SQLITE_OK)
-        throw platform::DatabaseError(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
+        throw platform::engineFailure(sqlite3_db_handle(m_statement));
 }
 
 void PreparedStatement::bindNull(int position)
@@ -97,11 +99,14 @@ int PreparedStatement::step()
     while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
     }
     sqlite3* db = sqlite3_db_handle(m_statement);
-    const std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
+    // Read before the reset, which may change the connection's last failure.
+    std::optional<platform::DatabaseError> failure;
+    if (rc != SQLITE_DONE)
+        failure = platform::engineFailure(db);
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
-    if (rc != SQLITE_DONE)
-        throw platform::DatabaseError(message);
+    if (failure)
+        throw *failure;
     return sqlite3_changes(db);
 }
 

@@ -6,6 +6,10 @@
 #include "gui/platform/StringConversion.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -21,19 +25,42 @@ DataFolderLock::DataFolderLock(const std::string& dataDir)
     m_file.setStaleLockTime(0);
 }
 
+namespace {
+
+// Whether the program that a lock file names still runs, judged as QLockFile judges it: a lock made on
+// another host counts as held; on this one the process must run and be the same program.
+bool holderRuns(qint64 pid, const QString& host, const QString& application)
+{
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+        return false;
+    const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return running.isEmpty() || QFileInfo(running).fileName() == QFileInfo(application).fileName();
+}
+
+} // namespace
+
 DataFolderLock::State DataFolderLock::acquire()
 {
     if (m_file.tryLock(0))
         return State::Held;
     if (m_file.error() != QLockFile::LockFailedError)
         return State::Unavailable;
-    // A lock file without a readable owner (cut short by a power failure) is removed unless a running
-    // program still has it open and locked.
     qint64 pid = 0;
     QString host, application;
-    if (!m_file.getLockInfo(&pid, &host, &application) && m_file.removeStaleLockFile() && m_file.tryLock(0))
+    if (m_file.getLockInfo(&pid, &host, &application)) {
+        // The lock of a holder that no longer runs is one that QLockFile tried to take over: that failed
+        // too (a full disk has no room for the new lock), so the folder is not in use but unavailable.
+        return holderRuns(pid, host, application) ? State::InUse : State::Unavailable;
+    }
+    // A lock file without a readable owner (cut short by a power failure) is removed unless a running
+    // program still has it open and locked.
+    if (!m_file.removeStaleLockFile())
+        return State::InUse;
+    if (m_file.tryLock(0))
         return State::Held;
-    return State::InUse;
+    return m_file.error() == QLockFile::LockFailedError ? State::InUse : State::Unavailable;
 }
 
 namespace {
@@ -58,8 +85,10 @@ bool claimDataFolder(DataFolderLock& lock, const std::string& dataDir, const std
         tell(*problem);
         return false;
     }
-    if (state == DataFolderLock::State::Unavailable)
-        platform::debugLog().write("Geen slot op " + dataDir);
+    if (state != DataFolderLock::State::Held) {
+        tell(DataFolderLockProblem(dataDir));
+        return false;
+    }
     return true;
 }
 

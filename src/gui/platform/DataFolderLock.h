@@ -16,7 +16,7 @@ public:
     enum class State {
         Held,       // this program holds the folder
         InUse,      // another running program holds it
-        Unavailable // no lock file can be made there (missing or read-only folder)
+        Unavailable // no lock file can be made there (a missing, read-only or full folder)
     };
 
     explicit DataFolderLock(const std::string& dataDir);
@@ -30,10 +30,11 @@ private:
     QLockFile m_file;
 };
 
-// Takes the Data folder for the program. When another running program holds it, or when the folder or
-// its profiles database cannot be written (DataFolderProblem), the message goes to standard error and
-// to the user, and the result is false: the program then ends without opening a database. When no lock
-// can be made in a folder that does not exist, the program goes on without one.
+// Takes the Data folder for the program. When another running program holds it, when the folder or its
+// profiles database cannot be written (DataFolderProblem), or when no lock can be taken for any other
+// reason (DataFolderLockProblem: a missing folder, a full disk), the message goes to standard error and
+// to the user, and the result is false: the program then ends without opening a database. No program
+// works on a Data folder without holding its lock.
 bool claimDataFolder(DataFolderLock& lock, const std::string& dataDir, const std::string& languageCode);
 
 } // namespace qtplatform

@@ -1,0 +1,86 @@
+#include "support/FullFileSystem.h"
+
+#include "support/Files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+const char* const FullFileSystem::kFiller = "vol";
+
+namespace {
+
+// Writes zeros into the file until the file system has no room left.
+void fill(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot make " + path + ": " + std::strerror(errno));
+    const std::vector<char> zeros(64 * 1024, 0);
+    ssize_t written = 0;
+    while ((written = write(fd, zeros.data(), zeros.size())) > 0) {
+    }
+    const int error = errno;
+    close(fd);
+    if (written < 0 && error != ENOSPC)
+        throw std::runtime_error("cannot fill " + path + ": " + std::strerror(error));
+}
+
+} // namespace
+
+FullFileSystem::FullFileSystem(const std::string& folder) : m_folder(folder)
+{
+    // The folder's files, each with its content, to be written onto the new file system.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        files.emplace_back(entry.path().filename().string(), readFile(entry.path().string()));
+        bytes += entry.file_size();
+    }
+    const std::string options = "size=" + std::to_string(bytes + 1024 * 1024) + ",mode=0755";
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        m_why = "no tmpfs on " + folder + ": " + std::strerror(errno);
+        return;
+    }
+    try {
+        for (const auto& [name, content] : files) {
+            const std::string path = folder + "/" + name;
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const bool whole =
+                fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+            if (fd >= 0)
+                close(fd);
+            if (!whole)
+                throw std::runtime_error("cannot copy " + name + " onto the tmpfs: " + std::strerror(errno));
+        }
+        fill(folder + "/" + kFiller);
+    } catch (...) {
+        umount2(folder.c_str(), MNT_DETACH);
+        throw;
+    }
+    m_made = true;
+}
+
+FullFileSystem::~FullFileSystem()
+{
+    if (m_made)
+        umount2(m_folder.c_str(), MNT_DETACH);
+}
+
+void FullFileSystem::makeRoom()
+{
+    fs::remove(m_folder + "/" + kFiller);
+}
+
+} // namespace testing_support
