@@ -9,7 +9,9 @@
 #include "support/FullDisk.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -550,9 +552,9 @@ TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenSho
     EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 1);
 }
 
-// Every length limit counts characters (code points) and keeps a character whole: the open answer (a
-// maximum of 200 here), the new group's name (255) and the appointment's person (150), typed key by key as
-// a keyboard or an input method delivers them.
+// Every length limit counts characters (code points) and cuts only between characters as the user sees
+// them: the open answer (a maximum of 200 here), the new group's name (255) and the appointment's person
+// (150), typed key by key as a keyboard or an input method delivers them, and pasted.
 TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
 {
     db().execute("update tbl_answer_groups set ags_max_value=200 where ags_id=5");
@@ -574,7 +576,13 @@ TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
     };
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
     const QString eAcute = QString::fromUtf8("\xC3\xA9");        // one precomposed character
-    const QString acute = QString::fromUtf8("\xCC\x81");         // a combining mark: a character of its own
+    const QString acute = QString::fromUtf8("\xCC\x81");         // a combining mark: a code point of its own
+    const QString woman = QString::fromUtf8("\xF0\x9F\x91\xA9"),
+                  laptop = QString::fromUtf8("\xF0\x9F\x92\xBB");
+    const QString joiner =
+        QString::fromUtf8("\xE2\x80\x8D"); // zero-width joiner: 👩‍💻 is three code points
+    const QString flagN = QString::fromUtf8("\xF0\x9F\x87\xB3"),
+                  flagL = QString::fromUtf8("\xF0\x9F\x87\xB1");
     struct Case {
         const char* name;
         int letters; // typed first, counted from the limit
@@ -589,28 +597,42 @@ TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
         {"of two emoji the one that fits", -1, {emoji, emoji}, -1, emoji},
         {"an accented letter as the last character", -1, {eAcute}, -1, eAcute},
         {"a letter and its combining accent as the last two", -2, {"e", acute}, -2, "e" + acute},
-        {"a combining accent one beyond the limit", -1, {"e", acute}, -1, "e"},
+        {"a combining accent one beyond the limit", -1, {"e", acute}, -1, {}},
+        {"joined emoji as the last three", -3, {woman, joiner, laptop}, -3, woman + joiner + laptop},
+        {"joined emoji one beyond the limit", -2, {woman, joiner, laptop}, -2, {}},
+        {"a flag one beyond the limit", -1, {flagN, flagL}, -1, {}},
+    };
+    const auto shown = [](QWidget* w) {
+        auto* line = qobject_cast<QLineEdit*>(w);
+        return line ? line->text() : qobject_cast<QPlainTextEdit*>(w)->toPlainText();
     };
     for (const Field& f : fields) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(f.name) + ": " + c.name);
-            QTest::mouseClick(f.widget, Qt::LeftButton);
-            QTest::keyClick(f.widget, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(f.widget, Qt::Key_Delete);
-            QTest::keyClicks(f.widget, QString(f.max + c.letters, QLatin1Char('a')));
-            for (const QString& key : c.keys)
-                QTest::sendKeyEvent(QTest::Click, f.widget, Qt::Key_unknown, key, Qt::NoModifier);
-            const QString kept = QString(f.max + c.keptLetters, QLatin1Char('a')) + c.keptAfter;
-            const QString shown = qobject_cast<QLineEdit*>(f.widget)
-                                      ? qobject_cast<QLineEdit*>(f.widget)->text()
-                                      : qobject_cast<QPlainTextEdit*>(f.widget)->toPlainText();
-            EXPECT_EQ(shown.toStdString(), kept.toStdString());
+        for (const bool pasted : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(f.name) + (pasted ? " pasted: " : " typed: ") + c.name);
+                QTest::mouseClick(f.widget, Qt::LeftButton);
+                QTest::keyClick(f.widget, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(f.widget, Qt::Key_Delete);
+                const QString letters(f.max + c.letters, QLatin1Char('a'));
+                if (pasted) {
+                    QApplication::clipboard()->setText(letters + c.keys.join(QString()));
+                    QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(f.widget, letters);
+                    for (const QString& key : c.keys)
+                        QTest::sendKeyEvent(QTest::Click, f.widget, Qt::Key_unknown, key, Qt::NoModifier);
+                }
+                const QString kept = QString(f.max + c.keptLetters, QLatin1Char('a')) + c.keptAfter;
+                EXPECT_EQ(shown(f.widget).toStdString(), kept.toStdString());
+            }
         }
     }
     // The open answer stores what it kept.
+    const std::string kept = shown(control<TAnswerMemo>(ql::kOpen)).toStdString();
     QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
     EXPECT_EQ(column(db(), "select ves_answer_text from tbl_visitreport_elements"),
-              std::vector<std::string>{std::string(199, 'a') + "e"});
+              std::vector<std::string>{kept});
+    EXPECT_EQ(kept, std::string(199, 'a'));
 }
 
 // ---- Combo boxes, dates and times ----
