@@ -497,7 +497,7 @@ void TNewQuestionlist::SpinBoxOnChange(TAnswerSpinBox* box)
     const double value = box->value();
     writeShowingStored(box, box->QuestionId, [&] {
         m_data.StoreAnswer(box->QuestionId,
-                           {questionlist::RoundHalfEven(value), value, box->shownText(), box->AnswerGroupId});
+                           {questionlist::RoundHalfEven(value), value, box->valueText(), box->AnswerGroupId});
     });
 }
 
