@@ -44,7 +44,20 @@ install_test_locales() {
   fi
 }
 
-build() {
+# Configures the build folder; the arguments are cmake options.
+configure() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# Builds everything: the program, the office server, the tests and the benchmarks.
+build() {
+  configure "$@"
   cmake --build "$BUILD_DIR" -j"$(nproc)"
+}
+
+# Builds what scripts/run starts (the target "program"): the program with its installed databases and the
+# office server.
+build_program() {
+  configure
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target program
 }
