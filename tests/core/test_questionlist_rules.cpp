@@ -197,7 +197,7 @@ TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBackUnderEveryLocale)
         SCOPED_TRACE(locale);
         const LocaleScope scope(locale);
         if (!scope.installed())
-            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+            return testing_support::missingLocale(locale);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.text);
             EXPECT_EQ(FormatNumber(c.value, c.decimal, c.decimals), c.text);

@@ -402,7 +402,7 @@ TEST_F(Questionlist, ADecimalIsShownTheUsersWayAndStoredWithAPointUnderEveryLoca
         SCOPED_TRACE(l.name);
         const LocaleScope cLibrary(l.comma ? l.name : "C");
         if (!cLibrary.installed())
-            GTEST_SKIP() << l.name << " is not installed (scripts/test makes it)";
+            return missingLocale(l.name);
         const WidgetLocaleScope widgets{QLocale(QString::fromLatin1(l.name))};
         const auto theUsersWay = [&l](std::string text) {
             if (l.comma)

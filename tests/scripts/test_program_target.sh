@@ -17,18 +17,12 @@ fi
 # The file of the target lists every target that it needs, directly or not.
 BUILT="$(sed -n 's/.*label = "\([^"]*\)".*/\1/p' "$WORK/targets.dot.program" | sort -u)"
 
-failed=0
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+builds() { grep -qx -- "$1" <<<"$BUILT"; }
 for target in bezoekverslagen installed_databases office-server; do
-  grep -qx -- "$target" <<<"$BUILT" || {
-    echo "FAILED: the target program does not build $target"
-    failed=1
-  }
+  check "the target program builds $target" builds "$target"
 done
 # Every test program links GoogleTest and the test support, every benchmark Google Benchmark.
 TESTS="$(grep -E '^(GTest::|benchmark::|testsupport$|testfiles$|test_|bench_|stop_request_program$|report_editor_program$)' <<<"$BUILT")"
-if [ -n "$TESTS" ]; then
-  echo "FAILED: the target program builds tests or benchmarks:" $TESTS
-  failed=1
-fi
-[ "$failed" -eq 0 ] && echo "program builds: $(tr '\n' ' ' <<<"$BUILT")"
-exit "$failed"
+check "the target program builds no test or benchmark: $(tr '\n' ' ' <<<"$TESTS")" test -z "$TESTS"
+checks_done
