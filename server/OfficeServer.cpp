@@ -180,7 +180,10 @@ private:
         // A body left unread would be taken for the next request: the connection ends here.
         const bool unreadBody = req.has_header("Transfer-Encoding") || !validLength || bytes > 0;
         if (unreadBody) {
-            res.set_header("Connection", "close");
+            // The HTTP layer writes "Connection: close" itself when the request asked for it; a second
+            // one would make the header a list.
+            if (req.get_header_value("Connection") != "close")
+                res.set_header("Connection", "close");
             t_closeAfterReply = true;
         }
         return true;

@@ -1,4 +1,7 @@
-// Entry of the GUI tests: one QApplication on the offscreen platform for all of them.
+// Entry of the GUI tests: one QApplication on the offscreen platform for all of them. QApplication gives
+// the C library the locale of the environment, as it does in the program.
+#include "support/RunLocale.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,5 +11,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    if (!testing_support::holdsTheLocaleOfTheRun())
+        return 1;
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-// The rules of the report's dialogs that need no widgets: length cuts, panel heights, the messages that
+// The rules of the report's dialogs that need no widgets: panel heights, the messages that
 // refuse OK, the signature text and the mapping of pointer positions onto the signature bitmap.
 #include "core/language/dm_Language.h"
 #include "core/platform/Base64.h"
@@ -14,45 +14,6 @@
 
 using testing_support::FakeServices;
 using testing_support::LanguageScope;
-
-namespace {
-
-std::string repeat(const std::string& s, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
-
-} // namespace
-
-TEST(DialogRules, TextsAreCutToWholeCharacters)
-{
-    struct Case {
-        const char* what;
-        std::string text;
-        std::size_t max;
-        std::string expected;
-    };
-    const std::string euro = "\xE2\x82\xAC";      // three bytes
-    const std::string smile = "\xF0\x9F\x98\x80"; // four bytes
-    const std::string eAcute = "\xC3\xA9";        // two bytes
-    const Case cases[] = {
-        {"empty", "", 255, ""},
-        {"shorter", "Keuken", 255, "Keuken"},
-        {"exactly the limit", repeat("x", 255), 255, repeat("x", 255)},
-        {"300 typed into the group name", repeat("x", 300), kGroupNameMaxLength, repeat("x", 255)},
-        {"300 typed into the person", repeat("y", 300), kAppointmentPersonMaxLength, repeat("y", 150)},
-        {"two-byte characters count once", repeat(eAcute, 300), 150, repeat(eAcute, 150)},
-        {"mixed widths", "a" + eAcute + euro + smile + "b", 4, "a" + eAcute + euro + smile},
-        {"a limit of none", "abc", 0, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(CutToCharacters(c.text, c.max), c.expected);
-    }
-}
 
 TEST(DialogRules, PanelHeightsFollowTheItemsAndTheClientHeight)
 {

@@ -145,7 +145,7 @@ TEST(JsonWriter, NumbersKeepTheirPointUnderEveryLocale)
         SCOPED_TRACE(locale);
         const testing_support::LocaleScope scope(locale);
         if (!scope.installed())
-            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+            return testing_support::missingLocale(locale);
         EXPECT_EQ(writeJson(json::array({21.5, 23.0, -0.25, 1e300})), "[21.5,23.0,-0.25,1e+300]");
         EXPECT_EQ(json::parse("[21.5,1e-3]"), json::array({21.5, 0.001}));
     }

@@ -72,7 +72,7 @@ TEST(NumberText, ReadsAsStrtodReadsInTheCLocaleUnderEveryLocale)
     for (const std::string& locale : localesUnderTest()) {
         const LocaleScope scope(locale);
         if (!scope.installed())
-            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+            return testing_support::missingLocale(locale);
         for (const std::string text : texts) {
             SCOPED_TRACE(locale + ": \"" + text + "\"");
             Read read;
@@ -93,7 +93,7 @@ TEST(NumberText, WritesAsPrintfWritesInTheCLocaleUnderEveryLocale)
     for (const std::string& locale : localesUnderTest()) {
         const LocaleScope scope(locale);
         if (!scope.installed())
-            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+            return testing_support::missingLocale(locale);
         for (const double v : values) {
             for (const int precision : {0, 1, 2, 6, 10, 15}) {
                 SCOPED_TRACE(locale + ": " + printfInC("%.*g", 17, v) + " to " + std::to_string(precision));

@@ -68,7 +68,7 @@ TEST_F(DatabaseLayer, NumbersReadAndWriteTheirCLocaleTextsUnderEveryLocale)
         SCOPED_TRACE(locale);
         const testing_support::LocaleScope scope(locale);
         if (!scope.installed())
-            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+            return testing_support::missingLocale(locale);
         Query q(con, "select * from t where id >= 4 order by id");
         q.open();
         EXPECT_EQ(q.field("name").asFloat(), 21.5);

@@ -171,7 +171,7 @@ TEST(QuestionlistRules, NullNumericSettingsNeverLimitAValue)
     EXPECT_FALSE(NumberSettingsFor("integer", 3, {}, {}, {}, {}).decimal);
 }
 
-TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBack)
+TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBackUnderEveryLocale)
 {
     struct Case {
         double value;
@@ -183,7 +183,9 @@ TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBack)
         {.value = 2.5, .decimal = true, .decimals = 1, .text = "2.5"},
         {.value = 2, .decimal = true, .decimals = 1, .text = "2.0"},
         {.value = 0.1, .decimal = true, .decimals = 2, .text = "0.10"},
-        {.value = -0.04, .decimal = true, .decimals = 1, .text = "-0.0"},
+        {.value = -0.04, .decimal = true, .decimals = 1, .text = "0.0"}, // rounds to zero: no minus
+        {.value = -0.004, .decimal = true, .decimals = 2, .text = "0.00"},
+        {.value = -0.06, .decimal = true, .decimals = 1, .text = "-0.1"},
         {.value = 2.5, .decimal = false, .decimals = 1, .text = "2"},
         {.value = 3.5, .decimal = false, .decimals = 0, .text = "4"},
         {.value = -0.2, .decimal = false, .decimals = 0, .text = "0"},
@@ -195,7 +197,7 @@ TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBack)
         SCOPED_TRACE(locale);
         const LocaleScope scope(locale);
         if (!scope.installed())
-            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+            return testing_support::missingLocale(locale);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.text);
             EXPECT_EQ(FormatNumber(c.value, c.decimal, c.decimals), c.text);

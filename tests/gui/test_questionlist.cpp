@@ -9,13 +9,17 @@
 #include "support/FullDisk.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <gmock/gmock.h>
 #include <optional>
@@ -24,6 +28,19 @@ using namespace testing_support;
 using ::testing::ElementsAre;
 
 namespace {
+
+// The locale of the widgets made while it lives (QLocale's default, which Qt takes from the user's
+// environment when the program starts); the earlier one is back when it ends.
+class WidgetLocaleScope {
+public:
+    explicit WidgetLocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~WidgetLocaleScope() { QLocale::setDefault(m_previous); }
+    WidgetLocaleScope(const WidgetLocaleScope&) = delete;
+    WidgetLocaleScope& operator=(const WidgetLocaleScope&) = delete;
+
+private:
+    QLocale m_previous;
+};
 
 const char* const kRetapQuestion = "Weet u zeker dat u het antwoordt wilt verwijderen?";
 const char* const kClearQuestion = "Weet u zeker dat u het antwoord wilt verwijderen?";
@@ -181,8 +198,8 @@ TEST_F(Questionlist, StoredAnswersAreShownAndBuildingWritesNothing)
 
     EXPECT_THAT(checkedButtons(control<TButtonAnswerLayout>(ql::kButtons)), ElementsAre("Nee"));
     EXPECT_EQ(control<TAnswerComboBox>(ql::kCombo)->currentText(), "Blauw zoals de lucht");
-    EXPECT_EQ(control<TAnswerSpinBox>(ql::kWhole)->shownText(), "7");
-    EXPECT_EQ(control<TAnswerSpinBox>(ql::kDecimal)->shownText(), "0.1");
+    EXPECT_EQ(control<TAnswerSpinBox>(ql::kWhole)->valueText(), "7");
+    EXPECT_EQ(control<TAnswerSpinBox>(ql::kDecimal)->valueText(), "0.1");
     EXPECT_EQ(control<TAnswerSpinBox>(ql::kDecimal)->value(), 0.1);
     EXPECT_EQ(control<TAnswerMemo>(ql::kOpen)->text(), "Lekkage bij het raam");
     EXPECT_EQ(control<TAnswerDate>(ql::kDate)->shownText(), "05/06/2021");
@@ -208,7 +225,7 @@ TEST_F(Questionlist, WithoutStoredAnswersEveryControlIsEmpty)
         SCOPED_TRACE(q);
         auto* box = control<TAnswerSpinBox>(q);
         EXPECT_TRUE(box->isEmpty());
-        EXPECT_EQ(box->shownText(), "");
+        EXPECT_EQ(box->valueText(), "");
         EXPECT_EQ(box->text(), "");
         EXPECT_EQ(box->value(), start);
         EXPECT_EQ(box->StartValue, start);
@@ -332,7 +349,7 @@ TEST_F(Questionlist, ANumberIsWrittenWhenItsEditingIsCommittedWithItsValueRounde
     open();
     auto* box = control<TAnswerSpinBox>(ql::kDecimal);
     stepUp(box); // from the empty box at its start value of 20
-    EXPECT_EQ(box->shownText(), "20.5");
+    EXPECT_EQ(box->valueText(), "20.5");
     EXPECT_EQ(row(ql::kDecimal).substr(0, 20), "-1|20|20.5|20.5|4|20");
 
     struct Case {
@@ -359,28 +376,45 @@ TEST_F(Questionlist, ANumberIsWrittenWhenItsEditingIsCommittedWithItsValueRounde
     EXPECT_EQ(answerRows(), 1);
 }
 
-// Qt gives the C library the user's locale when it starts; a decimal typed with either separator is
-// stored with the texts of the C locale under a locale whose numbers take a comma.
-TEST_F(Questionlist, ADecimalTypedWithACommaOrAPointIsStoredUnderEveryLocale)
+// Qt takes the user's locale from the environment when the program starts, as QLocale's default and
+// for the C library. A decimal shows with that locale's separator, is typed with a comma or a point, and is
+// stored with the texts of the C locale; a value that rounds to zero shows without a minus.
+TEST_F(Questionlist, ADecimalIsShownTheUsersWayAndStoredWithAPointUnderEveryLocale)
 {
     db().execute("update tbl_answer_groups set ags_decimals=2 where ags_id=4");
-    showActive();
+    struct Locale {
+        const char* name;
+        bool comma;
+    };
+    const Locale locales[] = {
+        {"C", false}, {"en_US.UTF-8", false}, {kCommaLocales[0], true}, {kCommaLocales[1], true}};
     struct Case {
         const char* typed;
         const char* stored; // answer id, value, text
+        const char* shown;  // with a point; a comma under a locale that writes one
     };
-    const Case cases[] = {{"21,5", "22|21.5|21.50"},
-                          {"23", "23|23|23.00"},
-                          {"21.5", "22|21.5|21.50"},
-                          {"-0,25", "0|-0.25|-0.25"}};
-    open();
-    auto* box = control<TAnswerSpinBox>(ql::kDecimal);
-    for (const char* locale : kCommaLocales) {
-        SCOPED_TRACE(locale);
-        const LocaleScope scope(locale);
-        if (!scope.installed())
-            GTEST_SKIP() << locale << " is not installed (scripts/test makes it)";
+    const Case cases[] = {{"21,5", "22|21.5|21.50", "21.50"},
+                          {"23", "23|23|23.00", "23.00"},
+                          {"21.5", "22|21.5|21.50", "21.50"},
+                          {"-0,25", "0|-0.25|-0.25", "-0.25"},
+                          {"-0.004", "0|0|0.00", "0.00"}};
+    for (const Locale& l : locales) {
+        SCOPED_TRACE(l.name);
+        const LocaleScope cLibrary(l.comma ? l.name : "C");
+        if (!cLibrary.installed())
+            return missingLocale(l.name);
+        const WidgetLocaleScope widgets{QLocale(QString::fromLatin1(l.name))};
+        const auto theUsersWay = [&l](std::string text) {
+            if (l.comma)
+                std::replace(text.begin(), text.end(), '.', ',');
+            return text;
+        };
         db().execute("delete from tbl_visitreport_elements");
+        store(-1, ql::kDecimal, ", ves_answer_value, ves_answer_text", ", 7.25, '7.25'");
+        open();
+        showActive();
+        auto* box = control<TAnswerSpinBox>(ql::kDecimal);
+        EXPECT_EQ(box->text().toStdString(), theUsersWay("7.25"));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.typed);
             box->setFocus();
@@ -390,9 +424,13 @@ TEST_F(Questionlist, ADecimalTypedWithACommaOrAPointIsStoredUnderEveryLocale)
             EXPECT_FALSE(box->hasFocus());
             EXPECT_EQ(row(ql::kDecimal).substr(0, 3 + std::string(c.stored).size()),
                       std::string("-1|") + c.stored);
-            EXPECT_EQ(box->text().toStdString(),
-                      std::string(c.stored).substr(std::string(c.stored).rfind('|') + 1));
+            EXPECT_EQ(box->text().toStdString(), theUsersWay(c.shown));
         }
+        // A step shows the next value the same way.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(box->text().toStdString(), theUsersWay("0.50"));
+        EXPECT_EQ(row(ql::kDecimal).substr(0, 16), "-1|0|0.5|0.50|4|");
     }
 }
 
@@ -420,7 +458,7 @@ TEST_F(Questionlist, AnEmptiedOrOutOfRangeNumberFallsBackToWhatItShowedBefore)
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, typed);
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(box->shownText(), "8");
+        EXPECT_EQ(box->valueText(), "8");
         EXPECT_EQ(row(ql::kWhole).substr(0, 9), "-1|8|8|8|");
     }
 }
@@ -538,7 +576,7 @@ TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenSho
     ASSERT_EQ(prompts().messages.size(), 1u);
     EXPECT_NE(prompts().messages[0].find("schijf vol"), std::string::npos);
     EXPECT_EQ(stack.top(), editor);
-    EXPECT_EQ(box->shownText(), "7");
+    EXPECT_EQ(box->valueText(), "7");
     EXPECT_EQ(row(ql::kWhole).substr(0, 10), "-1|7|7|7|-");
     EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 0);
 
@@ -550,9 +588,9 @@ TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenSho
     EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 1);
 }
 
-// Every length limit counts characters (code points) and keeps a character whole: the open answer (a
-// maximum of 200 here), the new group's name (255) and the appointment's person (150), typed key by key as
-// a keyboard or an input method delivers them.
+// Every length limit counts characters (code points) and cuts only between characters as the user sees
+// them: the open answer (a maximum of 200 here), the new group's name (255) and the appointment's person
+// (150), typed key by key as a keyboard or an input method delivers them, and pasted.
 TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
 {
     db().execute("update tbl_answer_groups set ags_max_value=200 where ags_id=5");
@@ -574,7 +612,13 @@ TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
     };
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
     const QString eAcute = QString::fromUtf8("\xC3\xA9");        // one precomposed character
-    const QString acute = QString::fromUtf8("\xCC\x81");         // a combining mark: a character of its own
+    const QString acute = QString::fromUtf8("\xCC\x81");         // a combining mark: a code point of its own
+    const QString woman = QString::fromUtf8("\xF0\x9F\x91\xA9"),
+                  laptop = QString::fromUtf8("\xF0\x9F\x92\xBB");
+    const QString joiner =
+        QString::fromUtf8("\xE2\x80\x8D"); // zero-width joiner: 👩‍💻 is three code points
+    const QString flagN = QString::fromUtf8("\xF0\x9F\x87\xB3"),
+                  flagL = QString::fromUtf8("\xF0\x9F\x87\xB1");
     struct Case {
         const char* name;
         int letters; // typed first, counted from the limit
@@ -589,28 +633,42 @@ TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
         {"of two emoji the one that fits", -1, {emoji, emoji}, -1, emoji},
         {"an accented letter as the last character", -1, {eAcute}, -1, eAcute},
         {"a letter and its combining accent as the last two", -2, {"e", acute}, -2, "e" + acute},
-        {"a combining accent one beyond the limit", -1, {"e", acute}, -1, "e"},
+        {"a combining accent one beyond the limit", -1, {"e", acute}, -1, {}},
+        {"joined emoji as the last three", -3, {woman, joiner, laptop}, -3, woman + joiner + laptop},
+        {"joined emoji one beyond the limit", -2, {woman, joiner, laptop}, -2, {}},
+        {"a flag one beyond the limit", -1, {flagN, flagL}, -1, {}},
+    };
+    const auto shown = [](QWidget* w) {
+        auto* line = qobject_cast<QLineEdit*>(w);
+        return line ? line->text() : qobject_cast<QPlainTextEdit*>(w)->toPlainText();
     };
     for (const Field& f : fields) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(f.name) + ": " + c.name);
-            QTest::mouseClick(f.widget, Qt::LeftButton);
-            QTest::keyClick(f.widget, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(f.widget, Qt::Key_Delete);
-            QTest::keyClicks(f.widget, QString(f.max + c.letters, QLatin1Char('a')));
-            for (const QString& key : c.keys)
-                QTest::sendKeyEvent(QTest::Click, f.widget, Qt::Key_unknown, key, Qt::NoModifier);
-            const QString kept = QString(f.max + c.keptLetters, QLatin1Char('a')) + c.keptAfter;
-            const QString shown = qobject_cast<QLineEdit*>(f.widget)
-                                      ? qobject_cast<QLineEdit*>(f.widget)->text()
-                                      : qobject_cast<QPlainTextEdit*>(f.widget)->toPlainText();
-            EXPECT_EQ(shown.toStdString(), kept.toStdString());
+        for (const bool pasted : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(f.name) + (pasted ? " pasted: " : " typed: ") + c.name);
+                QTest::mouseClick(f.widget, Qt::LeftButton);
+                QTest::keyClick(f.widget, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(f.widget, Qt::Key_Delete);
+                const QString letters(f.max + c.letters, QLatin1Char('a'));
+                if (pasted) {
+                    QApplication::clipboard()->setText(letters + c.keys.join(QString()));
+                    QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(f.widget, letters);
+                    for (const QString& key : c.keys)
+                        QTest::sendKeyEvent(QTest::Click, f.widget, Qt::Key_unknown, key, Qt::NoModifier);
+                }
+                const QString kept = QString(f.max + c.keptLetters, QLatin1Char('a')) + c.keptAfter;
+                EXPECT_EQ(shown(f.widget).toStdString(), kept.toStdString());
+            }
         }
     }
     // The open answer stores what it kept.
+    const std::string kept = shown(control<TAnswerMemo>(ql::kOpen)).toStdString();
     QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
     EXPECT_EQ(column(db(), "select ves_answer_text from tbl_visitreport_elements"),
-              std::vector<std::string>{std::string(199, 'a') + "e"});
+              std::vector<std::string>{kept});
+    EXPECT_EQ(kept, std::string(199, 'a'));
 }
 
 // ---- Combo boxes, dates and times ----
@@ -766,7 +824,7 @@ TEST_F(Questionlist, AWriteThatFailsIsShownAndTheControlShowsWhatIsStoredUntilTh
         return checked.empty() ? std::string() : checked[0];
     };
     const auto number = [](int question) {
-        return Shown([question](Questionlist& t) { return t.control<TNumberBox>(question)->shownText(); });
+        return Shown([question](Questionlist& t) { return t.control<TNumberBox>(question)->valueText(); });
     };
     const auto dateTime = [](int question) {
         return Shown(

@@ -14,18 +14,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-passed=0
-failed=0
-check() { # check DESCRIPTION COMMAND...
-  local what="$1"
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what" >&2
-  fi
-}
+source "$ROOT/tests/scripts/checks.sh"
 answers() { # answers PORT: something accepts connections on the port
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
@@ -48,5 +37,4 @@ check "no pid of a second server is left" test -z "$OFFICE_SERVER_PID"
 check "no second server runs" bash -c "! grep -qs -- '$WORK/secon[d]' /proc/[0-9]*/cmdline"
 check "the first server still answers" answers "$PORT"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done

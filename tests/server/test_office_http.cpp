@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <httplib.h>
+#include <strings.h>
 #include <thread>
 
 using nlohmann::json;
@@ -175,40 +176,55 @@ TEST_F(OfficeHttp, WithoutTheBenchmarkOptionItsRoutesAreUnknownPaths)
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/floor.sqlite3"));
 }
 
+// Every refusal comes before the body is read. A body left unread ends the connection, and so does a
+// request that asks for it: either way the reply says "Connection: close" once.
 TEST_F(OfficeHttp, BodiesAreRefusedUnreadWhenTheyCouldHurt)
 {
     struct Case {
         std::string name;
-        std::string request; // the head and what is sent of the body
+        std::string method, target, headers;
+        std::string body; // what is sent of the body
         int status;
         bool closed; // a body left unread ends the connection
     };
     const std::string postFile = kPath + "%22PostFile%22/1/1/0/0/";
     const std::vector<Case> cases = {
         // A small compressed body could unpack to any size: it is refused by its header.
-        {"compressed body",
-         requestHead("POST", postFile, "Content-Encoding: gzip\r\nContent-Length: 12\r\n") +
-             std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03xx", 12),
-         415, true},
-        {"chunked body", requestHead("POST", postFile, "Transfer-Encoding: chunked\r\n") + "5\r\n", 411,
-         true},
-        {"body without length", requestHead("POST", postFile), 411, false},
-        {"body over the limit", requestHead("POST", postFile, "Content-Length: 5000\r\n"), 413, true},
+        {"compressed body", "POST", postFile, "Content-Encoding: gzip\r\nContent-Length: 12\r\n",
+         std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03xx", 12), 415, true},
+        {"chunked body", "POST", postFile, "Transfer-Encoding: chunked\r\n", "5\r\n", 411, true},
+        {"body without length", "POST", postFile, "", "", 411, false},
+        {"body over the limit", "POST", postFile, "Content-Length: 5000\r\n", "", 413, true},
         // Refused at once: the server waits for none of the megabyte it was promised.
-        {"unregistered device",
-         requestHead("POST", kPath + "%22PostFile%22/1/9/0/0/", "Content-Length: 1000\r\n"), 403, true},
-        {"unknown method", requestHead("POST", kPath + "%22Nope%22/1/1/", "Content-Length: 1000\r\n"), 404,
-         true},
-        {"invalid length", requestHead("POST", postFile, "Content-Length: 12x\r\n"), 400, true},
+        {"unregistered device", "POST", kPath + "%22PostFile%22/1/9/0/0/", "Content-Length: 1000\r\n", "",
+         403, true},
+        {"unregistered device without a body", "GET", kPath + "StartTransaction/1/9//", "", "", 403, false},
+        {"unknown method", "POST", kPath + "%22Nope%22/1/1/", "Content-Length: 1000\r\n", "", 404, true},
+        {"invalid length", "POST", postFile, "Content-Length: 12x\r\n", "", 400, true},
+    };
+    const auto connectionHeaders = [](const std::string& head) {
+        std::vector<std::string> lines;
+        for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+            const std::string line = head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
+            if (line.size() >= 11 && strncasecmp(line.c_str(), "Connection:", 11) == 0)
+                lines.push_back(line);
+        }
+        return lines;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawConnection raw(port);
-        raw.send(c.request);
-        const RawConnection::Reply reply = raw.reply(1000);
-        EXPECT_EQ(reply.status, c.status) << reply.head;
-        EXPECT_TRUE(reply.body.find("\"error\"") != std::string::npos) << reply.body;
-        EXPECT_EQ(raw.closedWithin(c.closed ? 1000 : 100), c.closed);
+        for (const std::string asked : {"", "Connection: close\r\n"}) {
+            SCOPED_TRACE(c.name + (asked.empty() ? "" : ", asking " + asked.substr(0, asked.size() - 2)));
+            const bool closed = c.closed || !asked.empty();
+            RawConnection raw(port);
+            raw.send(requestHead(c.method, c.target, c.headers + asked) + c.body);
+            const RawConnection::Reply reply = raw.reply(1000);
+            EXPECT_EQ(reply.status, c.status) << reply.head;
+            EXPECT_TRUE(reply.body.find("\"error\"") != std::string::npos) << reply.body;
+            EXPECT_EQ(connectionHeaders(reply.head),
+                      closed ? std::vector<std::string>{"Connection: close"} : std::vector<std::string>{})
+                << reply.head;
+            EXPECT_EQ(raw.closedWithin(closed ? 1000 : 100), closed);
+        }
     }
     EXPECT_EQ(count("select count(*) from backups"), 0);
     EXPECT_EQ(proxy.StartTransaction(1, 1, "").size(), 32u);

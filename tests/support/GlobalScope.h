@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -79,7 +80,7 @@ private:
 
 // The C library's locale (for example "nl_NL.UTF-8") in every category while it lives, as Qt sets it from
 // the environment when the program starts. When the system lacks the locale nothing changes and
-// installed() is false: the test then skips.
+// installed() is false: the test then ends with missingLocale.
 class LocaleScope {
 public:
     explicit LocaleScope(const std::string& name)
@@ -102,5 +103,20 @@ private:
 // The locales whose numbers differ from the C locale's ("21,5") under which tests of numbers run, beside
 // the C locale. scripts/test makes them when they are missing.
 inline const char* const kCommaLocales[] = {"nl_NL.UTF-8", "fr_FR.UTF-8"};
+
+// Ends a test whose locale the system lacks, as
+//     if (!scope.installed())
+//         return missingLocale(name);
+// Under scripts/test, which made every locale of the tests and says so with FIELD_REQUIRE_LOCALES=1, the
+// test fails: a skip would let the run pass without testing what it says. Elsewhere (a bare ctest on a
+// machine without the locale) it skips.
+inline void missingLocale(const std::string& name)
+{
+    const char* required = std::getenv("FIELD_REQUIRE_LOCALES");
+    if (required && *required && std::string(required) != "0")
+        ADD_FAILURE() << name << " is not installed, though scripts/test made it (FIELD_REQUIRE_LOCALES)";
+    else
+        GTEST_SKIP() << name << " is not installed (scripts/test makes it)";
+}
 
 } // namespace testing_support

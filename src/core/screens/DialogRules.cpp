@@ -4,20 +4,6 @@
 
 #include <algorithm>
 
-std::string CutToCharacters(const std::string& utf8, std::size_t max)
-{
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        // A character starts at every byte that is not a continuation byte (10xxxxxx).
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (characters == max)
-                return utf8.substr(0, i);
-            ++characters;
-        }
-    }
-    return utf8;
-}
-
 int ListPanelHeight(int itemCount, int clientHeight)
 {
     return std::min(itemCount * 48 + 132, clientHeight - 24);

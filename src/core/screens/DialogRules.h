@@ -5,12 +5,9 @@
 #include <optional>
 #include <string>
 
-// Longest group name and appointment person, in characters.
+// Longest group name and appointment person, in characters (code points).
 constexpr std::size_t kGroupNameMaxLength = 255;
 constexpr std::size_t kAppointmentPersonMaxLength = 150;
-
-// The first max characters (Unicode code points) of a UTF-8 text; a shorter text comes back unchanged.
-std::string CutToCharacters(const std::string& utf8, std::size_t max);
 
 // A pop-up that lists items of 48 pixels: 48 per item plus 132 for its title and buttons, at most the
 // client height less 24.

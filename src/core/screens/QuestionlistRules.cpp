@@ -167,8 +167,9 @@ std::string FormatNumber(double value, bool decimal, int decimals)
 {
     std::string text = decimal ? platform::fixedText(value, std::clamp(decimals, 0, 10))
                                : platform::fixedText(std::nearbyint(value), 0);
-    if (text == "-0")
-        text = "0";
+    // A value that rounds to zero has no sign: "-0.0" would read as a negative number.
+    if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
     return text;
 }
 

@@ -56,8 +56,9 @@ NumberSettings NumberSettingsFor(const std::string& valueType, std::optional<std
                                  std::optional<double> minimum, std::optional<double> maximum,
                                  std::optional<double> start, std::optional<double> increment);
 
-// The text of a number as its box shows it: decimal values with their digits after a "." (never in
-// exponent form), whole numbers without, under every locale. Reading accepts "," as the point as well;
+// The text of a number as it is stored: decimal values with their digits after a "." (never in exponent
+// form), whole numbers without, under every locale, and a value that rounds to zero without a minus
+// ("0.0"). Its box shows it with the user's decimal separator. Reading accepts "," as the point as well;
 // nothing for text that is no number.
 std::string FormatNumber(double value, bool decimal, int decimals);
 std::optional<double> ParseNumber(const std::string& text);

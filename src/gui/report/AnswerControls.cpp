@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalBlocker>
 
 using qtplatform::toQString;
@@ -105,9 +106,9 @@ void TNumberBox::showValue(double value)
     m_committedText = textFromValue(this->value());
 }
 
-std::string TNumberBox::shownText() const
+std::string TNumberBox::valueText() const
 {
-    return m_empty ? std::string() : toStdString(textFromValue(value()));
+    return m_empty ? std::string() : questionlist::FormatNumber(value(), m_decimal, decimals());
 }
 
 void TNumberBox::refreshText()
@@ -120,7 +121,12 @@ QString TNumberBox::textFromValue(double value) const
 {
     if (m_empty)
         return {};
-    return toQString(questionlist::FormatNumber(value, m_decimal, decimals()));
+    QString text = toQString(questionlist::FormatNumber(value, m_decimal, decimals()));
+    // The box reads a point or a comma, so it shows a comma where the user's locale (QLocale's default,
+    // which Qt takes from the environment) writes one and a point under every other locale.
+    if (QLocale().decimalPoint() == QLatin1String(","))
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
 }
 
 double TNumberBox::valueFromText(const QString& text) const

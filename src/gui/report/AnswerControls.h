@@ -81,6 +81,8 @@ private:
 // A number box with an empty state. While empty it shows no text and holds a value (its start value) that
 // a step starts from. committed() follows a step, or Enter or leaving the box after the text was edited;
 // typed text that is empty or no number in range falls back to what was shown before the editing.
+// A decimal shows with the decimal separator of the user's locale ("21,50" under a Dutch or French
+// locale, "21.50" under C or English) and is typed with either; it is stored with a point.
 class TNumberBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -94,8 +96,8 @@ public:
     void setEmpty();
     // Shows the value. Emits nothing.
     void showValue(double value);
-    // The text shown: empty while the box is empty.
-    std::string shownText() const;
+    // The value as its text is stored, with a point ("21.50"): empty while the box is empty.
+    std::string valueText() const;
     // Ends an editing in progress as leaving the box would, without reporting it: typed text that is
     // empty or no number in range falls back to what was shown before. True when the box then shows a
     // value that was not committed; whoever writes it calls markCommitted once it is written, so that a

@@ -1,6 +1,7 @@
 #include "gui/report/DialogWidgets.h"
 
 #include "core/platform/Services.h"
+#include "gui/platform/CutToCharacters.h"
 #include "gui/platform/ListSearchBox.h"
 #include "gui/platform/StringConversion.h"
 
@@ -93,10 +94,9 @@ void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade, const std::
 void cutWhileTyping(QLineEdit* edit, std::size_t max)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, max](const QString& text) {
-        const std::string typed = toStdString(text);
-        const std::string cut = CutToCharacters(typed, max);
-        if (cut.size() != typed.size())
-            edit->setText(toQString(cut));
+        const QString cut = qtplatform::cutToCharacters(text, static_cast<qsizetype>(max));
+        if (cut.size() != text.size())
+            edit->setText(cut);
     });
 }
 

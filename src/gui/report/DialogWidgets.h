@@ -42,7 +42,8 @@ int lastIndexOfTag(const QComboBox* combo, std::int64_t tag);
 // when that raises, the dialog stays open with everything in it, and the error passes on.
 void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade, const std::function<void()>& store = {});
 
-// Cuts what the user types or pastes into the field to its first max characters.
+// Cuts what the user types or pastes into the field to its first max characters, never inside a character
+// as the user sees it (qtplatform::cutToCharacters).
 void cutWhileTyping(QLineEdit* edit, std::size_t max);
 
 // While it lives the list does not repaint; when it ends, the list repaints and its search text is applied

@@ -3,9 +3,9 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
-#include "core/screens/DialogRules.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ConnectHandler.h"
+#include "gui/platform/CutToCharacters.h"
 #include "gui/platform/ListUpdate.h"
 #include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
@@ -497,7 +497,7 @@ void TNewQuestionlist::SpinBoxOnChange(TAnswerSpinBox* box)
     const double value = box->value();
     writeShowingStored(box, box->QuestionId, [&] {
         m_data.StoreAnswer(box->QuestionId,
-                           {questionlist::RoundHalfEven(value), value, box->shownText(), box->AnswerGroupId});
+                           {questionlist::RoundHalfEven(value), value, box->valueText(), box->AnswerGroupId});
     });
 }
 
@@ -528,11 +528,10 @@ void TNewQuestionlist::MemoOnChangeTracking(TAnswerMemo* memo)
     const QString text = qtplatform::typedText(memo);
     if (memo->MaxCharacters <= 0 || text.size() <= memo->MaxCharacters)
         return;
-    const std::string typed = toStdString(text);
-    const std::string kept = CutToCharacters(typed, static_cast<std::size_t>(memo->MaxCharacters));
-    if (kept.size() == typed.size())
+    const QString kept = qtplatform::cutToCharacters(text, memo->MaxCharacters);
+    if (kept.size() == text.size())
         return;
-    memo->setPlainText(toQString(kept));
+    memo->setPlainText(kept);
     memo->moveCursor(QTextCursor::End);
 }
 

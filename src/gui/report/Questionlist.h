@@ -85,7 +85,7 @@ public:
     // The answer handlers, each for the control whose event it takes. A database error passes to the
     // caller; the row stays as it was and the control shows it again, except an open answer, which keeps
     // its text, marked as not stored and pending. MemoOnChangeTracking cuts a text to its first
-    // MaxCharacters characters (code points, never half of one).
+    // MaxCharacters characters (code points), never inside a character as the user sees it.
     void SpeedButtonOnClick(TAnswerButton* button);
     void SpinBoxOnChange(TAnswerSpinBox* box);
     void MemoOnChange(TAnswerMemo* memo);
