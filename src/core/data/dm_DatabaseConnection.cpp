@@ -61,6 +61,10 @@ TdmDatabaseConnection::~TdmDatabaseConnection()
 
 void TdmDatabaseConnection::dbConAfterConnect()
 {
+    // A file that is no profile's database is left as it is: nothing below may write into it. The check
+    // before a profile becomes current says so already; this one holds when that check could not tell
+    // by reading alone.
+    CheckProfileTables(DbCon.database(), DbCon.tableNames());
     // The synchronisation commits each report on its own and the screens read while it runs.
     platform::useWriteAheadLog(DbCon);
     // A log that a program left when it was killed still holds the pages as they were before its last
@@ -162,9 +166,23 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
         DbCon.open();
         if (ChangeProfile)
             ChangeProfile();
+    } catch (const ProfileDatabaseUnusable&) {
+        forgetUnopenedProfile();
+        throw;
     } catch (const std::exception& e) {
+        forgetUnopenedProfile();
         throw platform::Error(std::string("Error selecting profile ") + e.what());
     }
+}
+
+void TdmDatabaseConnection::forgetUnopenedProfile()
+{
+    // A profile whose database did not open is not current: it counts as open nowhere (it can be
+    // deleted), and no statement opens its file later on.
+    if (DbCon.connected())
+        return;
+    fProfile.reset();
+    DbCon.setDatabase({});
 }
 
 int TdmDatabaseConnection::AddProfileLeaving(std::function<void()> listener)
