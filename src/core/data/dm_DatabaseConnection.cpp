@@ -1,5 +1,6 @@
 #include "core/data/dm_DatabaseConnection.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/data/DataFiles.h"
 #include "core/data/TableIds.h"
 #include "core/data/dm_DatabaseVersionCheck.h"
@@ -71,6 +72,9 @@ void TdmDatabaseConnection::dbConAfterConnect()
     // removals: it is folded into the file and cut off before anything else is read.
     platform::truncateWriteAheadLog(DbCon);
     fdmDatabaseVersionCheck->CheckForUpdates(false);
+    // Before any setting can change: a record of an earlier version keeps the account and device number
+    // that the profile holds now, under which that version sent its report.
+    adoptOlderCommitRecords(DbCon);
 }
 
 void TdmDatabaseConnection::closeProfileDatabase()
