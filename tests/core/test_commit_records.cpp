@@ -353,3 +353,40 @@ TEST_F(AwaitingOffice, ARecordKeepsTheAccountAndDeviceItWasSentUnderAndAnOlderOn
         EXPECT_EQ(records[0].deviceId, c.device);
     }
 }
+
+// When the profile opens, a record of an earlier version (the bare transaction id) takes the account and
+// device number that the profile holds then and keeps them when the device number changes afterwards,
+// also over later opens; a record of this version keeps its own. While the stored device number cannot
+// be used nothing is written, and the record stays bare.
+TEST_F(AwaitingOffice, OpeningTheProfileGivesARecordOfAnEarlierVersionTheAccountAndDeviceItHoldsThen)
+{
+    data.AddVisitReport(-1, 7, 100);
+    data.AddVisitReport(-2, 7, 100);
+    writeCommitRecord(fx.connection->DbCon, -2, "{NIEUW}", 3, 17);
+    struct Case {
+        const char* device; // stored when the profile opens
+        std::optional<int> account, adopted;
+    };
+    for (const Case& c : {Case{"5", 4, 5}, Case{"5a", std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(c.device);
+        StoreConfigOption("4", "accountid");
+        StoreConfigOption(c.device, "mobiledeviceid");
+        StoreConfigOption("{OUD}", commitRecordKey(-1));
+        for (const std::string later : {"6", "7"}) {
+            fx.connection->SetProfile(fx.connection->Profile());
+            if (c.adopted) // the device number changes after the open
+                StoreConfigOption(later, "mobiledeviceid");
+        }
+        const std::vector<CommitRecord> records = commitRecords(fx.connection->DbCon);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].reportId, -1);
+        EXPECT_EQ(records[0].transactionId, "{OUD}");
+        EXPECT_EQ(records[0].accountId, c.account);
+        EXPECT_EQ(records[0].deviceId, c.adopted);
+        EXPECT_EQ(records[1].reportId, -2);
+        EXPECT_EQ(records[1].transactionId, "{NIEUW}");
+        EXPECT_EQ(records[1].accountId, 3);
+        EXPECT_EQ(records[1].deviceId, 17);
+        EXPECT_EQ(adoptOlderCommitRecords(fx.connection->DbCon), 0);
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
+#include "support/KilledChild.h"
 
 #include <filesystem>
 #include <functional>
@@ -205,33 +206,44 @@ TEST(ProfileList, UpdateProfileStyleShowsOnTheCurrentProfileAfterTheReload)
     EXPECT_EQ(con.Profile()->Style(), "blue");
 }
 
-// A profile whose database file is missing (moved away, or its whole Data folder) is said in Dutch,
-// naming the file; nothing is created and the current profile stays open.
-TEST(CurrentProfile, MissingDatabaseFileIsSaidAndNothingChanges)
+// A profile whose database file is missing (moved away, or its whole Data folder), or exists but is no
+// profile's database (as a crash, a full disk or a mistake leaves it), is said in Dutch, naming the file
+// and why. Nothing is made or changed: no byte of the file, nothing beside it. The current profile stays
+// open.
+TEST(CurrentProfile, ADatabaseFileThatIsMissingOrCannotBeUsedIsSaidAndNothingChanges)
 {
     struct Case {
-        const char* name;
-        bool wholeFolder;
+        std::string name;
+        void (*make)(const std::string& path); // null: missing
+        std::string reason;
+        bool wholeFolder = false;
     };
-    for (const Case& c : {Case{"missing file", false}, Case{"missing Data folder", true}}) {
+    std::vector<Case> cases = {{"missing file", nullptr, ""}, {"missing Data folder", nullptr, "", true}};
+    for (const UnusableProfileFile& kind : unusableProfileFiles())
+        cases.push_back({kind.name, kind.make, kind.reason});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProfileFixture f;
         auto& con = *f.connection;
         TProfile* current = con.Profile();
         int calls = 0;
         con.ChangeProfile = [&] { ++calls; };
-        const int id = con.AddProfile("Nieuw2021.sqlite3", "Nieuw", 2021, "red");
-        std::string missing = f.dataPath("Nieuw2021.sqlite3");
+        const int id = con.AddProfile("Kapot2021.sqlite3", "Kapot", 2021, "red");
+        std::string path = f.dataPath("Kapot2021.sqlite3");
         if (c.wholeFolder) {
             f.services.paths.data = f.dataPath("weg");
-            missing = f.dataPath("weg/Nieuw2021.sqlite3");
+            path = f.dataPath("weg/Kapot2021.sqlite3");
         }
+        if (c.make)
+            c.make(path);
+        const auto before = folderState(f.services.dataDir.path());
 
         const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
-        EXPECT_EQ(message, "Het databasebestand van dit profiel is niet gevonden:\n" + missing +
-                               "\n\nHet profiel is niet geopend; er is niets gewijzigd.");
-        EXPECT_FALSE(std::filesystem::exists(missing));
-        EXPECT_FALSE(std::filesystem::exists(f.dataPath("weg")));
+        const std::string said = c.make ? "Het databasebestand van dit profiel kan niet worden gebruikt:\n" +
+                                              path + "\n" + c.reason
+                                        : "Het databasebestand van dit profiel is niet gevonden:\n" + path;
+        EXPECT_EQ(message, said + "\n\nHet profiel is niet geopend; er is niets gewijzigd.");
+        EXPECT_EQ(folderState(f.services.dataDir.path()), before);
         EXPECT_EQ(calls, 0);
         EXPECT_EQ(con.Profile(), current);
         EXPECT_TRUE(con.DbCon.connected());
@@ -253,6 +265,9 @@ TEST(CurrentProfile, DatabaseFileRemovedWhileTheSwitchRunsIsNotCreated)
     EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
     EXPECT_NE(message.find("unable to open database file"), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
+    // The profile that was current has closed; the one that did not open does not count as open.
+    EXPECT_EQ(con.Profile(), nullptr);
+    EXPECT_FALSE(con.DbCon.connected());
 }
 
 TEST(CurrentProfile, NoProfileRaisesAndKeepsTheCurrentOne)
@@ -271,17 +286,39 @@ TEST(CurrentProfile, NoProfileRaisesAndKeepsTheCurrentOne)
     EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
 }
 
-TEST(CurrentProfile, CorruptDatabaseFileRaisesAndIsLeftAsItWas)
+// A database without a profile's tables whose writer was killed in a transaction keeps a journal that
+// only a writer can roll back, so reading alone cannot tell what the file holds. The open rolls the
+// journal back, as it must, and then says what the file is before it writes anything of its own; no
+// profile is current then.
+TEST(CurrentProfile, AFileWhoseKilledWriterLeftAJournalIsRefusedBeforeTheProgramWritesIntoIt)
 {
-    ProfileFixture f(false);
+    ProfileFixture f;
     auto& con = *f.connection;
-    writeGarbage(f.dataPath("Kapot2021.sqlite3"));
-    const std::string before = readFile(f.dataPath("Kapot2021.sqlite3"));
+    const std::string path = f.dataPath("Kapot2021.sqlite3");
+    platform::runScript(path,
+                        "create table notities (tekst text);"
+                        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+                        "insert into notities select printf('%.500c', 'a') from n;");
+    const std::string committed = readFile(path);
+    const std::string raised = killedAfter([&] {
+        // Still in its transaction when the child is killed.
+        auto* writer = new platform::Connection(path);
+        writer->execute("PRAGMA cache_size = 2; BEGIN; update notities set tekst = 'b';");
+    });
+    ASSERT_EQ(raised, "");
+    ASSERT_GT(std::filesystem::file_size(path + "-journal"), 0u) << "no journal left";
+    ASSERT_NE(readFile(path), committed) << "the transaction wrote into the file";
     const int id = con.AddProfile("Kapot2021.sqlite3", "Kapot", 2021, "red");
 
     const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
-    EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
-    EXPECT_EQ(readFile(f.dataPath("Kapot2021.sqlite3")), before);
+    EXPECT_EQ(message, "Het databasebestand van dit profiel kan niet worden gebruikt:\n" + path +
+                           "\nHet is geen database van een profiel: de tabel Configurations ontbreekt."
+                           "\n\nHet profiel is niet geopend; er is niets gewijzigd.");
+    EXPECT_EQ(readFile(path), committed) << "as its last commit left it";
+    for (const char* beside : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(path + beside)) << beside;
+    EXPECT_EQ(con.Profile(), nullptr);
+    EXPECT_FALSE(con.DbCon.connected());
 }
 
 TEST(ProfilesDatabase, MissingFileFailsAtSchemaStep1)
@@ -426,7 +463,9 @@ TEST_F(Reminders, AProfileThatCannotBeOpenedIsReportedAndTheMainScreenStaysWhere
     std::filesystem::create_directories(fx.dataPath("Noord2017.sqlite3"));
     centre.deliver("Noord2017.sqlite3");
     ASSERT_EQ(fx.services.prompts.messages.size(), 1u);
-    EXPECT_TRUE(startsWith(fx.services.prompts.messages[0], "Error selecting profile "));
+    EXPECT_TRUE(startsWith(fx.services.prompts.messages[0],
+                           "Het databasebestand van dit profiel kan niet worden gebruikt:\n"));
+    EXPECT_EQ(con.Profile()->Name(), "Test");
     EXPECT_EQ(shownMain, 0);
 }
 

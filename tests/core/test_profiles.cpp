@@ -7,6 +7,7 @@
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 #include "support/FullDisk.h"
+#include "support/ReadOnly.h"
 
 #include <climits>
 #include <filesystem>
@@ -365,9 +366,11 @@ TEST(ProfileWithoutDatabaseFile, LosesItsRowAfterTheQuestion)
 
 TEST_F(Profiles, FileThatCannotBeDeletedKeepsTheRowAndNamesThePath)
 {
-    const int id = addProfile("Noord", 2017, false);
-    // A folder with content in place of the database file cannot be removed, also not by root.
-    fs::create_directories(fx.dataPath("Noord2017.sqlite3/inside"));
+    const int id = addProfile("Noord", 2017, true);
+    // A file on which something is mounted cannot be removed, also not by root.
+    const ReadOnlyMount mounted(fx.dataPath("Noord2017.sqlite3"));
+    if (!mounted.made())
+        GTEST_SKIP() << mounted.why();
     fx.services.prompts.answers.push_back(platform::mrYes);
     fx.services.activity = {};
     try {

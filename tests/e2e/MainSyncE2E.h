@@ -72,7 +72,17 @@ struct MainSyncE2E : MainScreen {
         exec(kTestDb, "insert into Configurations (conf_key, conf_value) values ('host', '127.0.0.1'), "
                       "('port', '" +
                           port + "'), ('transport', 'http'), ('accountid', '1'), ('mobiledeviceid', '1');");
+        startScreens();
+    }
+    ~MainSyncE2E() override
+    {
+        closeScreens();
+        FreeSyncThread();
+    }
 
+    // The main screen on its stack, connecting the profile as the program's start does.
+    void startScreens()
+    {
         stack = std::make_unique<qtplatform::ScreenStack>();
         stack->resize(kPhone);
         main = new TFrmVisitReportList(nullptr, kPhone);
@@ -96,11 +106,12 @@ struct MainSyncE2E : MainScreen {
             runner.run(body);
         });
     }
-    ~MainSyncE2E() override
+    // The screens close as when the program ends: the profile's database closes with them.
+    void closeScreens()
     {
         stack.reset();
+        main = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FreeSyncThread();
     }
 
     // The window with the busy dialog over it.

@@ -233,6 +233,85 @@ TEST_F(MainSyncE2E, AReportWhoseCommitReplyWasLostIsClosedUntilTheNextRunAndReac
               std::vector<std::string>{"2"});
 }
 
+// A report whose commit answer was lost under an earlier version, which kept the record as the bare
+// transaction id. The program starts on the profile, then the device number changes (a replacement
+// device that the office knows). The next synchronisation asks about the transaction under the device it
+// was sent under: the office holds the report once. When the office no longer knows that device, the
+// report stays closed and unsent, and the run says so as for any record the office refuses.
+TEST_F(MainSyncE2E, AReportThatAwaitedTheOfficeUnderAnEarlierVersionReachesItOnceAfterTheDeviceNumberChanged)
+{
+    struct Case {
+        const char* name;
+        std::string office; // done on the office's database before the program starts again
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"the office knows both devices", "insert into devices values (1, 2, 'Vervanger')", ""},
+        {"the office no longer knows the old device",
+         "insert into devices values (1, 2, 'Vervanger'); delete from devices where device_id = 1",
+         "Bezoekverslag (1) blijft gesloten voor wijzigingen: het kantoor zegt niet of het is aangekomen "
+         "(Account 1, Device 1: Device 1 of account 1 is not registered)"},
+    };
+    auto transport = std::make_shared<LosingTransport>();
+    TFrmVisitReportList::SyncThread()->setTransport(transport);
+    sync(); // the master data
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompts.messages.clear();
+        const std::int64_t report = makeReport("Piet Klant", true);
+        ASSERT_EQ(report, -1);
+        transport->loseCommits = true;
+        child<QToolButton>(main, "btnSync")->click();
+        transport->loseCommits = false;
+        ASSERT_EQ(onServer("select count(*) from tbl_visitreport_sendque"), std::vector<std::string>{"1"});
+        const char* records = "select conf_value from Configurations where conf_key like 'pendingcommit%'";
+        ASSERT_EQ(local(records).size(), 1u);
+
+        // As the earlier version left the record; its program ends, the office changes.
+        closeScreens();
+        ASSERT_EQ(dmDatabaseConnection, nullptr);
+        exec(kTestDb, "update Configurations set conf_value = json_extract(conf_value, '$.transaction') "
+                      "where conf_key like 'pendingcommit%'");
+        const std::string transaction = local(records).at(0);
+        ASSERT_EQ(transaction.find('{'), std::string::npos) << "bare";
+        {
+            platform::Connection office(serverDir.file("office.sqlite3"));
+            office.execute(c.office);
+        }
+
+        // This version starts on the profile; then the device number changes.
+        services.prompts.messages.clear();
+        startScreens();
+        ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+        EXPECT_EQ(listed(), Tags({-1}));
+        StoreConfigOption("2", "mobiledeviceid");
+        busyMessages.clear();
+        child<QToolButton>(main, "btnSync")->click();
+
+        EXPECT_EQ(onServer("select vrs_contact || '|' || count(*) from tbl_visitreport_sendque group by "
+                           "vrs_contact"),
+                  std::vector<std::string>{"Piet Klant|1"})
+            << "at the office once";
+        if (c.refused.empty()) {
+            EXPECT_THAT(services.prompts.messages, IsEmpty());
+            EXPECT_EQ(listed(), Tags{});
+            EXPECT_THAT(local(records), IsEmpty());
+        } else {
+            EXPECT_EQ(services.prompts.messages, std::vector<std::string>{c.refused});
+            EXPECT_EQ(listed(), Tags({-1})) << "closed and unsent";
+            EXPECT_EQ(local(records), std::vector<std::string>{R"({"account":1,"device":1,"transaction":")" +
+                                                               transaction + R"("})"});
+        }
+
+        // The next case starts from the first device and an office without reports.
+        StoreConfigOption("1", "mobiledeviceid");
+        platform::Connection office(serverDir.file("office.sqlite3"));
+        office.execute("delete from devices; insert into devices values (1, 1, 'Demonstratie-apparaat');"
+                       "delete from tbl_visitreport_elements; delete from tbl_document_groups; "
+                       "delete from tbl_visitreport_appointments; delete from tbl_visitreport_sendque;");
+    }
+}
+
 TEST_F(MainSyncE2E, WhatTheDownloadCouldNotDoIsShownOnceAfterTheRun)
 {
     struct Case {

@@ -183,106 +183,129 @@ TEST_F(MainScreen, CancellingThePickerEndsTheProgram)
     EXPECT_TRUE(services.prompts.messages.empty());
 }
 
-TEST_F(MainScreen, AProfileThatFailsToOpenIsReportedOnce)
+// A profile whose database file was moved away, or exists but is no profile's database (as a crash, a
+// full disk or a mistake leaves it), used as a user would: the start says so once, naming the file and
+// why, and leaves the file as it was (nothing made beside it); with no other profile the screen says
+// that none is open instead of showing an empty list, and so does a synchronisation; with another the
+// picker comes again. The profile screen deletes the profile after the question: its row goes, and with
+// it a file of its place, while a folder there stays.
+TEST_F(MainScreen, AProfileWhoseDatabaseIsMissingOrUnusableIsSaidAndCanBeDeleted)
 {
-    addProfile(1, "Kapot", 2021, "red", "Kapot2021.sqlite3", true);
-    TFrmVisitReportList& f = start();
-    EXPECT_FALSE(f.StartUp());
-    ASSERT_EQ(services.prompts.messages.size(), 1u);
-    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile"));
-    EXPECT_EQ(model().rowCount(), 0);
+    struct Kind {
+        const char* name;
+        void (*make)(const std::string& path); // null: the file is moved away
+        std::string reason;                    // the line after the path; empty when missing
+    };
+    std::vector<Kind> kinds = {{"missing", nullptr, ""}};
+    for (const UnusableProfileFile& kind : unusableProfileFiles())
+        kinds.push_back({kind.name, kind.make, kind.reason});
+    for (const Kind& kind : kinds)
+        for (const bool another : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) +
+                         (another ? ", with another profile" : ", the only profile"));
+            services.prompts.messages.clear();
+            services.prompts.questions.clear();
+            for (const auto& entry : std::filesystem::directory_iterator(services.dataDir.path()))
+                std::filesystem::remove_all(entry.path());
+            installDatabases(services.dataDir.path());
+            addTestProfile();
+            if (another) {
+                addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
+                exec("Noord2017.sqlite3", kMasterData + reportSql(7, 100, 7, 1));
+                // The picker comes twice: the unusable one first, then the other.
+                for (const int row : {1, 0})
+                    services.modal.scripts.push_back([row](platform::ModalForm& picker) {
+                        child<QListWidget>(dialogOf(picker), "lstProfiles")->setCurrentRow(row);
+                        return click(picker, "mbOk");
+                    });
+            }
+            const std::string path = dataPath(kTestDb);
+            const TempDir elsewhere;
+            std::filesystem::rename(path, elsewhere.file(kTestDb));
+            if (kind.make)
+                kind.make(path);
+            const auto before = folderState(services.dataDir.path());
+            const auto unchanged = [&] {
+                auto now = folderState(services.dataDir.path());
+                if (another) // the other profile is open
+                    std::erase_if(now,
+                                  [](const auto& entry) { return entry.first.starts_with("Noord2017"); });
+                auto then = before;
+                std::erase_if(then, [](const auto& entry) { return entry.first.starts_with("Noord2017"); });
+                return now == then;
+            };
+            qtplatform::ScreenStack stack;
+            stack.resize(kPhone);
+            auto* main = new TFrmVisitReportList(nullptr, kPhone);
+            stack.push(main);
+            stack.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+            ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
 
-    f.screenActivated();
-    EXPECT_EQ(services.prompts.messages.size(), 1u) << services.prompts.messages.back();
-    EXPECT_EQ(services.modal.shown, 0);
-}
+            const std::string said = kind.make
+                                         ? "Het databasebestand van dit profiel kan niet worden gebruikt:\n" +
+                                               path + "\n" + kind.reason
+                                         : "Het databasebestand van dit profiel is niet gevonden:\n" + path;
+            EXPECT_THAT(services.prompts.messages,
+                        ElementsAre(said + "\n\nHet profiel is niet geopend; er is niets gewijzigd."));
+            // Said once: a later activation says nothing more.
+            main->screenActivated();
+            EXPECT_EQ(services.prompts.messages.size(), 1u);
+            EXPECT_TRUE(unchanged());
+            if (another) {
+                ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+                EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
+                ASSERT_EQ(main->Model()->rowCount(), 1);
+                EXPECT_EQ(main->Model()->row(0).Tag, 7);
+                EXPECT_TRUE(main->lstVisitReports()->isVisible());
+                EXPECT_FALSE(child<QLabel>(main, "lblNoProfile")->isVisible());
+            } else {
+                EXPECT_EQ(dmDatabaseConnection->Profile(), nullptr);
+                EXPECT_TRUE(child<QLabel>(main, "lblNoProfile")->isVisible());
+                EXPECT_FALSE(main->lstVisitReports()->isVisible());
+                stack.grab().save(qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) +
+                                  "/main_no_profile.png");
+                // A synchronisation has no profile to work on, and says so.
+                QTest::mouseClick(child<QToolButton>(main, "btnSync"), Qt::LeftButton);
+                EXPECT_EQ(services.prompts.messages.back(), "Geen profiel geopend");
+                EXPECT_TRUE(unchanged());
+                services.prompts.messages.pop_back();
+            }
 
-// A profile whose database file was moved away, used as a user would: the start says so, naming the
-// file, and makes none; with no other profile the screen says that none is open instead of showing an
-// empty list, with another the picker comes again. The profile screen deletes the profile after the
-// question, and its row goes.
-TEST_F(MainScreen, AProfileWhoseDatabaseIsMissingIsSaidAndCanBeDeleted)
-{
-    for (const bool another : {false, true}) {
-        SCOPED_TRACE(another ? "with another profile" : "the only profile");
-        services.prompts.messages.clear();
-        services.prompts.questions.clear();
-        for (const auto& entry : std::filesystem::directory_iterator(services.dataDir.path()))
-            std::filesystem::remove_all(entry.path());
-        installDatabases(services.dataDir.path());
-        addTestProfile();
-        if (another) {
-            addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
-            exec("Noord2017.sqlite3", kMasterData + reportSql(7, 100, 7, 1));
-            // The picker comes twice: the missing one first, then the other.
-            for (const int row : {1, 0})
-                services.modal.scripts.push_back([row](platform::ModalForm& picker) {
-                    child<QListWidget>(dialogOf(picker), "lstProfiles")->setCurrentRow(row);
-                    return click(picker, "mbOk");
-                });
+            // Side menu, "Profiel", "Verwijder profiel", the profile in the picker, "Ja".
+            main->MenuSwipe().SetShowMenu(true);
+            ASSERT_TRUE(waitFor([&] { return main->frameMenu1()->x() == 0; }));
+            QListWidget* menu = main->frameMenu1()->lstMenuItems();
+            QTest::mouseClick(menu->viewport(), Qt::LeftButton, {},
+                              menu->visualItemRect(main->frameMenu1()->item("lbiProfileForm")).center());
+            ASSERT_TRUE(waitFor([&] { return stack.top() != main; }));
+            services.modal.scripts.push_back([](platform::ModalForm& picker) {
+                auto* list = child<QListWidget>(dialogOf(picker), "lstProfiles");
+                list->setCurrentItem(list->findItems("2021: Test", Qt::MatchExactly).value(0));
+                return click(picker, "mbOk");
+            });
+            services.prompts.answers.push_back(platform::mrYes);
+            QTest::mouseClick(child<QPushButton>(stack.top(), "btnDeleteProfile"), Qt::LeftButton);
+
+            EXPECT_THAT(services.prompts.questions, ElementsAre("Weet u zeker dat u profiel " +
+                                                                std::string(kTestDb) + " wilt verwijderen"));
+            std::vector<std::string> left;
+            for (const auto& p : dmDatabaseConnection->Profiles())
+                left.push_back(p->Name());
+            EXPECT_EQ(left, another ? std::vector<std::string>{"Noord"} : std::vector<std::string>{});
+            platform::Connection profiles(dataPath("profiles.sqlite3"));
+            EXPECT_EQ(scalar(profiles, "select count(*) from profiles where name = 'Test'"), 0);
+            const bool folder = kind.make && std::filesystem::is_directory(path);
+            EXPECT_EQ(std::filesystem::exists(path), folder);
+            for (const char* beside : {"-journal", "-wal", "-shm"})
+                EXPECT_FALSE(std::filesystem::exists(path + beside)) << beside;
+            EXPECT_EQ(services.prompts.messages.back(), kind.make && !folder
+                                                            ? "Database succesvol verwijderd!"
+                                                            : "Profiel succesvol verwijderd!");
+            EXPECT_EQ(services.prompts.messages.size(), 2u);
+            stack.close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const TempDir elsewhere;
-        std::filesystem::rename(dataPath(kTestDb), elsewhere.file(kTestDb));
-        qtplatform::ScreenStack stack;
-        stack.resize(kPhone);
-        auto* main = new TFrmVisitReportList(nullptr, kPhone);
-        stack.push(main);
-        stack.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
-        ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
-
-        EXPECT_THAT(services.prompts.messages,
-                    ElementsAre("Het databasebestand van dit profiel is niet gevonden:\n" +
-                                dataPath(kTestDb) +
-                                "\n\nHet profiel is niet geopend; er is niets gewijzigd."));
-        EXPECT_FALSE(std::filesystem::exists(dataPath(kTestDb)));
-        if (another) {
-            ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
-            EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Noord");
-            ASSERT_EQ(main->Model()->rowCount(), 1);
-            EXPECT_EQ(main->Model()->row(0).Tag, 7);
-            EXPECT_TRUE(main->lstVisitReports()->isVisible());
-            EXPECT_FALSE(child<QLabel>(main, "lblNoProfile")->isVisible());
-        } else {
-            EXPECT_EQ(dmDatabaseConnection->Profile(), nullptr);
-            EXPECT_TRUE(child<QLabel>(main, "lblNoProfile")->isVisible());
-            EXPECT_FALSE(main->lstVisitReports()->isVisible());
-            // A synchronisation has no profile to work on, and says so.
-            QTest::mouseClick(child<QToolButton>(main, "btnSync"), Qt::LeftButton);
-            EXPECT_EQ(services.prompts.messages.back(), "Geen profiel geopend");
-            EXPECT_FALSE(std::filesystem::exists(dataPath(kTestDb)));
-            services.prompts.messages.pop_back();
-        }
-
-        // Side menu, "Profiel", "Verwijder profiel", the profile in the picker, "Ja".
-        main->MenuSwipe().SetShowMenu(true);
-        ASSERT_TRUE(waitFor([&] { return main->frameMenu1()->x() == 0; }));
-        QListWidget* menu = main->frameMenu1()->lstMenuItems();
-        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {},
-                          menu->visualItemRect(main->frameMenu1()->item("lbiProfileForm")).center());
-        ASSERT_TRUE(waitFor([&] { return stack.top() != main; }));
-        services.modal.scripts.push_back([](platform::ModalForm& picker) {
-            auto* list = child<QListWidget>(dialogOf(picker), "lstProfiles");
-            list->setCurrentItem(list->findItems("2021: Test", Qt::MatchExactly).value(0));
-            return click(picker, "mbOk");
-        });
-        services.prompts.answers.push_back(platform::mrYes);
-        QTest::mouseClick(child<QPushButton>(stack.top(), "btnDeleteProfile"), Qt::LeftButton);
-
-        EXPECT_THAT(services.prompts.questions,
-                    ElementsAre("Weet u zeker dat u profiel " + std::string(kTestDb) + " wilt verwijderen"));
-        std::vector<std::string> left;
-        for (const auto& p : dmDatabaseConnection->Profiles())
-            left.push_back(p->Name());
-        EXPECT_EQ(left, another ? std::vector<std::string>{"Noord"} : std::vector<std::string>{});
-        platform::Connection profiles(dataPath("profiles.sqlite3"));
-        EXPECT_EQ(scalar(profiles, "select count(*) from profiles where name = 'Test'"), 0);
-        EXPECT_FALSE(std::filesystem::exists(dataPath(kTestDb)));
-        EXPECT_EQ(services.prompts.messages.back(), "Profiel succesvol verwijderd!");
-        EXPECT_EQ(services.prompts.messages.size(), 2u);
-        stack.close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 // ---- Colour style ----

@@ -10,6 +10,7 @@
 #include "gui/profiles/frm_YearConversion.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackPort.h"
+#include "support/ReadOnly.h"
 #include "support/gui_CreateProfile.h"
 #include "support/gui_DigitsOnly.h"
 #include "support/gui_Widgets.h"
@@ -579,8 +580,10 @@ TEST_F(ProfileDialogs, DeletingTheCurrentProfileOrAFileThatStaysIsRefused)
                 ElementsAre("U kunt niet het profiel verwijderen waarin u aan het werk bent"));
     EXPECT_TRUE(fx.services.prompts.questions.empty());
 
-    fs::remove(fx.dataPath("Noord2017.sqlite3"));
-    fs::create_directories(fx.dataPath("Noord2017.sqlite3/inside"));
+    // A file on which something is mounted cannot be removed, also not by root.
+    const ReadOnlyMount mounted(fx.dataPath("Noord2017.sqlite3"));
+    if (!mounted.made())
+        GTEST_SKIP() << mounted.why();
     fx.services.prompts.answers.push_back(platform::mrYes);
     pick("2017: Noord");
     EXPECT_THROW(

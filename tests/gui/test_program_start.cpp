@@ -54,6 +54,18 @@ select i, 200, 7, 1, '2021-06-14 09:15:00', 202124 from n;
 
 namespace {
 
+// The profiles database as this version keeps it, so that a start has nothing to upgrade.
+void bringProfilesUpToDate(const ProgramCopy& folder)
+{
+    platform::runScript(
+        folder.data("profiles.sqlite3"),
+        "create table tbl_databaseVersion (vs_id integer primary key, vs_number integer, "
+        "vs_name text, vs_appVersion text);"
+        "insert into tbl_databaseVersion (vs_number, vs_name) values (2, 'profiel style update');"
+        "create table tbl_hx_version_compatibilty_check (hvc_id integer primary key);"
+        "alter table profiles add style text; update profiles set style = 'red';");
+}
+
 // The Data folder, or the profile database alone, made read-only by makeReadOnly(folder, path), which
 // returns what undoes it (or null). What cannot be written is said, in Dutch and by its path, and nothing
 // changes: with the Data folder the program ends after the message without taking the folder; with a
@@ -65,14 +77,7 @@ void expectWhatCannotBeWrittenIsSaid(
     for (const bool wholeFolder : {true, false}) {
         SCOPED_TRACE(wholeFolder ? "the Data folder" : "the profile database");
         ProgramCopy folder;
-        // Up to date, so that the start has nothing to upgrade.
-        platform::runScript(
-            folder.data("profiles.sqlite3"),
-            "create table tbl_databaseVersion (vs_id integer primary key, vs_number integer, "
-            "vs_name text, vs_appVersion text);"
-            "insert into tbl_databaseVersion (vs_number, vs_name) values (2, 'profiel style update');"
-            "create table tbl_hx_version_compatibilty_check (hvc_id integer primary key);"
-            "alter table profiles add style text; update profiles set style = 'red';");
+        bringProfilesUpToDate(folder);
         const std::string profileDb = folder.data("Test2021.sqlite3");
         const std::shared_ptr<void> undo = makeReadOnly(folder, wholeFolder ? folder.dataDir : profileDb);
         const auto before = folder.databases();
@@ -150,4 +155,34 @@ TEST(ProgramStart, AProfilesDatabaseThatIsNoDatabaseIsSaidInDutchAndLeftAsItIs)
     EXPECT_TRUE(program.running());
     program.terminate();
     EXPECT_EQ(folder.databases(), before);
+// The program started on a Data folder whose one profile's database file exists but is no profile's
+// database, as a crash, a full disk or a mistake leaves it: it says so, naming the file and why, keeps
+// no file of it open and changes nothing in the folder (no log or index beside the file); it holds the
+// folder and ends in order when asked.
+TEST(ProgramStart, AProfileDatabaseThatCannotBeUsedIsSaidAndNothingChanges)
+{
+    for (const UnusableProfileFile& kind : unusableProfileFiles()) {
+        SCOPED_TRACE(kind.name);
+        ProgramCopy folder;
+        bringProfilesUpToDate(folder);
+        const std::string profileDb = folder.data("Test2021.sqlite3");
+        std::filesystem::remove(profileDb);
+        kind.make(profileDb);
+        const auto withoutLock = [&] {
+            auto state = folderState(folder.dataDir);
+            state.erase(qtplatform::DataFolderLock::kFileName);
+            return state;
+        };
+        const auto before = withoutLock();
+
+        Program program(folder, ProgramOptions{.locale = QStringLiteral("nl_NL.UTF-8"), .debugLog = true});
+        const std::string message = "Het databasebestand van dit profiel kan niet worden gebruikt:\n" +
+                                    profileDb + "\n" + kind.reason +
+                                    "\n\nHet profiel is niet geopend; er is niets gewijzigd.";
+        EXPECT_THAT(program.errorOutputWith(message), HasSubstr(message));
+        EXPECT_TRUE(waitUntil([&] { return folder.lockHolder() == program.pid(); }));
+        EXPECT_THAT(program.openDataFiles(), Not(Contains(::testing::StartsWith("Test2021.sqlite3"))));
+        EXPECT_EQ(program.terminate(), 0);
+        EXPECT_EQ(withoutLock(), before);
+    }
 }

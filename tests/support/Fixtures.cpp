@@ -3,6 +3,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -27,6 +28,48 @@ void installDatabases(const std::string& dataDir)
 void makeProfileDatabase(const std::string& path)
 {
     platform::runScript(path, installedSql("default.sql"));
+}
+
+const std::vector<UnusableProfileFile>& unusableProfileFiles()
+{
+    static const std::vector<UnusableProfileFile> kinds = {
+        {"0 bytes", [](const std::string& path) { std::ofstream(path, std::ios::binary); },
+         "Het bestand is leeg."},
+        {"random bytes", writeGarbage, "Het bestand is geen database."},
+        {"a short text file", [](const std::string& path) { std::ofstream(path) << "Bezoekverslagen\n"; },
+         "Het bestand is geen database."},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "Het is een map, geen bestand."},
+        {"a database without the profile's tables",
+         [](const std::string& path) {
+             platform::runScript(path, "PRAGMA journal_mode = WAL; create table notities (tekst text);");
+         },
+         "Het is geen database van een profiel: de tabel Configurations ontbreekt."},
+        {"a profile database cut short",
+         [](const std::string& path) {
+             makeProfileDatabase(path);
+             std::filesystem::resize_file(path, 4096);
+         },
+         "Het bestand is beschadigd."},
+    };
+    return kinds;
+}
+
+std::map<std::string, std::string> folderState(const std::string& dir)
+{
+    std::map<std::string, std::string> state;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const bool folder = entry.is_directory();
+        std::string& line = state[entry.path().filename().string() + (folder ? "/" : "")];
+        line = std::to_string(static_cast<unsigned>(entry.status().permissions())) + " " +
+               std::to_string(entry.last_write_time().time_since_epoch().count());
+        if (!folder) {
+            const std::string content = readFile(entry.path().string());
+            line += " " + std::to_string(content.size()) + " bytes, hash " +
+                    std::to_string(std::hash<std::string>{}(content));
+        }
+    }
+    return state;
 }
 
 WriteLock::WriteLock(platform::Connection& waiting, int waitMs)

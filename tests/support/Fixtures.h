@@ -6,6 +6,7 @@
 #include "support/GlobalScope.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,21 @@ std::vector<std::string> column(platform::Connection& con, const std::string& sq
 std::int64_t scalar(platform::Connection& con, const std::string& sql);
 // Writes bytes that are no database into a file.
 void writeGarbage(const std::string& path);
+
+// A profile's database file as a crash, a full disk or a mistake leaves it: it exists but is no profile's
+// database. make puts it at a path; reason is the line that the program says of it.
+struct UnusableProfileFile {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+// Every such kind: 0 bytes, random bytes, a short text, a folder, a database without a profile's tables
+// (in write-ahead-log mode, which a reader that is not careful gives a log and an index), and a profile
+// database cut short.
+const std::vector<UnusableProfileFile>& unusableProfileFiles();
+// What a folder holds: each entry's name ("/" after a folder), its file mode, its time of change and
+// the size and a hash of the content of a file.
+std::map<std::string, std::string> folderState(const std::string& dir);
 
 // A second connection to a connection's database that holds the database's write lock (BEGIN IMMEDIATE)
 // from its making until release() or its end, as another writer would. The connection whose writes it

@@ -1,6 +1,7 @@
 #include "core/data/CommitRecords.h"
 
 #include "core/data/ReportName.h"
+#include "core/data/ConnectionValues.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 
@@ -107,6 +108,31 @@ void deleteCommitRecord(platform::Connection& con, std::int64_t reportId)
     platform::Query& q = opened(con).cachedQuery("delete from Configurations where conf_key = :key");
     q.param("key", commitRecordKey(reportId));
     q.execute();
+}
+
+int adoptOlderCommitRecords(platform::Connection& con)
+{
+    std::vector<CommitRecord> older = commitRecords(con);
+    std::erase_if(older, [](const CommitRecord& record) { return record.accountId && record.deviceId; });
+    if (older.empty())
+        return 0;
+    platform::Query& setting = con.cachedQuery("select conf_value from Configurations where conf_key = :key");
+    const auto stored = [&](const char* key) {
+        setting.param("key", key);
+        setting.open();
+        const std::string value = setting.eof() ? std::string() : setting.field("conf_value").asString();
+        setting.close();
+        return value;
+    };
+    const std::optional<int> account = OfficeNumber(stored("accountid"));
+    const std::optional<int> device = OfficeNumber(stored("mobiledeviceid"));
+    if (!account || !device)
+        return 0;
+    platform::Transaction adopt(con);
+    for (const CommitRecord& record : older)
+        writeCommitRecord(con, record.reportId, record.transactionId, *account, *device);
+    adopt.commit();
+    return static_cast<int>(older.size());
 }
 
 bool isReportTable(const std::string& table)

@@ -9,7 +9,10 @@
 // A record also keeps the office account and the device number under which the transaction was sent: the
 // report is settled under those, whatever the connection settings have become since. Its value is the
 // JSON object {"transaction": id, "account": n, "device": n}; a value that is not such an object is a
-// record of an older version, the bare transaction id, settled under the current settings.
+// record of an older version, the bare transaction id. When the profile opens, before any setting can
+// change, such a record is given the account and device number that the profile holds then, under which
+// that version sent it (adoptOlderCommitRecords); only while those cannot be used does it stay bare and
+// is settled under the settings of the run.
 //
 // A record belongs to its report alone: removing a report for any reason removes its record with it, and
 // a new report never takes an id that a record holds. The maintenance screen removes neither a record nor
@@ -42,6 +45,11 @@ bool hasCommitRecord(platform::Connection& con, std::int64_t reportId);
 void writeCommitRecord(platform::Connection& con, std::int64_t reportId, const std::string& transactionId,
                        int accountId, int deviceId);
 void deleteCommitRecord(platform::Connection& con, std::int64_t reportId);
+// Gives every record of an older version the account and device number that the profile's configuration
+// holds now ("accountid", "mobiledeviceid"), in one transaction, and returns how many it rewrote. Records
+// of this version are left alone, so a second call changes nothing; while the account or the device
+// number cannot be used (ConnectionValues.h) nothing is written and the result is 0.
+int adoptOlderCommitRecords(platform::Connection& con);
 // True for the table of the reports themselves (any case): removing rows of it can leave records behind.
 bool isReportTable(const std::string& table);
 // Removes the records whose report is no longer on the device; returns how many went.

@@ -1,13 +1,37 @@
 #include "core/data/DataFiles.h"
 
 #include "core/language/dm_Language.h"
+#include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/statvfs.h>
+#include <cstring>
+#include <fstream>
+#include <sqlite3.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The tables that every profile's database holds and that the program reads or writes as soon as the
+// profile is open or synchronised: its configuration (with the records of reports that await the
+// office), the synchronisation's bookkeeping and the tables of the reports.
+constexpr const char* kProfileTables[] = {
+    "Configurations",
+    "syncevents",
+    "remotesets",
+    "editstate",
+    "tbl_visitreport_sendque",
+    "tbl_document_groups",
+    "tbl_visitreport_elements",
+    "tbl_visitreport_appointments",
+};
+
+// The first bytes of every SQLite database file.
+constexpr char kDatabaseHeader[] = "SQLite format 3";
 
 // Whether the file or folder exists; an error other than its absence counts as existing, so that the
 // check that follows says why it cannot be used.
@@ -38,6 +62,43 @@ bool noRoom(const std::string& path)
 }
 
 const char* const kStopsUnchanged = "Het programma stopt zonder iets te wijzigen.";
+[[noreturn]] void refuse(const std::string& problem)
+{
+    throw ProfileDatabaseUnusable(problem + "\n\n" +
+                                  translatestr("Het profiel is niet geopend; er is niets gewijzigd."));
+}
+
+[[noreturn]] void refuseUnusable(const std::string& path, const std::string& reason)
+{
+    refuse(translatestr("Het databasebestand van dit profiel kan niet worden gebruikt:") + "\n" + path +
+           "\n" + reason);
+}
+
+std::optional<std::string> missingProfileTable(const std::vector<std::string>& tables)
+{
+    for (const char* table : kProfileTables)
+        if (std::none_of(tables.begin(), tables.end(),
+                         [&](const std::string& name) { return strcasecmp(name.c_str(), table) == 0; }))
+            return std::string(table);
+    return std::nullopt;
+}
+
+std::string missingTableText(const std::string& table)
+{
+    return translatestr("Het is geen database van een profiel: de tabel %s ontbreekt.", table);
+}
+
+// Whether the file begins as a database does; true when it cannot be opened at all (the open then says
+// why).
+bool hasDatabaseHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+        return true;
+    char head[sizeof kDatabaseHeader] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == sizeof head && std::memcmp(head, kDatabaseHeader, sizeof head) == 0;
+}
 
 } // namespace
 
@@ -70,15 +131,48 @@ std::string DataFolderLockProblem(const std::string& dataDir)
            translatestr(kStopsUnchanged);
 }
 
+std::optional<std::string> UnusableProfileDatabase(const std::string& path)
+{
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0)
+        return std::nullopt;
+    if (S_ISDIR(file.st_mode))
+        return translatestr("Het is een map, geen bestand.");
+    // Nothing else is opened: a pipe or a device could keep the program waiting.
+    if (!S_ISREG(file.st_mode))
+        return translatestr("Het is geen gewoon bestand.");
+    if (file.st_size == 0)
+        return translatestr("Het bestand is leeg.");
+    if (!hasDatabaseHeader(path))
+        return translatestr("Het bestand is geen database.");
+    try {
+        if (const std::optional<std::string> table = missingProfileTable(platform::readTableNames(path)))
+            return missingTableText(*table);
+    } catch (const platform::DatabaseError& e) {
+        switch (e.resultCode() & 0xFF) {
+        case SQLITE_NOTADB:
+            return translatestr("Het bestand is geen database.");
+        case SQLITE_CORRUPT:
+            return translatestr("Het bestand is beschadigd.");
+        default: // not to be told by reading alone
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 void CheckProfileDatabaseFile(const std::string& path)
 {
-    std::string problem;
     if (!exists(path))
-        problem = translatestr("Het databasebestand van dit profiel is niet gevonden:") + "\n" + path;
-    else if (!writable(path))
-        problem = fileNotWritable(path);
-    else
-        return;
-    throw ProfileDatabaseUnusable(problem + "\n\n" +
-                                  translatestr("Het profiel is niet geopend; er is niets gewijzigd."));
+        refuse(translatestr("Het databasebestand van dit profiel is niet gevonden:") + "\n" + path);
+    if (const std::optional<std::string> reason = UnusableProfileDatabase(path))
+        refuseUnusable(path, *reason);
+    if (!writable(path))
+        refuse(fileNotWritable(path));
+}
+
+void CheckProfileTables(const std::string& path, const std::vector<std::string>& tables)
+{
+    if (const std::optional<std::string> table = missingProfileTable(tables))
+        refuseUnusable(path, missingTableText(*table));
 }

@@ -2,6 +2,7 @@
 
 #include "core/admin/BackupFiles.h"
 #include "core/data/ConnectionValues.h"
+#include "core/data/DataFiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -55,9 +56,11 @@ bool fileInUseElsewhere(const TdmDatabaseConnection& con, int Id, const std::str
 
 // The reports of a profile database that the office has not confirmed, read on a connection of its
 // own that writes nothing; 0 when the database cannot be read, which must not keep the user from
-// deleting the profile.
+// deleting the profile. A file that is no profile's database is not opened.
 std::int64_t reportsNotAtOffice(const std::string& path)
 {
+    if (UnusableProfileDatabase(path))
+        return 0;
     try {
         platform::Connection profileDb(path);
         profileDb.setReadOnly(true);
@@ -209,10 +212,11 @@ bool DeleteProfileAndDatabase(int Id)
         return false;
 
     bool deleted = false;
+    std::error_code ignored;
     platform::Activity& activity = platform::activity();
     activity.showActivity("Database verwijderen");
     try {
-        if (fileExists(path)) {
+        if (fileExists(path) && !fs::is_directory(path, ignored)) {
             const bool shared = fileInUseElsewhere(con, Id, path);
             if (!shared) {
                 if (databaseName.empty() || !IsValidProfileFileName(databaseName))
@@ -226,7 +230,8 @@ bool DeleteProfileAndDatabase(int Id)
             if (!shared)
                 platform::prompts().showMessage("Database succesvol verwijderd!");
         } else {
-            // A profile whose database is gone has nothing left to delete but its row.
+            // A profile whose database is gone has nothing left to delete but its row; a folder in the
+            // file's place is no file of the profile and stays.
             con.DeleteProfile(Id);
             deleted = true;
             activity.hideActivity();

@@ -49,7 +49,8 @@ std::optional<std::string> YearConversionAccount(int account);
 // question also says how many reports of the database the office has not confirmed (made on this
 // device, or from the office and to be sent), when there are any and the database goes; the
 // database file is deleted unless another profile or the current one uses it (a profile whose file is
-// missing loses its row alone, and "Profiel succesvol verwijderd!" says so); raises
+// missing, or a folder, loses its row alone, and "Profiel succesvol verwijderd!" says so; a file that
+// is no profile's database goes like any other, and its reports are not counted); raises
 // "Fout tijdens verwijderen van bestand " with the path when that fails. Returns true when the row
 // was deleted.
 bool DeleteProfileAndDatabase(int Id);

@@ -1,5 +1,6 @@
 #include "core/data/dm_DatabaseConnection.h"
 
+#include "core/data/CommitRecords.h"
 #include "core/data/DataFiles.h"
 #include "core/data/TableIds.h"
 #include "core/data/dm_DatabaseVersionCheck.h"
@@ -61,12 +62,19 @@ TdmDatabaseConnection::~TdmDatabaseConnection()
 
 void TdmDatabaseConnection::dbConAfterConnect()
 {
+    // A file that is no profile's database is left as it is: nothing below may write into it. The check
+    // before a profile becomes current says so already; this one holds when that check could not tell
+    // by reading alone.
+    CheckProfileTables(DbCon.database(), DbCon.tableNames());
     // The synchronisation commits each report on its own and the screens read while it runs.
     platform::useWriteAheadLog(DbCon);
     // A log that a program left when it was killed still holds the pages as they were before its last
     // removals: it is folded into the file and cut off before anything else is read.
     platform::truncateWriteAheadLog(DbCon);
     fdmDatabaseVersionCheck->CheckForUpdates(false);
+    // Before any setting can change: a record of an earlier version keeps the account and device number
+    // that the profile holds now, under which that version sent its report.
+    adoptOlderCommitRecords(DbCon);
 }
 
 void TdmDatabaseConnection::closeProfileDatabase()
@@ -162,9 +170,23 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
         DbCon.open();
         if (ChangeProfile)
             ChangeProfile();
+    } catch (const ProfileDatabaseUnusable&) {
+        forgetUnopenedProfile();
+        throw;
     } catch (const std::exception& e) {
+        forgetUnopenedProfile();
         throw platform::Error(std::string("Error selecting profile ") + e.what());
     }
+}
+
+void TdmDatabaseConnection::forgetUnopenedProfile()
+{
+    // A profile whose database did not open is not current: it counts as open nowhere (it can be
+    // deleted), and no statement opens its file later on.
+    if (DbCon.connected())
+        return;
+    fProfile.reset();
+    DbCon.setDatabase({});
 }
 
 int TdmDatabaseConnection::AddProfileLeaving(std::function<void()> listener)

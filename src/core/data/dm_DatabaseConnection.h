@@ -74,8 +74,9 @@ public:
 
     TProfile* Profile() const { return fProfile.get(); }
     // Makes the profile current; raises "Error selecting profile " with the cause on failure. A database
-    // file that is missing or cannot be written is said first (CheckProfileDatabaseFile), and then
-    // nothing changes.
+    // file that is missing, is no profile's database or cannot be written is said first
+    // (CheckProfileDatabaseFile, ProfileDatabaseUnusable), and then nothing changes. When the database
+    // fails to open after the current one closed, no profile is current.
     void SetProfile(TProfile* Value);
     const ProfileList& Profiles() const { return fProfiles; }
 
@@ -125,6 +126,8 @@ private:
     // Closes the profile database after emptying its write-ahead log, which the synchronisation could
     // not do while another connection still read from it.
     void closeProfileDatabase();
+    // After a failed switch: no profile is current unless its database is open.
+    void forgetUnopenedProfile();
     void profileConAfterConnect();
 
     std::shared_ptr<TProfile> fProfile;

@@ -238,6 +238,13 @@ constexpr Row kRows[] = {
     {"Het databasebestand van dit profiel is niet gevonden:", no, "Le fichier de base de données de ce profil est introuvable:", no},
     {"Profiel succesvol verwijderd!",           no,            "Profil supprimé avec succès!",           no},
     {"Het profiel is niet geopend; er is niets gewijzigd.", no, "Le profil n'a pas été ouvert; rien n'a été modifié.", no},
+    {"Het databasebestand van dit profiel kan niet worden gebruikt:", no, "Le fichier de base de données de ce profil est inutilisable:", no},
+    {"Het is een map, geen bestand.",           no,            "C'est un dossier, pas un fichier.",      no},
+    {"Het is geen gewoon bestand.",             no,            "Ce n'est pas un fichier ordinaire.",     no},
+    {"Het bestand is leeg.",                    no,            "Le fichier est vide.",                   no},
+    {"Het bestand is geen database.",           no,            "Le fichier n'est pas une base de données.", no},
+    {"Het bestand is beschadigd.",              no,            "Le fichier est endommagé.",              no},
+    {"Het is geen database van een profiel: de tabel %s ontbreekt.", no, "Ce n'est pas la base de données d'un profil: la table %s manque.", no},
 
     // The causes of a failure of the database engine (EngineCauses), before the engine's own text.
     {"De schijf is vol; maak ruimte vrij en probeer het opnieuw",

@@ -663,6 +663,58 @@ std::error_code removeDatabaseFiles(const std::string& path)
     return ec;
 }
 
+namespace {
+
+// A path as the file part of an SQLite URI: the characters that end or escape that part are encoded.
+std::string uriPath(const std::string& path)
+{
+    std::string out;
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* const hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[static_cast<unsigned char>(c) >> 4];
+            out += hex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> readTableNames(const std::string& path)
+{
+    const WaitCursorScope waitCursor;
+    // A log or a journal beside the file belongs to what it holds (a journal may have to undo an
+    // unfinished transaction first, which reading alone cannot): the engine is then asked to read them
+    // too. Without either the file is read as it lies, so that its own journal mode makes nothing.
+    std::error_code ec;
+    const bool beside =
+        std::filesystem::exists(path + "-wal", ec) || std::filesystem::exists(path + "-journal", ec);
+    const std::string uri = "file:" + uriPath(path) + (beside ? "?mode=ro" : "?mode=ro&immutable=1");
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (opened != SQLITE_OK)
+        raiseSqlite(db.get(), "Unable to open database \"" + path + "\"");
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    Statement names;
+    const std::string sql = "select name from sqlite_master where type = 'table'";
+    if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &names.stmt, nullptr) != SQLITE_OK)
+        raiseSqlite(db.get(), path);
+    std::vector<std::string> out;
+    int rc;
+    while ((rc = sqlite3_step(names.stmt)) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(names.stmt, 0);
+        out.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+    }
+    if (rc != SQLITE_DONE)
+        raiseSqlite(db.get(), path);
+    return out;
+}
+
 void runScript(const std::string& databasePath, const std::string& sql)
 {
     Connection con(databasePath);

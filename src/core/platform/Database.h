@@ -302,6 +302,13 @@ bool truncateWriteAheadLog(Connection& con);
 // write-ahead log and its index), which would otherwise stay in the Data folder for good. Gives the
 // error of removing the database file itself, and then leaves the files beside it alone.
 std::error_code removeDatabaseFiles(const std::string& path);
+// The names of the tables of a database file, read without changing any file. Without a write-ahead log
+// or a journal beside it the file is read as it lies, so that nothing is made beside it (a reader in the
+// file's own journal mode would make a log and its index); with one, that is read as well. Raises
+// DatabaseError with the engine's result code when the file cannot be read (SQLITE_NOTADB for a file
+// that is no database, SQLITE_CORRUPT, or SQLITE_READONLY_ROLLBACK when an unfinished transaction's
+// journal must first be rolled back, which only a writer does).
+std::vector<std::string> readTableNames(const std::string& path);
 // Runs an SQL script (statements separated by semicolons) in a new or existing database file.
 void runScript(const std::string& databasePath, const std::string& sql);
 // Quotes an identifier for SQL text.
