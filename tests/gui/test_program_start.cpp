@@ -155,6 +155,8 @@ TEST(ProgramStart, AProfilesDatabaseThatIsNoDatabaseIsSaidInDutchAndLeftAsItIs)
     EXPECT_TRUE(program.running());
     program.terminate();
     EXPECT_EQ(folder.databases(), before);
+}
+
 // The program started on a Data folder whose one profile's database file exists but is no profile's
 // database, as a crash, a full disk or a mistake leaves it: it says so, naming the file and why, keeps
 // no file of it open and changes nothing in the folder (no log or index beside the file); it holds the

@@ -1,7 +1,7 @@
 #include "core/data/CommitRecords.h"
 
-#include "core/data/ReportName.h"
 #include "core/data/ConnectionValues.h"
+#include "core/data/ReportName.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/Errors.h"
 

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/statvfs.h>
 #include <cstring>
 #include <fstream>
 #include <sqlite3.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
