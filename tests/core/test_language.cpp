@@ -186,7 +186,15 @@ const char* const kProgramKeys[] = {
     "De map Data bestaat niet:",
     "De schijf van de map Data is vol:",
     "Maak ruimte vrij op de schijf en start het programma opnieuw.",
-    "In de map Data kan het slotbestand niet worden gemaakt:"};
+    "In de map Data kan het slotbestand niet worden gemaakt:",
+    "Het databasebestand van dit profiel kan niet worden gebruikt:",
+    "Het is een map, geen bestand.",
+    "Het is geen gewoon bestand.",
+    "Het bestand is leeg.",
+    "Het bestand is geen database.",
+    "Het bestand is beschadigd.",
+    "Het is geen database van een profiel: de tabel %s ontbreekt.",
+    "De status is niet opgeslagen:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -422,7 +430,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 160u);
+    EXPECT_EQ(std::size(kProgramKeys), 168u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";
