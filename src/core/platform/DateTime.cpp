@@ -17,7 +17,7 @@ FormatSettings& formatSettings()
 namespace {
 
 // Days from 0001-01-01 (proleptic Gregorian) — civil day numbering used to convert to the serial value.
-long long daysFromCivil(int y, unsigned m, unsigned d)
+constexpr long long daysFromCivil(int y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -41,7 +41,8 @@ void civilFromDays(long long z, int& y, int& m, int& d)
     y = static_cast<int>(yy + (m <= 2));
 }
 
-const long long kEpochOffset = daysFromCivil(1899, 12, 30); // serial day 0
+// A constant of the compiler: dates made while other files are initialised (tables of test cases) read it too.
+constexpr long long kEpochOffset = daysFromCivil(1899, 12, 30); // serial day 0
 
 int daysInMonth(int y, int m)
 {
