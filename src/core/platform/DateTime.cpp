@@ -41,7 +41,8 @@ void civilFromDays(long long z, int& y, int& m, int& d)
     y = static_cast<int>(yy + (m <= 2));
 }
 
-// A constant of the compiler: dates made while other files are initialised (tables of test cases) read it too.
+// A constant of the compiler: dates made while other files are initialised (tables of test cases) read it
+// too.
 constexpr long long kEpochOffset = daysFromCivil(1899, 12, 30); // serial day 0
 
 int daysInMonth(int y, int m)
