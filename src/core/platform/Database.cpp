@@ -104,6 +104,7 @@ void Connection::open()
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_busy_timeout(h, m_busyTimeoutMs);
     m_transactionDepth = 0;
+    m_logKeepsRemoved = false;
     try {
         if (m_secureDelete)
             useSecureDelete(*this);
@@ -126,6 +127,7 @@ void Connection::close()
         sqlite3_exec(m_db->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
     m_db.reset();
     m_transactionDepth = 0;
+    m_logKeepsRemoved = false;
 }
 
 void Connection::dropCache()
@@ -639,13 +641,16 @@ bool truncateWriteAheadLog(Connection& con)
         checkpoint.open();
         // The engine answers "busy" when a reader or a writer on another connection still held the log
         // after the wait; its other columns then count what was left.
-        if (checkpoint.field("busy").asInteger() == 0)
+        if (checkpoint.field("busy").asInteger() == 0) {
+            con.setLogKeepsRemoved(false);
             return true;
+        }
         cause = "another connection still reads an older state or writes";
     } catch (const std::exception& e) {
         cause = e.what();
     }
     debugLog().write("The write-ahead log of " + con.database() + " was not emptied: " + cause);
+    con.setLogKeepsRemoved(true);
     return false;
 }
 

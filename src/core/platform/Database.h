@@ -76,6 +76,12 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // Whether the write-ahead log may still hold pages as they were before a removal: the last attempt
+    // to empty it (truncateWriteAheadLog) failed, or a removal was noted while a transaction kept it from
+    // being tried. Cleared when the log is emptied and whenever the connection opens or closes.
+    bool logKeepsRemoved() const { return m_logKeepsRemoved; }
+    void setLogKeepsRemoved(bool keeps) { m_logKeepsRemoved = keeps; }
     // Open transactions and savepoints: 0 outside any transaction.
     int transactionDepth() const { return m_transactionDepth; }
 
@@ -102,6 +108,7 @@ private:
 
     std::unique_ptr<SQLite::Database> m_db;
     int m_transactionDepth = 0;
+    bool m_logKeepsRemoved = false;
     std::unordered_map<std::string, std::unique_ptr<Query>> m_cache;
 };
 
@@ -295,8 +302,8 @@ void useSecureDelete(Connection& con);
 // an undone transaction spilled into it. Waits up to the busy time-out for other connections that still
 // read an older state of the database or write. When the log could not be emptied (such a connection
 // stayed, a transaction of this connection is open, an error), the log keeps its pages: that is written
-// to the debug log with the cause, and the result is false. A database that does not write ahead gives
-// true.
+// to the debug log with the cause, the connection keeps it in mind (logKeepsRemoved), and the result is
+// false. A database that does not write ahead gives true.
 bool truncateWriteAheadLog(Connection& con);
 // Removes a database file together with the files SQLite keeps beside it (rollback journal,
 // write-ahead log and its index), which would otherwise stay in the Data folder for good. Gives the

@@ -136,24 +136,20 @@ platform::Connection& profileDatabase()
 
 // ---- What a removal leaves in the write-ahead log ----
 
-// The profile database whose log may still hold what a removal overwrote with zeros: the log could not
-// be emptied after the removal (another connection still read an older state or wrote, or the removal
-// ran inside a transaction). Empty text when no log does.
-std::string logHoldsRemovedOf;
-
 // After a write to the current profile database. A removal (a row deleted, a text emptied) empties the
 // log, so that the page as it was before the removal is not left readable beside the database; any other
-// store empties it only when an earlier removal could not. A log that cannot be emptied now is emptied by
-// the next store through this module, or when the profile closes.
+// store empties it only when the connection says that an earlier attempt could not. A log that cannot be
+// emptied now (another connection still reads an older state or writes, or the removal runs inside a
+// transaction) is emptied by the next store through this module, or when the profile closes.
 void emptyLog(bool removal)
 {
     platform::Connection& con = profileDatabase();
-    if (!removal && logHoldsRemovedOf != con.database())
+    if (!removal && !con.logKeepsRemoved())
         return;
-    if (!con.inTransaction() && platform::truncateWriteAheadLog(con))
-        logHoldsRemovedOf.clear();
+    if (con.inTransaction())
+        con.setLogKeepsRemoved(true);
     else
-        logHoldsRemovedOf = con.database();
+        platform::truncateWriteAheadLog(con);
 }
 
 // Whether writing the values empties a text that the row with key = id holds now. Only the columns whose
