@@ -2,9 +2,12 @@
 // asks: its disk fills (a small tmpfs of its own), it turns read-only (an ext4 image that ext4 aborts under
 // the open files) or a page of the table that the commit writes is zeroed. A refused commit is said as
 // refused, with the office's cause; the run sends the next report and downloads the master data, and the
-// refused report arrives once with a later run.
+// refused report arrives once with a later run. A backup that the office cannot store with its row leaves
+// no file there.
 #include "DemoData.h"
 #include "OfficeStore.h"
+#include "core/admin/BackupFiles.h"
+#include "core/admin/BackupSender.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
 #include "core/platform/RestCommand.h"
@@ -299,4 +302,49 @@ TEST_F(OfficeRefusalE2E, ARefusedCommitWhoseAnswersWereLostIsSettledAsNotStoredB
 
     EXPECT_EQ(run(), std::vector<std::string>{});
     EXPECT_EQ(atOffice(), (std::vector<std::string>{"Verslag -1 1", "Verslag -2 1"}));
+}
+
+// A backup whose file fits on the office's disk and whose row does not: refused, and nothing of it stays
+// there; once there is room it is stored once, with its row.
+TEST_F(OfficeRefusalE2E, ABackupTheOfficeCannotStoreWithItsRowLeavesNoFileThere)
+{
+    if (const std::string why = startOffice(onFullFileSystem); !why.empty())
+        GTEST_SKIP() << why;
+    profile.services.clock.current = platform::DateTime::fromParts({2020, 3, 3, 14, 5, 9, 0});
+    // Sends a backup of the profile; with roomForTheFileOnly the office's disk has room for the file alone.
+    const auto send = [&](bool roomForTheFileOnly) {
+        const TBackupFile file =
+            CreateBackup(profile.services.dataDir.path(), "Test2021.sqlite3", profile.services.clock.current);
+        if (roomForTheFileOnly)
+            office->tmpfs->fill(fs::file_size(file.path()));
+        sendBackup(file, [&](const std::string& name, const std::string& base64) {
+            TSynchroniserBackupSender(profile.connection->DbCon, line).SendFile(name, base64, 0, 0);
+        });
+    };
+    const std::string name = "1_1_Backup_20200303140509_Test2021.sqlite3";
+    const auto files = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        if (fs::exists(office->dir.file(folder)))
+            for (const auto& entry : fs::directory_iterator(office->dir.file(folder)))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    try {
+        send(true);
+        ADD_FAILURE() << "stored without room for its row";
+    } catch (const platform::RestServerError& e) {
+        EXPECT_EQ(std::string(e.what()), "database or disk is full");
+    }
+    EXPECT_EQ(files("backups/1"), std::vector<std::string>{});
+    EXPECT_EQ(files("incoming"), std::vector<std::string>{});
+    office->tmpfs->makeRoom();
+    EXPECT_EQ(office->column("select count(*) from backups"), std::vector<std::string>{"0"});
+
+    send(false);
+    EXPECT_EQ(files("backups/1"), std::vector<std::string>{name});
+    EXPECT_EQ(files("incoming"), std::vector<std::string>{});
+    EXPECT_EQ(office->column("select file_name || ' ' || size from backups"),
+              std::vector<std::string>{name + " " +
+                                       std::to_string(fs::file_size(office->dir.file("backups/1/" + name)))});
 }
