@@ -334,6 +334,14 @@ CREATE TABLE IF NOT EXISTS committed_transactions (
   device_id INTEGER NOT NULL,
   committed_at TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS refused_transactions (
+  transaction_id TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL,
+  device_id INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  cause TEXT NOT NULL,
+  refused_at TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS backups (
   account_id INTEGER NOT NULL,
   device_id INTEGER NOT NULL,

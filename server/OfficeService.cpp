@@ -114,39 +114,56 @@ std::string numberedFileName(const std::string& name, int n)
     return stem + number + extension;
 }
 
-// Writes the bytes to a new file in the incoming folder and then links it into dir under the sanitised
-// name, or under the first numbered name that no file holds, so that the file is either absent or whole
-// and an upload never replaces another file (also not one whose name sanitised to the same). Returns the
-// name it got; the temporary name does not depend on it.
-std::string storeNewFile(const std::string& incomingDir, const std::string& dir, const std::string& name,
-                         const std::string& bytes)
-{
-    constexpr int kMostNumbers = 1000;
-    std::string temporary = incomingDir + "/upload-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
+// A received file, written whole to a new file in the incoming folder; the file goes with the object.
+class IncomingFile {
+public:
+    IncomingFile(const std::string& incomingDir, const std::string& name, const std::string& bytes)
+        : m_path(incomingDir + "/upload-XXXXXX")
+    {
+        const int fd = mkstemp(m_path.data());
+        if (fd < 0)
+            throw std::runtime_error("Unable to store the file \"" + name + "\"");
+        m_made = true;
+        bool written = true;
+        for (size_t at = 0; written && at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+            written = n > 0;
+            at += written ? static_cast<size_t>(n) : 0;
+        }
+        written = ::fsync(fd) == 0 && written;
+        written = ::close(fd) == 0 && written;
+        if (!written)
+            throw std::runtime_error("Unable to store the file \"" + name + "\"");
+    }
+    ~IncomingFile()
+    {
+        if (m_made)
+            ::unlink(m_path.c_str());
+    }
+    IncomingFile(const IncomingFile&) = delete;
+    IncomingFile& operator=(const IncomingFile&) = delete;
+
+    // Links the file into dir under the sanitised name, or under the first numbered name that no file
+    // holds, so that the file there is either absent or whole and an upload never replaces another file
+    // (also not one whose name sanitised to the same). Returns the name it got; the temporary name does
+    // not depend on it.
+    std::string linkInto(const std::string& dir, const std::string& name) const
+    {
+        constexpr int kMostNumbers = 1000;
+        for (int n = 1; n <= kMostNumbers; ++n) {
+            const std::string stored = numberedFileName(name, n);
+            if (::link(m_path.c_str(), (std::filesystem::path(dir) / stored).c_str()) == 0)
+                return stored;
+            if (errno != EEXIST)
+                break;
+        }
         throw std::runtime_error("Unable to store the file \"" + name + "\"");
-    struct Cleanup {
-        const std::string& path;
-        ~Cleanup() { ::unlink(path.c_str()); }
-    } cleanup{temporary};
-    bool written = true;
-    for (size_t at = 0; written && at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        written = n > 0;
-        at += written ? static_cast<size_t>(n) : 0;
     }
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    for (int n = 1; written && n <= kMostNumbers; ++n) {
-        const std::string stored = numberedFileName(name, n);
-        if (::link(temporary.c_str(), (std::filesystem::path(dir) / stored).c_str()) == 0)
-            return stored;
-        if (errno != EEXIST)
-            break;
-    }
-    throw std::runtime_error("Unable to store the file \"" + name + "\"");
-}
+
+private:
+    std::string m_path;
+    bool m_made = false;
+};
 
 std::int64_t steadySeconds()
 {
@@ -351,13 +368,24 @@ json OfficeService::postFile(const Call& call)
                            "The file is larger than " + std::to_string(m_options.maxBackupBytes) + " bytes");
 
     const int accountId = call.integer(0);
-    const std::string stored = storeNewFile(m_store.incomingDir(), m_store.backupDir(accountId), name, bytes);
-    platform::Query q(m_store.connection(),
-                      "insert into backups (account_id, device_id, file_name, size, received_at)"
-                      " values (:account, :device, :name, :size, :at)");
-    q.param("account", accountId).param("device", call.integer(1)).param("name", stored);
-    q.param("size", static_cast<long long>(bytes.size())).param("at", OfficeStore::now());
-    q.execute();
+    const std::string dir = m_store.backupDir(accountId);
+    const IncomingFile incoming(m_store.incomingDir(), name, bytes);
+    // The file takes its place inside the transaction that writes its row, and leaves it again when the
+    // row cannot be written: a backup is at the office with its row, or not at all.
+    platform::Transaction tx(m_store.connection());
+    const std::string stored = incoming.linkInto(dir, name);
+    try {
+        platform::Query q(m_store.connection(),
+                          "insert into backups (account_id, device_id, file_name, size, received_at)"
+                          " values (:account, :device, :name, :size, :at)");
+        q.param("account", accountId).param("device", call.integer(1)).param("name", stored);
+        q.param("size", static_cast<long long>(bytes.size())).param("at", OfficeStore::now());
+        q.execute();
+        tx.commit();
+    } catch (...) {
+        ::unlink((std::filesystem::path(dir) / stored).c_str());
+        throw;
+    }
     return json{{"filename", stored}, {"size", bytes.size()}};
 }
 

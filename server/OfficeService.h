@@ -90,7 +90,8 @@ private:
 
     nlohmann::json accepted(const Call& call, const std::string& kind);
     // Stores a backup file of the account under its sanitised name, numbered when a file holds that name
-    // already (no file is ever replaced); answers the stored name and size.
+    // already (no file is ever replaced), with its row in the table backups: both or neither; answers the
+    // stored name and size.
     nlohmann::json postFile(const Call& call);
 
     std::mutex m_mutex;

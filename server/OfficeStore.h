@@ -1,7 +1,8 @@
 #pragma once
 // The office server's storage: one SQLite database "office.sqlite3" in the data folder (accounts,
 // registered devices, key generators, master data with change times and deleted keys, the uploaded
-// reports, acknowledgements and received backups), the folder "backups" beside it and the folder
+// reports, the transactions committed and those whose commit was refused, acknowledgements and received
+// backups), the folder "backups" beside it and the folder
 // "incoming" where backup files are written before they take their place. Opening the store empties
 // "incoming": what is there was left by a server that stopped while receiving.
 #include "core/platform/Database.h"

@@ -226,6 +226,7 @@ UploadTransactions::Open& UploadTransactions::find(int accountId, int deviceId,
 std::string UploadTransactions::start(int accountId, int deviceId, const std::string& /*name*/)
 {
     expire();
+    keepRefusals();
     size_t held = 0;
     for (const auto& [id, open] : m_open)
         held += open.accountId == accountId && open.deviceId == deviceId;
@@ -233,7 +234,7 @@ std::string UploadTransactions::start(int accountId, int deviceId, const std::st
         throw RequestError(TooManyRequests, deviceText(accountId, deviceId) + " has " + std::to_string(held) +
                                                 " open transactions: commit or roll back one of them first");
     std::string id = newTransactionId();
-    while (m_open.count(id) || everCommitted(id))
+    while (m_open.count(id) || everEnded(id))
         id = newTransactionId();
     Open& open = m_open[id];
     open.accountId = accountId;
@@ -501,24 +502,30 @@ std::optional<std::int64_t> UploadTransactions::resolveReference(const std::stri
 void UploadTransactions::commit(int accountId, int deviceId, const std::string& transactionId)
 {
     expire();
+    keepRefusals();
     Open* open = findOpen(accountId, deviceId, transactionId);
     if (!open) {
         // A repeated commit, after its reply was lost, gets the same answer.
         if (wasCommitted(accountId, deviceId, transactionId))
             return;
+        answerRefusal(accountId, deviceId, transactionId);
         badRequest("Unknown transaction " + quotedText(transactionId));
     }
+    const Refusal refusal{accountId, deviceId, BadRequest, {}, OfficeStore::now()};
     if (!open->refusal.empty()) {
-        const std::string refusal = open->refusal;
-        discard(transactionId);
-        badRequest("Transaction " + quotedText(transactionId) +
-                   " is rolled back: an upload of it was refused (" + refusal + ")");
+        Refusal spoilt = refusal;
+        spoilt.cause = "an upload of it was refused (" + open->refusal + ")";
+        refuseCommit(transactionId, std::move(spoilt));
     }
     try {
         apply(transactionId, *open);
-    } catch (...) {
-        discard(transactionId);
-        throw;
+    } catch (const std::exception& e) {
+        // Rolled back whole: the transaction is never committed.
+        Refusal failed = refusal;
+        const auto* request = dynamic_cast<const RequestError*>(&e);
+        failed.status = request ? request->status() : 500;
+        failed.cause = e.what();
+        refuseCommit(transactionId, std::move(failed));
     }
     // Committed: the reply says so even when the staged copies cannot be cleared away now.
     try {
@@ -530,14 +537,83 @@ void UploadTransactions::commit(int accountId, int deviceId, const std::string& 
 void UploadTransactions::rollback(int accountId, int deviceId, const std::string& transactionId)
 {
     expire();
+    keepRefusals();
+    if (!findOpen(accountId, deviceId, transactionId))
+        answerRefusal(accountId, deviceId, transactionId);
     find(accountId, deviceId, transactionId);
     discard(transactionId);
 }
 
-bool UploadTransactions::everCommitted(const std::string& transactionId)
+void UploadTransactions::refuseCommit(const std::string& transactionId, Refusal refusal)
 {
+    try {
+        discard(transactionId);
+    } catch (const std::exception&) {
+        // Forgotten all the same; the staged copies are temporary and go with the process.
+    }
+    m_unwrittenRefusals[transactionId] = refusal;
+    keepRefusals();
+    raiseRefusal(refusal);
+}
+
+void UploadTransactions::raiseRefusal(const Refusal& refusal)
+{
+    throw RequestError(refusal.status, kCommitRefused + refusal.cause);
+}
+
+void UploadTransactions::answerRefusal(int accountId, int deviceId, const std::string& transactionId)
+{
+    const auto unwritten = m_unwrittenRefusals.find(transactionId);
+    if (unwritten != m_unwrittenRefusals.end()) {
+        if (unwritten->second.accountId == accountId && unwritten->second.deviceId == deviceId)
+            raiseRefusal(unwritten->second);
+        return;
+    }
     Query& q = m_store.connection().cachedQuery(
-        "select count(*) n from committed_transactions where transaction_id = :t");
+        "select status, cause from refused_transactions where transaction_id = :t and account_id = :a"
+        " and device_id = :d");
+    q.param("t", transactionId).param("a", accountId).param("d", deviceId);
+    q.open();
+    if (q.isEmpty())
+        return;
+    Refusal refusal{accountId,
+                    deviceId,
+                    static_cast<int>(q.field("status").asInteger()),
+                    q.field("cause").asString(),
+                    {}};
+    q.close();
+    raiseRefusal(refusal);
+}
+
+void UploadTransactions::keepRefusals()
+{
+    if (m_unwrittenRefusals.empty())
+        return;
+    try {
+        platform::Connection& con = m_store.connection();
+        platform::Transaction tx(con);
+        Query& add = con.cachedQuery(
+            "insert or replace into refused_transactions (transaction_id, account_id, device_id, status,"
+            " cause, refused_at) values (:t, :a, :d, :s, :c, :at)");
+        for (const auto& [id, refusal] : m_unwrittenRefusals) {
+            add.param("t", id).param("a", refusal.accountId).param("d", refusal.deviceId);
+            add.param("s", refusal.status).param("c", refusal.cause).param("at", refusal.refusedAt);
+            add.execute();
+        }
+        tx.commit();
+        m_unwrittenRefusals.clear();
+    } catch (const std::exception&) {
+        // Kept here until the database takes them.
+    }
+}
+
+bool UploadTransactions::everEnded(const std::string& transactionId)
+{
+    if (m_unwrittenRefusals.count(transactionId))
+        return true;
+    Query& q = m_store.connection().cachedQuery(
+        "select (select count(*) from committed_transactions where transaction_id = :t) +"
+        " (select count(*) from refused_transactions where transaction_id = :t) n");
     q.param("t", transactionId);
     q.open();
     return q.field("n").asInteger() > 0;

@@ -18,6 +18,13 @@
 // - A committed transaction is remembered for good (a small row of committed_transactions, kept across
 //   restarts): committing it again succeeds again, so that a device whose commit reply was lost can ask
 //   whenever it next synchronises. "Unknown transaction" therefore means that it was never committed.
+// - A commit that fails (the disk is full, the folder read-only, a page damaged, a row gone, an upload
+//   of it refused) rolls the whole transaction back and is refused with kCommitRefused and its cause.
+//   The refusal is remembered as long as commits are (a row of refused_transactions): a commit or
+//   rollback asked again gets the same reply, never "Unknown transaction". While the database cannot
+//   take that row, the process keeps it and writes it at the next call that starts, commits or rolls
+//   back a transaction; a refusal that a stopped process still kept is forgotten, which leaves
+//   "Unknown transaction" true.
 #include "OfficeSchema.h"
 #include "OfficeStore.h"
 #include "UploadParser.h"
@@ -36,6 +43,8 @@ class UploadTransactions {
 public:
     // Seconds on a monotonic clock.
     using Clock = std::function<std::int64_t()>;
+    // How the reply to a refused commit begins; the cause follows.
+    static constexpr const char* kCommitRefused = "Commit refused: ";
     struct Limits {
         std::int64_t timeoutSeconds = 30 * 60;
         size_t maxOpenPerDevice = 32;
@@ -79,6 +88,14 @@ private:
         size_t bytes = 0;
         std::string refusal; // why an upload of it was refused
     };
+    // A commit that was refused: the status and the cause of its reply.
+    struct Refusal {
+        int accountId = 0;
+        int deviceId = 0;
+        int status = 0;
+        std::string cause;
+        std::string refusedAt;
+    };
     void expire();
     Open* findOpen(int accountId, int deviceId, const std::string& transactionId);
     Open& find(int accountId, int deviceId, const std::string& transactionId);
@@ -97,13 +114,23 @@ private:
     void discard(const std::string& transactionId);
     void apply(const std::string& transactionId, const Open& open);
     bool wasCommitted(int accountId, int deviceId, const std::string& transactionId);
-    // True when any device committed a transaction of this id (ids are never given out twice).
-    bool everCommitted(const std::string& transactionId);
+    // True when any device committed a transaction of this id, or had its commit refused (ids are never
+    // given out twice).
+    bool everEnded(const std::string& transactionId);
+    // Forgets the open transaction, remembers that its commit was refused and raises the refusal.
+    [[noreturn]] void refuseCommit(const std::string& transactionId, Refusal refusal);
+    // Raises the refusal of the device's commit of the transaction, if it was refused.
+    void answerRefusal(int accountId, int deviceId, const std::string& transactionId);
+    [[noreturn]] static void raiseRefusal(const Refusal& refusal);
+    // Writes the refusals that the database could not take when they were made, as far as it takes them now.
+    void keepRefusals();
 
     OfficeStore& m_store;
     Limits m_limits;
     Clock m_clock;
     std::map<std::string, Open> m_open;
+    // Refusals not yet written to refused_transactions, by transaction id.
+    std::map<std::string, Refusal> m_unwrittenRefusals;
 };
 
 } // namespace office

@@ -1,6 +1,10 @@
 // Upload transactions of the office server: staging with server keys, commit, rollback, refusal of
 // bad uploads without any change, and expiry of transactions left open.
 #include "ServerFixture.h"
+#include "support/FullDisk.h"
+
+#include <functional>
+#include <memory>
 
 using nlohmann::json;
 using namespace testing_support;
@@ -373,13 +377,94 @@ TEST_F(Uploads, RefusedUploadSpoilsItsTransaction)
             appointmentUpload(tid, json::parse(R"([[-1, -1, "x"]])"), {7}).dump());
     stage(groupUpload(tid, json::parse(R"([[-1, -1, 1, "Algemeen"]])")));
     EXPECT_EQ(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/"),
-              "Transaction \"" + tid +
-                  "\" is rolled back: an upload of it was refused (Row state 7 of row 1 is not 1, 2 or 3)");
+              "Commit refused: an upload of it was refused (Row state 7 of row 1 is not 1, 2 or 3)");
     EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
     EXPECT_EQ(count("select count(*) from tbl_document_groups"), 0);
     EXPECT_EQ(count("select count(*) from temp.staged_rows"), 0) << "the staged rows went with it";
-    EXPECT_NE(failure(400, "GET", "CommitTransaction/1/1/" + tid + "/").find("Unknown transaction"),
-              std::string::npos);
+    EXPECT_EQ(service.openTransactions(), 0u);
+}
+
+// A commit that the office refuses is answered as refused, with its cause, also to every later commit or
+// rollback of it, after a restart too: never as an unknown transaction. A refusal that a full disk cannot
+// take is kept by the process and written once there is room.
+TEST_F(Uploads, ARefusedCommitIsAnsweredAsRefusedWithItsCauseWheneverAskedAgainAlsoAfterARestart)
+{
+    exec("insert into devices values (1, 2, 'tweede')");
+    // The office as its process has it, on a disk that can fill up: a store whose files go through it.
+    constexpr std::int64_t kRoom = 1 << 30;
+    FullDisk disk(dir.path(), kRoom);
+    auto onDisk = std::make_unique<office::OfficeStore>(dir.path());
+    auto office = std::make_unique<office::OfficeService>(*onDisk, options());
+    const auto ask = [&](const std::string& verb, const std::string& path, const std::string& body = {}) {
+        const office::ServiceReply r = office->handle(verb, "/datasnap/rest/TdsServerHadrom/" + path, body);
+        return Reply{r.status, json::parse(r.body)};
+    };
+    const auto stageOn = [&](const json& upload) {
+        EXPECT_EQ(ask("POST", "%22DatasetArray%22/1/1/", upload.dump()).status, 200);
+    };
+
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& tid)> uploadsAndFault; // up to the commit
+        int status;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"a full disk",
+         [&](const std::string& tid) {
+             stageOn(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "vol"]])"), {1}));
+             disk.setRoom(0);
+         },
+         500, "database or disk is full"},
+        {"a row that is gone",
+         [&](const std::string& tid) {
+             storeReports({{500, 1}});
+             stageOn(reportUpload(tid, json::parse(R"([[500, 1, 1001, 2, 0, "weg"]])"), {2}));
+             exec("delete from tbl_visitreport_sendque where vrs_id = 500");
+         },
+         400, "Row 500 of table \"tbl_visitreport_sendque\" no longer exists"},
+        {"a refused upload",
+         [&](const std::string& tid) {
+             stageOn(reportUpload(tid, json::parse(R"([[-1, 1, 1001, 2, 1, "geweigerd"]])"), {1}));
+             EXPECT_EQ(ask("POST", "%22DatasetArray%22/1/1/",
+                           appointmentUpload(tid, json::parse(R"([[-1, -1, "x"]])"), {7}).dump())
+                           .status,
+                       400);
+         },
+         400, "an upload of it was refused (Row state 7 of row 1 is not 1, 2 or 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tid = ask("GET", "StartTransaction/1/1//").body["result"][0];
+        c.uploadsAndFault(tid);
+        const auto refused = [&](const std::string& what) {
+            SCOPED_TRACE(what);
+            for (const char* method : {"CommitTransaction", "RollBackTransaction"}) {
+                const Reply r = ask("GET", std::string(method) + "/1/1/" + tid + "/");
+                EXPECT_EQ(r.status, c.status) << method;
+                EXPECT_EQ(r.body, json({{"error", "Commit refused: " + c.cause}})) << method;
+            }
+        };
+        refused("the commit and the calls after it");
+        EXPECT_NE(ask("GET", "CommitTransaction/1/2/" + tid + "/")
+                      .body["error"]
+                      .get<std::string>()
+                      .find("Unknown transaction"),
+                  std::string::npos)
+            << "another device";
+        EXPECT_EQ(count("select count(*) from tbl_visitreport_sendque"), 0);
+        EXPECT_EQ(count("select count(*) from committed_transactions"), 0);
+
+        // With room again, the next transaction that starts writes what the process kept.
+        disk.setRoom(kRoom);
+        ask("GET", "StartTransaction/1/1//");
+        EXPECT_EQ(count("select count(*) from refused_transactions where transaction_id = '" + tid + "'"), 1);
+        office.reset();
+        onDisk.reset();
+        onDisk = std::make_unique<office::OfficeStore>(dir.path());
+        office = std::make_unique<office::OfficeService>(*onDisk, options());
+        refused("after a restart");
+    }
 }
 
 TEST_F(Uploads, RepeatedCommitAnswersAsTheFirstAndUnknownIdsKeepTheirError)

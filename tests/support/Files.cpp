@@ -1,6 +1,9 @@
 #include "support/Files.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +20,30 @@ std::string readFile(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+FolderFiles regularFiles(const std::string& folder)
+{
+    FolderFiles files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.emplace_back(entry.path().filename().string(), readFile(entry.path().string()));
+    return files;
+}
+
+void writeNewFiles(const std::string& folder, const FolderFiles& files, const std::string& onto)
+{
+    for (const auto& [name, content] : files) {
+        const std::string path = folder + "/" + name;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const bool whole =
+            fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        const int error = errno;
+        if (fd >= 0)
+            close(fd);
+        if (!whole)
+            throw std::runtime_error("cannot copy " + name + " onto " + onto + ": " + std::strerror(error));
+    }
 }
 
 TempDir::TempDir()

@@ -20,7 +20,7 @@ const char* const FullFileSystem::kFiller = "vol";
 namespace {
 
 // Writes zeros into the file until the file system has no room left.
-void fill(const std::string& path)
+void fillUp(const std::string& path)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0)
@@ -40,31 +40,18 @@ void fill(const std::string& path)
 FullFileSystem::FullFileSystem(const std::string& folder) : m_folder(folder)
 {
     // The folder's files, each with its content, to be written onto the new file system.
-    std::vector<std::pair<std::string, std::string>> files;
+    const FolderFiles files = regularFiles(folder);
     std::uintmax_t bytes = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        files.emplace_back(entry.path().filename().string(), readFile(entry.path().string()));
-        bytes += entry.file_size();
-    }
+    for (const auto& file : files)
+        bytes += file.second.size();
     const std::string options = "size=" + std::to_string(bytes + 1024 * 1024) + ",mode=0755";
     if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
         m_why = "no tmpfs on " + folder + ": " + std::strerror(errno);
         return;
     }
     try {
-        for (const auto& [name, content] : files) {
-            const std::string path = folder + "/" + name;
-            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            const bool whole =
-                fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-            if (fd >= 0)
-                close(fd);
-            if (!whole)
-                throw std::runtime_error("cannot copy " + name + " onto the tmpfs: " + std::strerror(errno));
-        }
-        fill(folder + "/" + kFiller);
+        writeNewFiles(folder, files, "the tmpfs");
+        fillUp(folder + "/" + kFiller);
     } catch (...) {
         umount2(folder.c_str(), MNT_DETACH);
         throw;
@@ -81,6 +68,20 @@ FullFileSystem::~FullFileSystem()
 void FullFileSystem::makeRoom()
 {
     fs::remove(m_folder + "/" + kFiller);
+}
+
+void FullFileSystem::fill(std::uintmax_t room)
+{
+    const std::string filler = m_folder + "/" + kFiller;
+    fillUp(filler);
+    if (room == 0)
+        return;
+    constexpr std::uintmax_t kPage = 4096;
+    const std::uintmax_t given = (room + kPage - 1) / kPage * kPage;
+    const std::uintmax_t size = fs::file_size(filler);
+    if (given > size)
+        throw std::runtime_error("the file system has no " + std::to_string(given) + " bytes to leave");
+    fs::resize_file(filler, size - given);
 }
 
 } // namespace testing_support

@@ -4,6 +4,7 @@
 // up the rest of its room ("vol"). A file can still be made, but nothing can be written into one. The
 // folder's own files lie unchanged under the mount and are back when it goes. Where the system allows no
 // mounting, made() is false and why() says so; the test then skips.
+#include <cstdint>
 #include <string>
 
 namespace testing_support {
@@ -23,6 +24,8 @@ public:
 
     // Gives the file system room again: the filler goes.
     void makeRoom();
+    // Takes up the room again (after makeRoom), all of it or all but room bytes (rounded up to whole pages).
+    void fill(std::uintmax_t room = 0);
 
 private:
     std::string m_folder;

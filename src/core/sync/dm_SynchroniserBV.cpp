@@ -10,6 +10,8 @@
 #include "core/sync/unRemDatasetUpload.h"
 #include "core/sync/un_KzSyncThread.h"
 
+#include <algorithm>
+
 using nlohmann::json;
 
 namespace {
@@ -131,6 +133,7 @@ void TdmSynchroniserBV::StoreRemoteDataSets()
     SetConnectionParametersD101();
     TdsServerHadromClient& proxy = dsServerHadromClient();
     TdmSynchData& d = data();
+    m_refusedWhenSettled.clear();
     // Reports whose commit went unanswered in an earlier run are settled before anything is sent; the
     // list is read again when that removed any.
     if (settleRecordedCommits(proxy) || !d.Active())
@@ -140,8 +143,12 @@ void TdmSynchroniserBV::StoreRemoteDataSets()
     m_committed.clear();
     try {
         while (!d.Eof()) {
-            // A report whose earlier transaction could not be settled is never sent again.
-            if (!hasCommitRecord(*Connection(), d.CurrentReportId().value_or(0)))
+            // A report whose earlier transaction could not be settled is never sent again; one whose
+            // commit the office refused just now waits for a later run.
+            const std::int64_t reportId = d.CurrentReportId().value_or(0);
+            if (!hasCommitRecord(*Connection(), reportId) &&
+                std::find(m_refusedWhenSettled.begin(), m_refusedWhenSettled.end(), reportId) ==
+                    m_refusedWhenSettled.end())
                 reportPass(d, proxy);
             d.Next();
         }
@@ -183,8 +190,13 @@ void TdmSynchroniserBV::tellNotSent(std::int64_t reportId)
     std::string reasons;
     for (const std::string& entry : ErrorList())
         reasons += (reasons.empty() ? "" : "; ") + readableEntry(entry);
-    message(ReportName(reportId) + " " + t("is niet naar het kantoor verzonden en blijft op dit apparaat:") +
-            " " + reasons);
+    message(notSentText(reportId, reasons));
+}
+
+std::string TdmSynchroniserBV::notSentText(std::int64_t reportId, const std::string& reasons)
+{
+    return ReportName(reportId) + " " + t("is niet naar het kantoor verzonden en blijft op dit apparaat:") +
+           " " + reasons;
 }
 
 bool TdmSynchroniserBV::codesPresent(const MemoryTable& table, const std::string& what)
@@ -259,8 +271,8 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
         throw platform::Error(t("Fout bij terugsturen data") + " " + e.what());
     }
     if (!complete) {
-        if (const std::string failure = rollBackOnServer(proxy); !failure.empty())
-            ErrorCallback(t("het terugdraaien op het kantoor mislukte:") + " " + failure);
+        if (const OfficeAnswer rollback = rollBackOnServer(proxy); rollback.kind == OfficeAnswer::Failed)
+            ErrorCallback(t("het terugdraaien op het kantoor mislukte:") + " " + rollback.text);
         tellNotSent(reportId);
         return;
     }
@@ -269,25 +281,53 @@ void TdmSynchroniserBV::reportPass(TdmSynchData& d, TdsServerHadromClient& proxy
 
 void TdmSynchroniserBV::finishCommit(TdsServerHadromClient& proxy, std::int64_t reportId)
 {
-    std::string failure;
-    if (commitOnServer(proxy, failure)) {
+    const OfficeAnswer commit = commitOnServer(proxy);
+    if (commit.kind == OfficeAnswer::Done) {
         // Removed with the others at the end of the run, in one local transaction; until then its record
         // keeps it from being sent again.
         m_committed.push_back(reportId);
         return;
     }
-    // A rollback that the server confirms shows that the transaction was still open, so never committed.
-    if (rollBackOnServer(proxy).empty()) {
-        try {
-            forgetCommit(reportId);
-        } catch (const std::exception&) {
-            // The next run asks the server, which then no longer knows the transaction.
-        }
-        ErrorCallback(t("het kantoor heeft de verzending niet vastgelegd:") + " " + failure);
-        tellNotSent(reportId);
+    if (commit.kind == OfficeAnswer::Refused) {
+        notStored(reportId, commit.text);
         return;
     }
-    throw platform::Error(unsettledText(reportId, failure));
+    // A rollback that the server confirms shows that the transaction was still open, so never committed;
+    // one that it answers as a refused commit says with its cause that it was not committed either.
+    const OfficeAnswer rollback = rollBackOnServer(proxy);
+    if (rollback.kind == OfficeAnswer::Failed)
+        throw platform::Error(unsettledText(reportId, commit.text));
+    notStored(reportId, rollback.kind == OfficeAnswer::Refused ? rollback.text : commit.text);
+}
+
+void TdmSynchroniserBV::notStored(std::int64_t reportId, const std::string& cause)
+{
+    try {
+        forgetCommit(reportId);
+    } catch (const std::exception&) {
+        // The next run asks the server, which answers again that it did not store it.
+    }
+    ErrorCallback(t("het kantoor heeft de verzending niet vastgelegd:") + " " + cause);
+    tellNotSent(reportId);
+}
+
+TdmSynchroniserBV::OfficeAnswer TdmSynchroniserBV::askOffice(const std::function<void()>& call)
+{
+    try {
+        call();
+        return {OfficeAnswer::Done, {}};
+    } catch (const std::exception& e) {
+        return answerOf(e);
+    }
+}
+
+TdmSynchroniserBV::OfficeAnswer TdmSynchroniserBV::answerOf(const std::exception& failure)
+{
+    // Only the office's own error reply says that it refused the commit; anything else leaves it unknown.
+    const std::string text = failure.what();
+    if (dynamic_cast<const platform::RestServerError*>(&failure) && text.rfind(kCommitRefused, 0) == 0)
+        return {OfficeAnswer::Refused, text.substr(std::string(kCommitRefused).size())};
+    return {OfficeAnswer::Failed, text};
 }
 
 std::string TdmSynchroniserBV::unsettledText(std::int64_t reportId, const std::string& cause)
@@ -313,6 +353,15 @@ bool TdmSynchroniserBV::settleRecordedCommits(TdsServerHadromClient& proxy)
             proxy.CommitTransaction(account, device, record.transactionId);
             committed.push_back(record.reportId);
         } catch (const platform::RestServerError& e) {
+            const OfficeAnswer answer = answerOf(e);
+            if (answer.kind == OfficeAnswer::Refused) {
+                // Not stored: the report is open again and waits for a later run.
+                forgetCommit(record.reportId);
+                m_refusedWhenSettled.push_back(record.reportId);
+                message(notSentText(record.reportId, t("het kantoor heeft de verzending niet vastgelegd:") +
+                                                         " " + answer.text));
+                continue;
+            }
             // The office answered but did not say whether it has the report: it stays closed and is not sent.
             if (std::string(e.what()).rfind(kUnknownTransaction, 0) != 0) {
                 message(ReportName(record.reportId) + " " +
@@ -385,14 +434,9 @@ void TdmSynchroniserBV::removeCommittedReports(const std::vector<std::int64_t>& 
     }
 }
 
-std::string TdmSynchroniserBV::rollBackOnServer(TdsServerHadromClient& proxy)
+TdmSynchroniserBV::OfficeAnswer TdmSynchroniserBV::rollBackOnServer(TdsServerHadromClient& proxy)
 {
-    try {
-        proxy.RollBackTransaction(AccountId(), DeviceId(), TransactionId());
-        return {};
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+    return askOffice([&] { proxy.RollBackTransaction(AccountId(), DeviceId(), TransactionId()); });
 }
 
 void TdmSynchroniserBV::sendDetails(TdmSynchData& d, TdsServerHadromClient& proxy)
@@ -452,15 +496,9 @@ void TdmSynchroniserBV::checkAllAcknowledged(std::int64_t reportId)
         ErrorCallback(t("regels die het kantoor niet bevestigde:") + " " + std::to_string(left));
 }
 
-bool TdmSynchroniserBV::commitOnServer(TdsServerHadromClient& proxy, std::string& failure)
+TdmSynchroniserBV::OfficeAnswer TdmSynchroniserBV::commitOnServer(TdsServerHadromClient& proxy)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            proxy.CommitTransaction(AccountId(), DeviceId(), TransactionId());
-            return true;
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
-    return false;
+    const auto commit = [&] { proxy.CommitTransaction(AccountId(), DeviceId(), TransactionId()); };
+    const OfficeAnswer first = askOffice(commit);
+    return first.kind == OfficeAnswer::Failed ? askOffice(commit) : first;
 }

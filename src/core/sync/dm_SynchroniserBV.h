@@ -14,16 +14,21 @@
 // (committed on its own, see CommitRecords.h) before it asks for the commit; until the record is settled the
 // report is closed to changes. The reports whose commit was confirmed leave the device together with their
 // records in one local transaction at the end of the run (also when a later report ends the run). When the
-// commit's reply is lost the pass asks once more (the server confirms a repeated commit of a committed
-// transaction). A pass that did not get its commit confirmed rolls the transaction back on the server; when
-// the server confirms that rollback the record goes, otherwise it stays and the pass ends the run with an
-// error message. Each run first settles the recorded transactions (a record whose report is no longer on the
-// device is dropped without asking): it asks the server to commit each one again, under the record's account
-// and device whatever the settings have become; on confirmation the report is removed without being sent
-// again, on "Unknown transaction" (never committed, or rolled back) the record goes and the report is sent as
-// usual. Any other refusal leaves the report closed and unsent, tells it through the message callback, and
-// the run goes on; a failure without the office's answer ends the run before anything is sent. So a report is
-// on the server once, whatever became of the replies and the settings.
+// commit is neither confirmed nor refused (its reply is lost, or the office answers otherwise) the pass asks
+// once more (the server confirms a repeated commit of a committed transaction). A commit that the office
+// refuses (its reply begins with kCommitRefused: it rolled the transaction back whole, and answers so to
+// every later commit or rollback of it) is not stored: the record goes and the report stays on the device,
+// open, for a later run. A pass that got neither rolls the transaction back on the server; when the server
+// confirms that rollback, or answers it as a refused commit, the record goes, otherwise it stays and the pass
+// ends the run with an error message. Each run first settles the recorded transactions (a record whose
+// report is no longer on the device is dropped without asking): it asks the server to commit each one again,
+// under the record's account and device whatever the settings have become; on confirmation the report is
+// removed without being sent again, on "Unknown transaction" (never committed, or rolled back) the record
+// goes and the report is sent as usual, on a refused commit the record goes and the report waits, open, for
+// the next run, which the message callback says. Any other refusal leaves the report closed and unsent,
+// tells it through the message callback, and the run goes on; a failure without the office's answer ends
+// the run before anything is sent. So a report is on the server once, whatever became of the replies and
+// the settings.
 //
 // Failures recorded in the error list (a refused or unreadable upload, a row without upload code, an
 // incomplete acknowledgement, a refused commit) end that pass and the run goes on with the next
@@ -38,6 +43,8 @@
 #include "core/sync/dm_SynchroniserD10.h"
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +58,8 @@ public:
 
     // How the office server's error reply begins for a transaction it does not know.
     static constexpr const char* kUnknownTransaction = "Unknown transaction";
+    // How it begins for a transaction whose commit the office refused; the office's cause follows.
+    static constexpr const char* kCommitRefused = "Commit refused: ";
 
     // The upload of the ready reports of dmSynchData (or of the module given here).
     void StoreRemoteDataSets() override;
@@ -83,17 +92,26 @@ private:
     bool textsWritable(TdmSynchData& data);
     // Tells through the message callback that the report was not sent, with the pass's errors.
     void tellNotSent(std::int64_t reportId);
+    static std::string notSentText(std::int64_t reportId, const std::string& reasons);
     // Records an error when a row of the table has no upload code.
     bool codesPresent(const MemoryTable& table, const std::string& what);
     // Records an error when a row that the pass sent is still on the device after the deletes.
     void checkAllAcknowledged(std::int64_t reportId);
-    // CommitTransaction, asked once more when its reply does not come; true when confirmed, else the
-    // last failure's message is in failure.
-    bool commitOnServer(TdsServerHadromClient& proxy, std::string& failure);
-    // RollBackTransaction; the failure's message, or empty text.
-    std::string rollBackOnServer(TdsServerHadromClient& proxy);
+    // What the office answered to a commit or rollback: done, the commit refused (text: the office's
+    // cause), or neither (text: the failure's message).
+    struct OfficeAnswer {
+        enum Kind { Done, Refused, Failed } kind = Done;
+        std::string text;
+    };
+    static OfficeAnswer askOffice(const std::function<void()>& call);
+    static OfficeAnswer answerOf(const std::exception& failure);
+    // CommitTransaction, asked once more when it is neither confirmed nor refused.
+    OfficeAnswer commitOnServer(TdsServerHadromClient& proxy);
+    OfficeAnswer rollBackOnServer(TdsServerHadromClient& proxy);
     // The commit of a recorded pass and what follows from its outcome.
     void finishCommit(TdsServerHadromClient& proxy, std::int64_t reportId);
+    // A report whose commit the office did not store: its record goes, the pass tells the cause.
+    void notStored(std::int64_t reportId, const std::string& cause);
     // Settles the transactions that earlier runs recorded; true when a report was removed.
     bool settleRecordedCommits(TdsServerHadromClient& proxy);
     void recordCommit(std::int64_t reportId);
@@ -105,4 +123,6 @@ private:
     TdmSynchData* m_data = nullptr;
     // The reports of this run whose commit the server confirmed; they leave the device together.
     std::vector<std::int64_t> m_committed;
+    // The reports whose recorded commit the office refused when this run settled it: sent by a later run.
+    std::vector<std::int64_t> m_refusedWhenSettled;
 };
