@@ -187,6 +187,11 @@ const char* const kProgramKeys[] = {
     "De schijf van de map Data is vol:",
     "Maak ruimte vrij op de schijf en start het programma opnieuw.",
     "In de map Data kan het slotbestand niet worden gemaakt:",
+    "In de map Data kan het slotbestand niet worden gemaakt: op zijn plaats staat een map:",
+    "In de map Data kan het slotbestand niet worden gemaakt: op zijn plaats staat iets dat geen gewoon "
+    "bestand is:",
+    "Geef die map een andere naam of verplaats hem, en start het programma opnieuw.",
+    "Geef het een andere naam of verplaats het, en start het programma opnieuw.",
     "Het databasebestand van dit profiel kan niet worden gebruikt:",
     "Het is een map, geen bestand.",
     "Het is geen gewoon bestand.",
@@ -430,7 +435,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 168u);
+    EXPECT_EQ(std::size(kProgramKeys), 172u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

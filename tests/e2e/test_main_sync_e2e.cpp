@@ -5,6 +5,7 @@
 // is shown once, after the run. A report whose commit answer was lost is closed until the next run. A
 // run that ends in an error shows it after what it collected, and the list shows what the device holds.
 #include "core/data/CommitRecords.h"
+#include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Errors.h"
 #include "core/reports/dm_Data.h"
@@ -20,6 +21,7 @@
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_VisitReport.h"
 #include "support/OfficeServerProcess.h"
+#include "support/Remnants.h"
 #include "support/ScriptedTransport.h"
 #include "support/gui_Widgets.h"
 
@@ -37,6 +39,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace testing_support;
 using ::testing::IsEmpty;
@@ -554,4 +557,67 @@ TEST_F(MainSyncE2E, ASyncSaysWhichConnectionSettingToMendAndSendsNothingUntilItI
     EXPECT_EQ(listed(), Tags{});
     EXPECT_EQ(onServer("select vrs_contact from tbl_visitreport_sendque where account_id = 1"),
               std::vector<std::string>{"Piet Klant"});
+}
+
+// A relation that the office deletes (a person's name and address, deleted at the office on request) is
+// gone from every file of the profile after the run that downloads the deletion: no run of 32 bytes of
+// its name is left in the database, its log or its index, while the screens keep the profile open. When
+// another program reads the profile during the run, the log that it keeps is emptied at the user's next
+// store.
+TEST_F(MainSyncE2E, ARelationThatTheOfficeDeletedLeavesNoPartOfItsNameInTheProfilesFiles)
+{
+    const std::string profile = services.dataDir.file(kTestDb);
+    const auto atOffice = [&](const std::string& sql) {
+        platform::Connection con(serverDir.file("office.sqlite3"));
+        con.open();
+        con.execute(sql);
+    };
+    struct Case {
+        const char* name;
+        std::string id;
+        std::string relation;
+        bool readerDuringTheRun;
+    };
+    const Case cases[] = {
+        {"nothing else reads the profile", "2901",
+         "Mevrouw H.J. Verhoeven-van Dijk, Kastanjelaan 117, 3581 BX Utrecht", false},
+        {"another program reads the profile during the run", "2902",
+         "De heer P.W. Schoonderwoerd, Meidoornstraat 48, 9711 KL Groningen", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        atOffice("insert into tbl_debtors (account_id, rel_id, rel_kind_id, cn_more_id, cn_lastname) values "
+                 "(1, " +
+                 c.id + ", 11, 'D-" + c.id + "', '" + c.relation + "')");
+        sync();
+        ASSERT_EQ(local("select cn_lastname from tbl_debtors where rel_id = " + c.id),
+                  std::vector<std::string>{c.relation});
+        ASSERT_THAT(filesHoldingPartOf(profile, c.relation, 32), ::testing::Not(IsEmpty()));
+
+        atOffice("delete from tbl_debtors where rel_id = " + c.id);
+        {
+            // A read that began before the run keeps the log as it was.
+            std::optional<platform::Connection> reader;
+            if (c.readerDuringTheRun) {
+                reader.emplace(profile);
+                reader->open();
+                reader->execute("begin");
+                ASSERT_EQ(column(*reader, "select count(*) from tbl_debtors where rel_id = " + c.id),
+                          std::vector<std::string>{"1"});
+            }
+            sync();
+            EXPECT_EQ(local("select count(*) from tbl_debtors where rel_id = " + c.id),
+                      std::vector<std::string>{"0"});
+            EXPECT_EQ(local("select count(*) from tbl_debtors where rel_id = 2001"),
+                      std::vector<std::string>{"1"});
+            if (reader) {
+                EXPECT_THAT(filesHoldingPartOf(profile, c.relation, 32),
+                            ::testing::Contains(std::string(kTestDb) + "-wal"));
+            }
+        }
+        if (c.readerDuringTheRun)
+            makeReport("Jan de Klant", false);
+        ASSERT_TRUE(CurrentDatabaseConnection().DbCon.connected());
+        EXPECT_EQ(filesHoldingPartOf(profile, c.relation, 32), std::vector<std::string>{});
+    }
 }

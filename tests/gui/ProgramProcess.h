@@ -52,7 +52,20 @@ struct ProgramOptions {
     bool debugLog = false;
     // Runs as the unprivileged user of ReadOnly.h, for whom file modes apply.
     bool unprivileged = false;
+    // Runs as the first process (id 1) of a process-id namespace of its own with its own /proc, as the
+    // program runs in a container (pidNamespacesWork says whether the system allows it).
+    bool ownPidNamespace = false;
 };
+
+// Whether a process can be started as the first process of a process-id namespace of its own.
+inline bool pidNamespacesWork()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                            QStringLiteral("--mount-proc"), QStringLiteral("true")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+}
 
 // One run of the program on the folder, under the given locale.
 class Program {
@@ -77,8 +90,29 @@ public:
             });
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(QString::fromStdString(folder.dir.path()));
-        m_process.start(QString::fromStdString(folder.executable), {});
-        m_process.waitForStarted(10000);
+        const QString executable = QString::fromStdString(folder.executable);
+        if (options.ownPidNamespace) {
+            // The program is the launcher's only child; it goes when the launcher goes.
+            m_process.start(QStringLiteral("unshare"),
+                            {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                             QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), executable});
+            m_process.waitForStarted(10000);
+            const std::string launcher = std::to_string(m_process.processId());
+            std::error_code ec;
+            const std::filesystem::path program = std::filesystem::canonical(folder.executable, ec);
+            waitUntil([&] {
+                std::ifstream children("/proc/" + launcher + "/task/" + launcher + "/children");
+                qint64 child = 0;
+                if (children >> child &&
+                    std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == program)
+                    m_pid = child;
+                return m_pid != 0 || !running();
+            });
+        } else {
+            m_process.start(executable, {});
+            m_process.waitForStarted(10000);
+            m_pid = m_process.processId();
+        }
     }
     ~Program()
     {
@@ -90,7 +124,19 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    qint64 pid() const { return m_process.processId(); }
+    // The program's process id as the test sees it.
+    qint64 pid() const { return m_pid; }
+    // The id that the program has in its own process-id namespace, as it writes it into its lock file
+    // (1 as the first process of a namespace of its own); 0 when it does not run.
+    qint64 ownId() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("NSpid:", 0) == 0)
+                return std::stoll(line.substr(line.find_last_of(" \t") + 1));
+        return 0;
+    }
     bool running() const { return m_process.state() == QProcess::Running; }
 
     // The files of the Data folder that the process has open now.
@@ -112,7 +158,7 @@ public:
     {
         return waitUntil([&] {
             const auto open = openDataFiles();
-            return m_folder.lockHolder() == pid() &&
+            return m_folder.lockHolder() == ownId() &&
                    std::find(open.begin(), open.end(), "Test2021.sqlite3") != open.end();
         });
     }
@@ -133,12 +179,13 @@ public:
     // by itself, for example when the signal killed it).
     int terminate()
     {
-        ::kill(static_cast<pid_t>(pid()), SIGTERM);
+        sendSignal(SIGTERM);
         return finished();
     }
+    // Kills the program with SIGKILL and waits until it has ended (and so left its files).
     void kill()
     {
-        m_process.kill();
+        sendSignal(SIGKILL);
         m_process.waitForFinished(10000);
     }
     int finished()
@@ -149,8 +196,16 @@ public:
     }
 
 private:
+    void sendSignal(int number) const
+    {
+        // Never 0, which would signal the test's own process group.
+        if (m_pid > 0)
+            ::kill(static_cast<pid_t>(m_pid), number);
+    }
+
     const ProgramCopy& m_folder;
     QProcess m_process;
+    qint64 m_pid = 0;
     std::string m_errors;
 };
 

@@ -4,6 +4,10 @@
 #include "support/Fixtures.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -29,8 +33,18 @@ std::map<std::string, std::string> ProgramFolder::databases(const std::string& e
         const std::string name = entry.path().filename().string();
         if (name == except)
             continue;
-        files[name] = std::to_string(fs::last_write_time(entry).time_since_epoch().count()) + "\n" +
-                      readFile(entry.path().string());
+        std::error_code ec;
+        const auto changed = fs::last_write_time(entry.path(), ec);
+        std::ifstream in(entry.path(), std::ios::binary);
+        if (ec || !in) {
+            // A file that SQLite keeps only for a moment (a journal) may go between the listing and the read.
+            if (!fs::exists(entry.path()))
+                continue;
+            throw std::runtime_error("cannot read " + entry.path().string());
+        }
+        std::stringstream content;
+        content << in.rdbuf();
+        files[name] = std::to_string(changed.time_since_epoch().count()) + "\n" + content.str();
     }
     return files;
 }

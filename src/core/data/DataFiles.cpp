@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -118,7 +119,7 @@ std::optional<std::string> DataFolderProblem(const std::string& dataDir)
     return problem + "\n\n" + translatestr(kStopsUnchanged);
 }
 
-std::string DataFolderLockProblem(const std::string& dataDir)
+std::string DataFolderLockProblem(const std::string& dataDir, const std::string& lockFile, int cause)
 {
     if (!exists(dataDir))
         return translatestr("De map Data bestaat niet:") + "\n" + dataDir + "\n\n" +
@@ -127,7 +128,22 @@ std::string DataFolderLockProblem(const std::string& dataDir)
         return translatestr("De schijf van de map Data is vol:") + "\n" + dataDir + "\n\n" +
                translatestr(kStopsUnchanged) + " " +
                translatestr("Maak ruimte vrij op de schijf en start het programma opnieuw.");
-    return translatestr("In de map Data kan het slotbestand niet worden gemaakt:") + "\n" + dataDir + "\n\n" +
+    // What lies in the lock file's place is the user's: it is named, and left as it is.
+    struct stat inPlace {};
+    if (lstat(lockFile.c_str(), &inPlace) == 0 && !S_ISREG(inPlace.st_mode)) {
+        const bool folder = S_ISDIR(inPlace.st_mode);
+        return translatestr(folder ? "In de map Data kan het slotbestand niet worden gemaakt: op zijn plaats "
+                                     "staat een map:"
+                                   : "In de map Data kan het slotbestand niet worden gemaakt: op zijn plaats "
+                                     "staat iets dat geen gewoon bestand is:") +
+               "\n" + lockFile + "\n\n" + translatestr(kStopsUnchanged) + " " +
+               translatestr(folder ? "Geef die map een andere naam of verplaats hem, en start het programma "
+                                     "opnieuw."
+                                   : "Geef het een andere naam of verplaats het, en start het programma "
+                                     "opnieuw.");
+    }
+    return translatestr("In de map Data kan het slotbestand niet worden gemaakt:") + "\n" + dataDir +
+           (cause != 0 ? "\n(" + std::generic_category().message(cause) + ")" : std::string()) + "\n\n" +
            translatestr(kStopsUnchanged);
 }
 

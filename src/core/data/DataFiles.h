@@ -12,10 +12,12 @@
 // be written, and when the folder does not exist (opening the profiles database then says why).
 std::optional<std::string> DataFolderProblem(const std::string& dataDir);
 
-// Why the program could not take its lock in a Data folder in which DataFolderProblem finds nothing to
-// say: the folder does not exist, its disk is full (with what to do), or else the lock file cannot be
-// made. The text names the folder and says that the program stops.
-std::string DataFolderLockProblem(const std::string& dataDir);
+// Why the program could not take its lock (the file lockFile) in a Data folder in which
+// DataFolderProblem finds nothing to say: the folder does not exist, its disk is full, a folder or
+// something else that is no file lies in the lock file's place (each with what to do), or else the lock
+// file cannot be made, for the system's cause (an error number; 0 when none is known). The text names
+// the folder, or what lies in the lock file's place, and says that the program stops.
+std::string DataFolderLockProblem(const std::string& dataDir, const std::string& lockFile, int cause);
 
 // A profile's database that cannot be opened: the file is missing, it is no profile database, or it
 // cannot be written.

@@ -1,6 +1,7 @@
 #include "core/platform/TcpProbe.h"
 
 #include "core/platform/Errors.h"
+#include "core/platform/FileDescriptor.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,27 +12,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 namespace platform {
 
 namespace {
-
-class Socket {
-public:
-    explicit Socket(int fd) : m_fd(fd) {}
-    ~Socket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string systemError(int code)
 {
@@ -40,23 +24,23 @@ std::string systemError(int code)
 
 void connectWithin(const sockaddr* address, socklen_t length, int connectTimeoutMs, int readTimeoutMs)
 {
-    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (s.fd() < 0)
+    const FileDescriptor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (s.get() < 0)
         throw Error("Socket error: " + systemError(errno));
 
     timeval tv{};
     tv.tv_sec = readTimeoutMs / 1000;
     tv.tv_usec = (readTimeoutMs % 1000) * 1000;
-    ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
-    const int flags = ::fcntl(s.fd(), F_GETFL, 0);
-    ::fcntl(s.fd(), F_SETFL, flags | O_NONBLOCK);
-    if (::connect(s.fd(), address, length) == 0)
+    const int flags = ::fcntl(s.get(), F_GETFL, 0);
+    ::fcntl(s.get(), F_SETFL, flags | O_NONBLOCK);
+    if (::connect(s.get(), address, length) == 0)
         return;
     if (errno != EINPROGRESS)
         throw Error("Connect error: " + systemError(errno));
 
-    pollfd pfd{s.fd(), POLLOUT, 0};
+    pollfd pfd{s.get(), POLLOUT, 0};
     int ready;
     do {
         ready = ::poll(&pfd, 1, connectTimeoutMs);
@@ -67,7 +51,7 @@ void connectWithin(const sockaddr* address, socklen_t length, int connectTimeout
         throw Error("Connect error: " + systemError(errno));
     int error = 0;
     socklen_t len = sizeof error;
-    if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+    if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
         error = errno;
     if (error != 0)
         throw Error("Connect error: " + systemError(error));

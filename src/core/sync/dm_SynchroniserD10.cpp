@@ -194,6 +194,7 @@ void TdmSynchroniserD10::DownloadFDD101()
         ~Hide() { activity.hideActivity(); }
     } hide{activity};
 
+    m_downloadDeleted = false;
     std::unique_ptr<Query> sets;
     try {
         sets = std::make_unique<Query>(connection(), "select * from remotesets order by callorder");
@@ -216,6 +217,11 @@ void TdmSynchroniserD10::DownloadFDD101()
     } catch (const std::exception& e) {
         message("Probleem bij ophalen data : " + setname + " " + e.what());
     }
+    // What the office deleted (a relation's name and address) is overwritten with zeros in the database,
+    // but the log still holds the pages as they were before: it is emptied into the database, as after a
+    // removal by the user. When a reader keeps it, closing the profile tries again.
+    if (m_downloadDeleted)
+        platform::truncateWriteAheadLog(connection());
 }
 
 void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::string& LocalSetname,
@@ -257,10 +263,13 @@ void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::str
         bool SyncOK = false;
         {
             platform::Transaction transaction(connection());
-            SyncOK = storeRows(ds, SetName, LocalSetname, crudop, updateid);
+            std::int64_t deleted = 0;
+            SyncOK = storeRows(ds, SetName, LocalSetname, crudop, updateid, deleted);
             if (keepsTime && SyncOK)
                 SetLastSync(LocalSetname, crudop, started);
             transaction.commit();
+            if (deleted > 0)
+                m_downloadDeleted = true;
         }
         // Only rows that are stored for good are reported as received: the server may forget them then.
         if (acknowledge == "true" && SyncOK)
@@ -273,7 +282,8 @@ void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::str
 }
 
 bool TdmSynchroniserD10::storeRows(const RemoteDataset& ds, const std::string& SetName,
-                                   const std::string& LocalSetname, int crudop, const std::string& updateid)
+                                   const std::string& LocalSetname, int crudop, const std::string& updateid,
+                                   std::int64_t& deleted)
 {
     std::vector<std::string> setColumns;
     for (const RemoteDataset::Column& c : ds.columns())
@@ -303,7 +313,9 @@ bool TdmSynchroniserD10::storeRows(const RemoteDataset& ds, const std::string& S
             for (const size_t c : statement.boundColumns)
                 ds.bindCell(*prepared, static_cast<int>(c + 1), row, c);
             bound = true;
-            prepared->step();
+            const int changed = prepared->step();
+            if (crudop == 3)
+                deleted += changed;
             continue;
         } catch (const std::exception& e) {
             SyncOK = false;

@@ -127,7 +127,9 @@ public:
     void SynchronizeD101();
     // Fetches every remotesets row whose skip is 1, in callorder. The first set whose fetch fails
     // ends the download; a set that cannot be stored does not. No failure leaves it: each one ends
-    // in a message.
+    // in a message. When a delete set removed rows, the write-ahead log is emptied into the database
+    // afterwards (platform::truncateWriteAheadLog), so that no file of the profile keeps what the office
+    // deleted.
     void DownloadFDD101();
     // Fetches and stores one data set; a failing fetch (or sync time lookup) raises.
     void SyncSetFD101(const std::string& SetName, const std::string& LocalSetname,
@@ -189,9 +191,10 @@ protected:
 private:
     platform::Connection& connection();
     int integerParameter(const std::string& conf);
-    // Stores the rows of the set; false when a row failed. A failure of the whole set raises.
+    // Stores the rows of the set; false when a row failed. A failure of the whole set raises. A delete
+    // set adds the number of rows it deleted to deleted.
     bool storeRows(const RemoteDataset& ds, const std::string& SetName, const std::string& LocalSetname,
-                   int crudop, const std::string& updateid);
+                   int crudop, const std::string& updateid, std::int64_t& deleted);
     void acknowledgeRows(const RemoteDataset& ds, const std::string& ackcolumn);
     // "<table>.sql" gets the text given, "<table>.err" the message.
     void writeFailure(const std::string& LocalSetname, const std::string& sql,
@@ -208,6 +211,8 @@ private:
     std::vector<std::string> fErrorlist;
     std::vector<std::string> fDelLists;
     platform::Connection* fConnection = nullptr;
+    // Whether a delete set of the download under way removed rows.
+    bool m_downloadDeleted = false;
     std::string fTransActionId;
     int fDeviceIdTaldix = 0;
     int fAccountIdTaldix = 0;

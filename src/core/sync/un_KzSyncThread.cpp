@@ -56,6 +56,7 @@ void TKzSyncThread::Exec()
     // What the run could not do, filled on the body's thread and read here once the body is over; what
     // ended the run comes last.
     std::vector<std::string> lines;
+    bool logKept = false;
     try {
         // The body opens its own connection to the profile database.
         std::string file;
@@ -65,11 +66,19 @@ void TKzSyncThread::Exec()
             throw platform::Error(std::string("Error laden lokale data ") + e.what());
         }
         if (m_worker)
-            m_worker([this, &file, &lines] { runBody(file, lines); });
+            m_worker([this, &file, &lines, &logKept] { runBody(file, lines, logKept); });
         else
-            runBody(file, lines);
+            runBody(file, lines, logKept);
     } catch (const std::exception& e) {
         lines.emplace_back(e.what());
+    }
+    // A reader kept the log when the run emptied it: the screens' connection tries again at its next
+    // store, as after a removal of its own (and when the profile closes).
+    if (logKept) {
+        try {
+            CurrentDatabaseConnection().DbCon.setLogKeepsRemoved(true);
+        } catch (const std::exception&) {
+        }
     }
 
     // The list shows what the device holds after every run: a run that failed half-way may have removed
@@ -94,9 +103,14 @@ void TKzSyncThread::Exec()
         std::rethrow_exception(rebuildFailure);
 }
 
-void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& lines)
+void TKzSyncThread::runBody(const std::string& file, std::vector<std::string>& lines, bool& logKept)
 {
     platform::Connection con;
+    struct LogKept {
+        const platform::Connection& con;
+        bool& kept;
+        ~LogKept() { kept = con.logKeepsRemoved(); }
+    } handOver{con, logKept};
     TdmSynchData data; // goes before the connection it reads from
     struct Release {
         ~Release() { dmSynchData = nullptr; }

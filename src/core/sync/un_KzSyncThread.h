@@ -58,11 +58,14 @@ public:
     // that the list shows what the device holds, also after a run that failed half-way; after it the lines
     // are shown in one message box. A run that went well, or that found the server unreachable, shows none.
     // Only a failure of OnSignalMain itself is raised, after the run's message. A call while a run is under
-    // way does nothing.
+    // way does nothing. When the run's own connection could not empty the write-ahead log after a removal
+    // (the upload's removal of sent reports, the download's deletes), the screens' connection is told
+    // (platform::Connection::logKeepsRemoved), so that it empties the log at its next store.
     void Exec();
 
 private:
-    void runBody(const std::string& file, std::vector<std::string>& lines);
+    // Sets logKept when the run's connection ends with a log that still holds what a removal overwrote.
+    void runBody(const std::string& file, std::vector<std::string>& lines, bool& logKept);
 
     TNotifyEvent fOnSignalMain;
     TNotifyEvent fRestartThread;

@@ -1,8 +1,11 @@
 #pragma once
 // The program's hold on its Data folder: a lock file in the folder, held while the object lives, so that
 // a second program started on the same folder sees that the folder is in use and leaves its databases
-// alone. A lock left behind by a program that ended without releasing it (killed, crashed) is taken over,
-// as is a lock file that names no program; a lock that a running program holds never is.
+// alone. Whether a lock is held is judged by the file lock that its holder keeps on the lock file (the
+// lock file itself is made and held by QLockFile, which takes that file lock), never by the process id
+// that the file names: a lock file that nobody holds (its program was killed, crashed, or ran in another
+// process-id namespace, as the first process of a container) is taken over whatever id it names; a lock
+// that a running program holds is never removed.
 #include <QLockFile>
 #include <string>
 
@@ -16,25 +19,34 @@ public:
     enum class State {
         Held,       // this program holds the folder
         InUse,      // another running program holds it
-        Unavailable // no lock file can be made there (a missing, read-only or full folder)
+        Unavailable // no lock file can be made there (a missing, read-only or full folder, a folder or
+                    // another thing that is no file in the lock file's place)
     };
 
     explicit DataFolderLock(const std::string& dataDir);
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    // Takes the lock without waiting; released when the object goes.
+    // Takes the lock; released when the object goes. Waits only while another start is making or removing
+    // a lock file (a few seconds at most).
     State acquire();
 
+    // The lock file's path.
+    const std::string& path() const { return m_path; }
+    // The system's error number of the step that made the last acquire Unavailable; 0 when it gave none.
+    int cause() const { return m_cause; }
+
 private:
+    std::string m_path;
     QLockFile m_file;
+    int m_cause = 0;
 };
 
 // Takes the Data folder for the program. When another running program holds it, when the folder or its
 // profiles database cannot be written (DataFolderProblem), or when no lock can be taken for any other
-// reason (DataFolderLockProblem: a missing folder, a full disk), the message goes to standard error and
-// to the user, and the result is false: the program then ends without opening a database. No program
-// works on a Data folder without holding its lock.
+// reason (DataFolderLockProblem: a missing folder, a full disk, a folder in the lock file's place), the
+// message goes to standard error and to the user, and the result is false: the program then ends without
+// opening a database. No program works on a Data folder without holding its lock.
 bool claimDataFolder(DataFolderLock& lock, const std::string& dataDir, const std::string& languageCode);
 
 } // namespace qtplatform
