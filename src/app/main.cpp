@@ -42,13 +42,12 @@ int main(int argc, char** argv)
 
     // Until a profile is current, screens and dialogs take the red style.
     qtplatform::applyColourStyle(qtplatform::ColourStyle::Red);
-    auto* splash = new TfrmSplash([] {
+    TfrmSplash::ShowSplash([] {
         TFrmVisitReportList::ShowMainWindow();
         // A synchronisation runs on a worker thread behind a busy dialog over the window.
         TFrmVisitReportList::SyncThread()->setWorker(
             [](const std::function<void()>& body) { qtplatform::BusyRunner().run(body); });
     });
-    splash->show();
     const int result = app.exec();
     FreeSyncThread();
     return result;

@@ -183,6 +183,18 @@ const char* const kProgramKeys[] = {
     "Het databasebestand kan niet worden geopend",
     "Geen toegang tot de database",
     "Er is niet genoeg geheugen",
+    "Documenttypes",
+    "Relatiesoorten per documenttype",
+    "Relatiesoorten",
+    "Groepsoorten",
+    "Vragenlijsten",
+    "Vragen",
+    "Antwoordgroepen",
+    "Antwoorden",
+    "Relaties (projecten)",
+    "Relaties (debiteuren)",
+    "Relaties (medewerkers)",
+    "Relaties (prospects)",
     "De map Data bestaat niet:",
     "De schijf van de map Data is vol:",
     "Maak ruimte vrij op de schijf en start het programma opnieuw.",
@@ -244,7 +256,8 @@ const char* const kDutchUnderEnglish[] = {
     "Weet u zeker dat u profiel %s wilt verwijderen",
     "Dit profiel bevat %s bezoekverslagen waarvan het kantoor de ontvangst "
     "nog niet heeft bevestigd; ze worden met het profiel verwijderd.",
-    "Profiel aanmaken"};
+    "Profiel aanmaken",
+    "Relaties (debiteuren)"};
 
 struct LanguageModule : ::testing::Test {
     FakeServices services;
@@ -435,7 +448,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 172u);
+    EXPECT_EQ(std::size(kProgramKeys), 184u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

@@ -6,6 +6,7 @@
 #include "core/sync/dm_SynchroniserD10.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackPort.h"
 #include "support/ScriptedTransport.h"
 #include "support/SyncDatabase.h"
@@ -379,9 +380,49 @@ TEST_F(Download, SetThatRollsBackItsTransactionStoresNothing)
     sync.DownloadFDD101();
     EXPECT_EQ(data.count("select count(*) from tbl_strict"), 0);
     EXPECT_EQ(time("tbl_strict"), "");
-    EXPECT_TRUE(
-        messaged("Fout by opslaan The set was rolled back: NOT NULL constraint failed: tbl_strict.name"));
+    EXPECT_TRUE(messaged("Fout by opslaan Strict: NOT NULL constraint failed: tbl_strict.name"));
     EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
+}
+
+// A set that cannot be stored is named as the user knows its master data, once a download: the set of a
+// table's rows and the set of its removals fail alike on a full disk and make one line. A set of a table
+// that the program does not know keeps its own name.
+TEST_F(Download, ASetThatCannotBeStoredIsNamedOnceAsTheUserKnowsIt)
+{
+    data.exec("create table tbl_contracts (id integer primary key, name text);"
+              "insert into syncevents (id, dataset) values (99, 'tbl_contracts');"
+              "insert into tbl_debtors (rel_id, cn_lastname) values (2002, 'weg')");
+    RemoteSetRow removals = debtorsSet(30);
+    removals.setname = "DebtorsDeleted";
+    removals.syncpname = "deletedsince";
+    removals.crud = 3;
+    data.remoteSets(
+        {debtorsSet(20),
+         removals,
+         {.setname = "Contracts", .localsetname = "tbl_contracts", .callorder = 40, .updateid = "id"}});
+    office.sets["Debtors"] = table(kDebtor, {{2001, "D-1", "Jansen"}});
+    office.sets["DebtorsDeleted"] = table({{"rel_id", dbx::Int32}}, {{2002}});
+    office.sets["Contracts"] = table({{"id", dbx::Int32}, {"name", dbx::Text}}, {{1, "Onderhoud"}});
+    {
+        // The profile database opened again on a disk that has no room.
+        data.db.close();
+        const testing_support::FullDisk disk(data.services.dataDir.path(), 0);
+        data.db.open();
+        sync.DownloadFDD101();
+        data.db.close();
+    }
+    data.db.open();
+    const std::string full =
+        ": De schijf is vol; maak ruimte vrij en probeer het opnieuw (database or disk is full)";
+    std::vector<std::string> failures;
+    for (const std::string& m : data.messages)
+        if (m.rfind("Download : ", 0) != 0)
+            failures.push_back(m);
+    EXPECT_EQ(failures, (std::vector<std::string>{"Fout by opslaan Relaties (debiteuren)" + full,
+                                                  "Fout by opslaan Contracts" + full}));
+    EXPECT_EQ(data.column("select rel_id || ' ' || cn_lastname from tbl_debtors"),
+              std::vector<std::string>{"2002 weg"});
+    EXPECT_EQ(time("tbl_debtors"), "");
 }
 
 TEST_F(Download, NamesThatDoNotFitTheLocalTableChangeNothing)
@@ -405,23 +446,25 @@ TEST_F(Download, NamesThatDoNotFitTheLocalTableChangeNothing)
     wrongKey.updateid = "cn_more_id";
     const std::vector<Case> cases = {
         {"hostile column name", update, table({{"rel_id", dbx::Int32}, {hostile, dbx::Text}}, {{2001, "x"}}),
-         "Fout by opslaan Column \"" + hostile + "\" is not a column of table \"tbl_debtors\""},
+         "Fout by opslaan Relaties (debiteuren): Column \"" + hostile +
+             "\" is not a column of table \"tbl_debtors\""},
         {"unknown local table", otherTable, table({{"rel_id", dbx::Int32}}, {{2001}}),
-         "Fout by opslaan Table \"tbl_debtors; drop table tbl_answers\" does not exist"},
+         "Fout by opslaan Debtors: Table \"tbl_debtors; drop table tbl_answers\" does not exist"},
         {"key that the set lacks", wrongKey,
          table({{"rel_id", dbx::Int32}, {"cn_lastname", dbx::Text}}, {{2001, "x"}}),
-         "Fout by opslaan Key column \"cn_more_id\" is not a column of the data set"},
+         "Fout by opslaan Relaties (debiteuren): Key column \"cn_more_id\" is not a column of the data set"},
         {"update of the key alone", update, table({{"rel_id", dbx::Int32}}, {{2001}}),
-         "Fout by opslaan The update set has no column besides its key \"rel_id\""},
+         "Fout by opslaan Relaties (debiteuren): The update set has no column besides its key \"rel_id\""},
         {"delete condition with a second statement", deleteSet,
          table({{"rel_id", dbx::Int32}, {"del_condition", dbx::Text}},
                {{2001, "or 1=1; drop table tbl_answers"}, {2002, ""}}),
-         "Fout by opslaan More than one statement in: delete from \"tbl_debtors\" where \"rel_id\"=?1 \r\nor "
+         "Fout by opslaan Relaties (debiteuren): More than one statement in: delete from \"tbl_debtors\" "
+         "where \"rel_id\"=?1 \r\nor "
          "1=1; "
          "drop table tbl_answers"},
         {"delete set with an unknown column", deleteSet,
          table({{"rel_id", dbx::Int32}, {"nosuch", dbx::Int32}}, {{2001, 1}}),
-         "Fout by opslaan Column \"nosuch\" is not a column of table \"tbl_debtors\""},
+         "Fout by opslaan Relaties (debiteuren): Column \"nosuch\" is not a column of table \"tbl_debtors\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,8 +571,9 @@ TEST_F(Download, ASetWhoseCommitALockRefusesLeavesTheNextSetsStored)
     sync.DownloadFDD101();
     EXPECT_EQ(storedRelationKinds(), std::vector<std::string>{});
     EXPECT_EQ(time("tbl_relation_kinds"), "");
-    EXPECT_TRUE(messaged("Fout by opslaan De database is in gebruik door een ander programma of een andere "
-                         "verbinding; probeer het opnieuw (database is locked)"))
+    EXPECT_TRUE(messaged(
+        "Fout by opslaan Relatiesoorten: De database is in gebruik door een ander programma of een andere "
+        "verbinding; probeer het opnieuw (database is locked)"))
         << ::testing::PrintToString(data.messages);
     EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
     EXPECT_NE(time("tbl_debtors"), "");
@@ -657,10 +701,10 @@ TEST_F(Download, AFailedAcknowledgementKeepsWhatWasStored)
     // The rows were committed before they were reported: the server sends them again at worst.
     EXPECT_EQ(data.count("select count(*) from tbl_debtors"), 1);
     EXPECT_NE(time("tbl_debtors"), "");
-    EXPECT_TRUE(messaged("Fout by opslaan refused"));
+    EXPECT_TRUE(messaged("Fout by opslaan Relaties (debiteuren): refused"));
     EXPECT_EQ(storedRelationKinds(), std::vector<std::string>{"1:Project"});
-    EXPECT_TRUE(messaged(
-        "Fout by opslaan Value \"Project\" of column \"rtk_description\" in row 1 does not fit the column"))
+    EXPECT_TRUE(messaged("Fout by opslaan Relatiesoorten: Value \"Project\" of column \"rtk_description\" in "
+                         "row 1 does not fit the column"))
         << ::testing::PrintToString(data.messages);
     EXPECT_TRUE(transport->calls("BezoekverslagAccepted").empty()) << "an id that is no integer";
 }

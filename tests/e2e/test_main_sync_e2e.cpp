@@ -20,6 +20,7 @@
 #include "gui/platform/ScreenStack.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_VisitReport.h"
+#include "support/FullDisk.h"
 #include "support/OfficeServerProcess.h"
 #include "support/Remnants.h"
 #include "support/ScriptedTransport.h"
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -620,4 +622,47 @@ TEST_F(MainSyncE2E, ARelationThatTheOfficeDeletedLeavesNoPartOfItsNameInTheProfi
         ASSERT_TRUE(CurrentDatabaseConnection().DbCon.connected());
         EXPECT_EQ(filesHoldingPartOf(profile, c.relation, 32), std::vector<std::string>{});
     }
+}
+
+// A download on a full disk names every data set that it could not store once, as the user knows the
+// master data that is now out of date: a small set fails when it commits, a large one (more than SQLite
+// keeps in memory) at a row, which rolls the whole set back. Once there is room, the next run stores all.
+TEST_F(MainSyncE2E, ADownloadOnAFullDiskNamesEveryDataSetItCouldNotStoreOnce)
+{
+    {
+        platform::Connection office(serverDir.file("office.sqlite3"));
+        office.execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                       "insert into tbl_debtors (account_id, rel_id, rel_kind_id, cn_more_id, cn_lastname) "
+                       "select 1, 10000 + i, 11, 'D-' || i, printf('%.1000c', 'x') from n");
+    }
+    sync(); // the master data
+    ASSERT_EQ(local("select count(*) from tbl_debtors"), std::vector<std::string>{"3003"});
+    exec(kTestDb, "delete from tbl_debtors where rel_id > 10000");
+    const std::string full =
+        "De schijf is vol; maak ruimte vrij en probeer het opnieuw (database or disk is full)";
+    std::vector<std::string> expected;
+    for (const char* set :
+         {"Documenttypes", "Relatiesoorten per documenttype", "Relatiesoorten", "Groepsoorten",
+          "Vragenlijsten", "Vragen", "Antwoordgroepen", "Antwoorden", "Relaties (projecten)",
+          "Relaties (debiteuren)", "Relaties (medewerkers)", "Relaties (prospects)"})
+        expected.push_back(std::string("Fout by opslaan ") + set + ": " + full);
+    {
+        // Every write of the run needs room: the log of the profile is emptied into it first.
+        exec(kTestDb, "pragma wal_checkpoint(truncate)");
+        const FullDisk disk(services.dataDir.path(), 0);
+        services.prompts.messages.clear();
+        child<QToolButton>(main, "btnSync")->click();
+    }
+    std::string joined;
+    for (const std::string& line : expected)
+        joined += (joined.empty() ? "" : "\n") + line;
+    EXPECT_EQ(services.prompts.messages, std::vector<std::string>{joined});
+    // The large set failed at a row, which is written out for support; its line is the set's one above.
+    EXPECT_TRUE(std::filesystem::exists(services.tempDir.file("tbl_debtors.err")));
+    EXPECT_EQ(local("select count(*) from tbl_debtors"), std::vector<std::string>{"3"});
+
+    // With room again a run shows nothing and stores every set.
+    services.prompts.messages.clear();
+    sync();
+    EXPECT_EQ(local("select count(*) from tbl_debtors"), std::vector<std::string>{"3003"});
 }

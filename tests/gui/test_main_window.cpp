@@ -1,13 +1,17 @@
-// The program's window as it starts: it takes the whole available screen, and the main screen takes the
-// layout that this size calls for. These tests run on virtual screens of known sizes, each in a process
-// of its own (see tests/CMakeLists.txt); on a screen of another size they have nothing to check.
+// The program's windows as it starts: the splash and then the main window take the whole available screen,
+// and the main screen takes the layout that this size calls for. These tests run on virtual screens of known
+// sizes, each in a process of its own (see tests/CMakeLists.txt); on a screen of another size they have
+// nothing to check.
 #include "gui/MainScreenFixture.h"
 #include "gui/main/VisitReportListModel.h"
 #include "gui/report/Image64.h"
 #include "gui/report/frm_VisitReport.h"
+#include "gui/start/frm_Splash.h"
 #include "support/gui_Widgets.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QScreen>
@@ -43,6 +47,29 @@ struct MainWindow : MainScreen {
     QPointer<qtplatform::ScreenStack> window;
     ~MainWindow() override { delete window.data(); }
 };
+
+TEST_F(MainWindow, TheSplashTakesTheWholeScreenWithItsTitleAndLogoInside)
+{
+    const ScreenCase* c = caseOfThisScreen();
+    if (!c)
+        GTEST_SKIP() << "runs on a virtual screen of 1280 x 1024 or 480 x 800";
+    QPointer<TfrmSplash> splash = TfrmSplash::ShowSplash([] {});
+    splash->Timer1()->stop(); // the main window is not made here
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash.data()));
+    ASSERT_TRUE(waitFor([&] { return splash->size() == c->screen; }))
+        << splash->width() << " x " << splash->height();
+    EXPECT_EQ(splash->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    const QRect whole = splash->rect();
+    QLabel* title = splash->lblSplash();
+    EXPECT_TRUE(whole.contains(title->geometry()));
+    EXPECT_LE(title->sizeHint().width(), title->width()) << "the title is cut off";
+    EXPECT_TRUE(whole.contains(splash->Image1()->geometry()));
+    const QString picture =
+        qEnvironmentVariable("SCREENSHOT_DIR", QDir::tempPath()) +
+        QStringLiteral("/splash_%1x%2.png").arg(c->screen.width()).arg(c->screen.height());
+    splash->grab().save(picture);
+    delete splash.data();
+}
 
 TEST_F(MainWindow, StartedOnAScreenItTakesTheWholeScreenAndItsLayoutFollows)
 {

@@ -588,87 +588,191 @@ TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenSho
     EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 1);
 }
 
-// Every length limit counts characters (code points) and cuts only between characters as the user sees
-// them: the open answer (a maximum of 200 here), the new group's name (255) and the appointment's person
-// (150), typed key by key as a keyboard or an input method delivers them, and pasted.
+namespace {
+
+// The fields with a length limit: the open answer (a maximum of 200 here), the new group's name (255) and
+// the appointment's person (150), with what each hands on to be stored and its cursor.
+struct LimitedField {
+    const char* name;
+    QWidget* widget;
+    int max;
+    std::function<std::string()> stored;
+};
+
+QString shownText(QWidget* w)
+{
+    auto* line = qobject_cast<QLineEdit*>(w);
+    return line ? line->text() : qtplatform::typedText(qobject_cast<QPlainTextEdit*>(w));
+}
+
+int cursorOf(QWidget* w)
+{
+    auto* line = qobject_cast<QLineEdit*>(w);
+    return line ? line->cursorPosition() : qobject_cast<QPlainTextEdit*>(w)->textCursor().position();
+}
+
+// The start or the end of the whole text, by the keys that take the cursor there.
+void cursorTo(QWidget* w, Qt::Key key)
+{
+    QTest::keyClick(w, key, qobject_cast<QLineEdit*>(w) ? Qt::NoModifier : Qt::ControlModifier);
+}
+
+// Empties the field and pastes the text into it through the clipboard.
+void pasteAlone(QWidget* w, const QString& text)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Delete);
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+}
+
+struct LimitedFields {
+    TfrmCreateGroup group;
+    TfrmAppointment appointment;
+    std::vector<LimitedField> fields;
+
+    explicit LimitedFields(Questionlist& t)
+    {
+        group.show();
+        appointment.show();
+        QWidget* memo = t.control<TAnswerMemo>(ql::kOpen);
+        QWidget* elsewhere = t.editor->findChild<QLineEdit*>("edtGroupName");
+        fields = {
+            {"open answer", memo, 200,
+             [&t, elsewhere] {
+                 // Stored when it is left.
+                 QTest::mouseClick(elsewhere, Qt::LeftButton);
+                 const auto rows = column(t.db(), "select ves_answer_text from tbl_visitreport_elements");
+                 return rows.size() == 1 ? rows[0] : "rows: " + std::to_string(rows.size());
+             }},
+            {"group name", group.findChild<QLineEdit*>("edtGroupName"), 255,
+             [this] { return group.GroupName(); }},
+            {"person", appointment.findChild<QLineEdit*>("edtPerson"), 150,
+             [this] { return appointment.Person(); }},
+        };
+    }
+};
+
+} // namespace
+
+// A full field takes nothing more: a key that would pass the limit inserts nothing, a paste inserts what
+// fits at the cursor, and neither shortens what the field holds or moves the cursor elsewhere.
+TEST_F(Questionlist, AFullFieldTakesNothingMoreAndKeepsWhatItHolds)
+{
+    db().execute("update tbl_answer_groups set ags_max_value=200 where ags_id=5");
+    showActive();
+    open();
+    LimitedFields limited(*this);
+    struct Case {
+        const char* name;
+        int room;     // characters free before the keys
+        int at;       // where the cursor goes: 0 the start, -1 the end
+        int selected; // characters selected from there
+        QString typed, pasted;
+        QString inserted;
+    };
+    const Case cases[] = {
+        {"typing at the start of a full field", 0, 0, 0, "BEGIN", {}, {}},
+        {"typing in the middle of a full field", 0, 100, 0, "BEGIN", {}, {}},
+        {"typing at the end of a full field", 0, -1, 0, "BEGIN", {}, {}},
+        {"typing in the middle with room for two", 2, 100, 0, "BEGIN", {}, "BE"},
+        {"typing over two selected characters of a full field", 0, 100, 2, "BEGIN", {}, "BE"},
+        {"pasting into a full field", 0, 100, 0, {}, "12345", {}},
+        {"pasting more than the room at the start", 3, 0, 0, {}, "12345", "123"},
+        {"pasting more than the room in the middle", 3, 100, 0, {}, "12345", "123"},
+        {"pasting more than the room at the end", 3, -1, 0, {}, "12345", "123"},
+        {"pasting over two selected characters of a full field", 0, 100, 2, {}, "12345", "12"},
+    };
+    for (const LimitedField& f : limited.fields) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.name);
+            const QString held = QString(f.max - c.room - 3, QLatin1Char('a')) + "XYZ";
+            pasteAlone(f.widget, held);
+            ASSERT_EQ(shownText(f.widget), held);
+            cursorTo(f.widget, c.at < 0 ? Qt::Key_End : Qt::Key_Home);
+            for (int i = 0; i < c.at; ++i)
+                QTest::keyClick(f.widget, Qt::Key_Right);
+            for (int i = 0; i < c.selected; ++i)
+                QTest::keyClick(f.widget, Qt::Key_Right, Qt::ShiftModifier);
+            if (!c.pasted.isEmpty()) {
+                QApplication::clipboard()->setText(c.pasted);
+                QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(f.widget, c.typed);
+            }
+            const int at = c.at < 0 ? static_cast<int>(held.size()) : c.at;
+            const QString expected = held.left(at) + c.inserted + held.mid(at + c.selected);
+            EXPECT_EQ(shownText(f.widget).toStdString(), expected.toStdString());
+            EXPECT_EQ(cursorOf(f.widget), at + c.inserted.size());
+            EXPECT_EQ(f.stored(), expected.toStdString());
+        }
+    }
+}
+
+// Every length limit counts characters (code points) and never cuts inside a character as the user sees
+// it, typed (each key's text as a keyboard or an input method delivers it) or pasted.
 TEST_F(Questionlist, EveryLengthLimitCountsCharactersAndNeverSplitsOne)
 {
     db().execute("update tbl_answer_groups set ags_max_value=200 where ags_id=5");
     showActive();
     open();
-    TfrmCreateGroup group;
-    TfrmAppointment appointment;
-    group.show();
-    appointment.show();
-    struct Field {
-        const char* name;
-        QWidget* widget;
-        int max;
-    };
-    const Field fields[] = {
-        {"open answer", control<TAnswerMemo>(ql::kOpen), 200},
-        {"group name", group.findChild<QLineEdit*>("edtGroupName"), 255},
-        {"person", appointment.findChild<QLineEdit*>("edtPerson"), 150},
-    };
+    LimitedFields limited(*this);
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
     const QString eAcute = QString::fromUtf8("\xC3\xA9");        // one precomposed character
     const QString acute = QString::fromUtf8("\xCC\x81");         // a combining mark: a code point of its own
     const QString woman = QString::fromUtf8("\xF0\x9F\x91\xA9"),
                   laptop = QString::fromUtf8("\xF0\x9F\x92\xBB");
-    const QString joiner =
-        QString::fromUtf8("\xE2\x80\x8D"); // zero-width joiner: 👩‍💻 is three code points
-    const QString flagN = QString::fromUtf8("\xF0\x9F\x87\xB3"),
-                  flagL = QString::fromUtf8("\xF0\x9F\x87\xB1");
+    const QString joiner = QString::fromUtf8("\xE2\x80\x8D"); // zero-width joiner
+    const QString womanAtLaptop = woman + joiner + laptop;    // one character of three code points
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xB3\xF0\x9F\x87\xB1"); // two code points
     struct Case {
         const char* name;
         int letters; // typed first, counted from the limit
         QStringList keys;
         int keptLetters;
         QString keptAfter;
+        std::optional<QString> keptAfterTyping; // where keys typed one by one keep more than a paste
     };
     const Case cases[] = {
-        {"letters beyond the limit", 3, {}, 0, {}},
-        {"an emoji as the last character", -1, {emoji}, -1, emoji},
-        {"an emoji one beyond the limit", 0, {emoji}, 0, {}},
-        {"of two emoji the one that fits", -1, {emoji, emoji}, -1, emoji},
-        {"an accented letter as the last character", -1, {eAcute}, -1, eAcute},
-        {"a letter and its combining accent as the last two", -2, {"e", acute}, -2, "e" + acute},
-        {"a combining accent one beyond the limit", -1, {"e", acute}, -1, {}},
-        {"joined emoji as the last three", -3, {woman, joiner, laptop}, -3, woman + joiner + laptop},
-        {"joined emoji one beyond the limit", -2, {woman, joiner, laptop}, -2, {}},
-        {"a flag one beyond the limit", -1, {flagN, flagL}, -1, {}},
+        {"letters beyond the limit", 3, {}, 0, {}, std::nullopt},
+        {"an emoji as the last character", -1, {emoji}, -1, emoji, std::nullopt},
+        {"an emoji one beyond the limit", 0, {emoji}, 0, {}, std::nullopt},
+        {"of two emoji the one that fits", -1, {emoji, emoji}, -1, emoji, std::nullopt},
+        {"an accented letter as the last character", -1, {eAcute}, -1, eAcute, std::nullopt},
+        {"a letter with its combining accent as the last two",
+         -2,
+         {"e" + acute},
+         -2,
+         "e" + acute,
+         std::nullopt},
+        {"a letter with its combining accent one beyond the limit", -1, {"e" + acute}, -1, {}, std::nullopt},
+        {"a combining accent typed after the letter that filled the field", -1, {"e", acute}, -1, {}, "e"},
+        {"joined emoji as the last three", -3, {womanAtLaptop}, -3, womanAtLaptop, std::nullopt},
+        {"joined emoji one beyond the limit", -2, {womanAtLaptop}, -2, {}, std::nullopt},
+        {"a flag one beyond the limit", -1, {flag}, -1, {}, std::nullopt},
     };
-    const auto shown = [](QWidget* w) {
-        auto* line = qobject_cast<QLineEdit*>(w);
-        return line ? line->text() : qobject_cast<QPlainTextEdit*>(w)->toPlainText();
-    };
-    for (const Field& f : fields) {
+    for (const LimitedField& f : limited.fields) {
         for (const bool pasted : {false, true}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(std::string(f.name) + (pasted ? " pasted: " : " typed: ") + c.name);
-                QTest::mouseClick(f.widget, Qt::LeftButton);
-                QTest::keyClick(f.widget, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClick(f.widget, Qt::Key_Delete);
                 const QString letters(f.max + c.letters, QLatin1Char('a'));
                 if (pasted) {
-                    QApplication::clipboard()->setText(letters + c.keys.join(QString()));
-                    QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+                    pasteAlone(f.widget, letters + c.keys.join(QString()));
                 } else {
+                    pasteAlone(f.widget, {});
                     QTest::keyClicks(f.widget, letters);
                     for (const QString& key : c.keys)
                         QTest::sendKeyEvent(QTest::Click, f.widget, Qt::Key_unknown, key, Qt::NoModifier);
                 }
-                const QString kept = QString(f.max + c.keptLetters, QLatin1Char('a')) + c.keptAfter;
-                EXPECT_EQ(shown(f.widget).toStdString(), kept.toStdString());
+                const QString after = pasted ? c.keptAfter : c.keptAfterTyping.value_or(c.keptAfter);
+                const QString kept = QString(f.max + c.keptLetters, QLatin1Char('a')) + after;
+                EXPECT_EQ(shownText(f.widget).toStdString(), kept.toStdString());
+                EXPECT_EQ(cursorOf(f.widget), kept.size());
+                EXPECT_EQ(f.stored(), kept.toStdString());
             }
         }
     }
-    // The open answer stores what it kept.
-    const std::string kept = shown(control<TAnswerMemo>(ql::kOpen)).toStdString();
-    QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
-    EXPECT_EQ(column(db(), "select ves_answer_text from tbl_visitreport_elements"),
-              std::vector<std::string>{kept});
-    EXPECT_EQ(kept, std::string(199, 'a'));
 }
 
 // ---- Combo boxes, dates and times ----

@@ -500,6 +500,26 @@ TEST_F(ReportDialogs, TypedOrPastedNamesAndPersonsAreCutToTheirLength)
     }
 }
 
+// A stored person longer than the field's limit shows whole and comes back whole; a key typed into it
+// inserts nothing.
+TEST_F(ReportDialogs, AStoredPersonLongerThanTheLimitStaysWhole)
+{
+    const TAppointmentEntry stored{"", std::string(160, 'p'), DateTime::fromDate(2021, 6, 20), std::nullopt};
+    std::string shown;
+    script<TfrmAppointment>([&](TfrmAppointment& f) {
+        auto* person = child<QLineEdit>(&f, "edtPerson");
+        shown = person->text().toStdString();
+        person->setFocus();
+        QTest::keyClick(person, Qt::Key_End);
+        QTest::keyClicks(person, "x");
+        return click(f, "btnOk");
+    });
+    const auto entry = EditAppointment("Afspraak wijzigen", stored);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(shown, stored.Person);
+    EXPECT_EQ(entry->Person, stored.Person);
+}
+
 // ---- Appointment dialog ----
 
 TEST_F(ReportDialogs, ANewAppointmentStartsEmptyAndNeedsADateButNoTime)

@@ -214,6 +214,20 @@ constexpr Row kRows[] = {
                                                 no,            "Les rapports de visite %s sont sur le serveur mais n'ont pas pu être supprimés de cet appareil; la prochaine synchronisation le fera",
                                                                                                          no},
 
+    // The downloaded data sets, as a run names one that it could not store (DataSetName).
+    {"Documenttypes",                           no,            "Types de document",                      no},
+    {"Relatiesoorten per documenttype",         no,            "Types de relation par type de document", no},
+    {"Relatiesoorten",                          no,            "Types de relation",                      no},
+    {"Groepsoorten",                            no,            "Types de groupe",                        no},
+    {"Vragenlijsten",                           no,            "Questionnaires",                         no},
+    {"Vragen",                                  no,            "Questions",                              no},
+    {"Antwoordgroepen",                         no,            "Groupes de réponses",                    no},
+    {"Antwoorden",                              no,            "Réponses",                               no},
+    {"Relaties (projecten)",                    no,            "Relations (projets)",                    no},
+    {"Relaties (debiteuren)",                   no,            "Relations (débiteurs)",                  no},
+    {"Relaties (medewerkers)",                  no,            "Relations (employés)",                   no},
+    {"Relaties (prospects)",                    no,            "Relations (prospects)",                  no},
+
     // Reports and groups whose master data the office removed or ended.
     {"Relatie niet gevonden",                   no,            "Relation introuvable",                   no},
     {"Documenttype niet gevonden",              no,            "Type de document introuvable",           no},

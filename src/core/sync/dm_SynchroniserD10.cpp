@@ -4,6 +4,7 @@
 #include "core/platform/Errors.h"
 #include "core/platform/Services.h"
 #include "core/platform/TcpProbe.h"
+#include "core/sync/DataSetName.h"
 #include "core/sync/DownloadStatement.h"
 #include "core/sync/PreparedStatement.h"
 #include "core/sync/RemoteDataset.h"
@@ -195,6 +196,7 @@ void TdmSynchroniserD10::DownloadFDD101()
     } hide{activity};
 
     m_downloadDeleted = false;
+    m_storeFailures.clear();
     std::unique_ptr<Query> sets;
     try {
         sets = std::make_unique<Query>(connection(), "select * from remotesets order by callorder");
@@ -277,7 +279,12 @@ void TdmSynchroniserD10::SyncSetFD101(const std::string& SetName, const std::str
     } catch (const SetStopped& e) {
         message(e.what());
     } catch (const std::exception& e) {
-        message("Fout by opslaan " + std::string(e.what()));
+        // Named as the user knows the master data that is now out of date, once.
+        const std::string line = "Fout by opslaan " + DataSetName(LocalSetname, SetName) + ": " + e.what();
+        if (std::find(m_storeFailures.begin(), m_storeFailures.end(), line) != m_storeFailures.end())
+            return;
+        m_storeFailures.push_back(line);
+        message(line);
     }
 }
 
@@ -321,16 +328,17 @@ bool TdmSynchroniserD10::storeRows(const RemoteDataset& ds, const std::string& S
             SyncOK = false;
             const std::string error = e.what();
             if (crudop == 1)
-                message((bound ? "Insert m : " : "Insert m parameters : ") + names + error);
-            else
-                message((crudop == 2 ? "Update : " : "Delete : ") + names + error);
-            if (crudop == 1)
                 writeFailure(LocalSetname, statement.sql + "\n" + error + "\n", error);
             else if (crudop == 2)
                 writeFailure(LocalSetname, statement.sql, error);
-            // A conflict clause or trigger that rolls back ends the whole transaction: stop there.
+            // A conflict clause, a trigger or a full disk that rolls back ends the whole transaction:
+            // stop there. The set's own line says it, with this row's cause.
             if (!prepared->inTransaction())
-                throw platform::Error("The set was rolled back: " + error);
+                throw platform::Error(error);
+            if (crudop == 1)
+                message((bound ? "Insert m : " : "Insert m parameters : ") + names + error);
+            else
+                message((crudop == 2 ? "Update : " : "Delete : ") + names + error);
         }
     }
     return SyncOK;

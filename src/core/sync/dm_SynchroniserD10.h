@@ -127,9 +127,11 @@ public:
     void SynchronizeD101();
     // Fetches every remotesets row whose skip is 1, in callorder. The first set whose fetch fails
     // ends the download; a set that cannot be stored does not. No failure leaves it: each one ends
-    // in a message. When a delete set removed rows, the write-ahead log is emptied into the database
-    // afterwards (platform::truncateWriteAheadLog), so that no file of the profile keeps what the office
-    // deleted.
+    // in a message. A set that cannot be stored is said once per download in one line, "Fout by opslaan"
+    // with the data set's name (DataSetName) and the cause; the sets of one table that fail alike
+    // (its rows and its removals, on a full disk) in one line. When a delete set removed rows, the
+    // write-ahead log is emptied into the database afterwards (platform::truncateWriteAheadLog), so that
+    // no file of the profile keeps what the office deleted.
     void DownloadFDD101();
     // Fetches and stores one data set; a failing fetch (or sync time lookup) raises.
     void SyncSetFD101(const std::string& SetName, const std::string& LocalSetname,
@@ -217,6 +219,8 @@ private:
     int fDeviceIdTaldix = 0;
     int fAccountIdTaldix = 0;
     TMessageCallBack fOnMessageCallBack;
+    // The lines of sets that could not be stored, said in this download.
+    std::vector<std::string> m_storeFailures;
     // The reachability test's address.
     std::string m_tcpHost;
     int m_tcpPort = 0;

@@ -98,17 +98,12 @@ TFrmVisitReportList::~TFrmVisitReportList()
 
 qtplatform::ScreenStack* TFrmVisitReportList::ShowMainWindow()
 {
-    QRect area(0, 0, 600, 800);
-    if (const QScreen* screen = QGuiApplication::primaryScreen();
-        screen && !screen->availableGeometry().isEmpty())
-        area = screen->availableGeometry();
-    auto* main = new TFrmVisitReportList(nullptr, area.size());
+    auto* main = new TFrmVisitReportList(nullptr, qtplatform::programArea().size());
     auto* window = new qtplatform::ScreenStack();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("Bezoekverslagen"));
-    window->setGeometry(area);
     window->push(main);
-    window->showMaximized();
+    qtplatform::showOnProgramArea(window);
     return window;
 }
 

@@ -4,6 +4,16 @@
 
 namespace qtplatform {
 
+qsizetype countCharacters(const QString& text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++count) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    }
+    return count;
+}
+
 QString cutToCharacters(const QString& text, qsizetype max)
 {
     // The end of the first max code points: a surrogate pair is one code point, a lone surrogate too.

@@ -7,6 +7,8 @@
 
 namespace qtplatform {
 
+// The number of characters (code points) of the text: a surrogate pair is one, a lone surrogate too.
+qsizetype countCharacters(const QString& text);
 // The longest start of the text that holds at most max code points and ends at the end of a grapheme
 // cluster; a text of no more than max code points comes back unchanged.
 QString cutToCharacters(const QString& text, qsizetype max);

@@ -1,7 +1,9 @@
 #include "gui/platform/ScreenStack.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -125,6 +127,20 @@ bool ScreenStack::closeAll(bool ask)
         remove(s);
     }
     return true;
+}
+
+QRect programArea()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen();
+        screen && !screen->availableGeometry().isEmpty())
+        return screen->availableGeometry();
+    return {0, 0, 600, 800};
+}
+
+void showOnProgramArea(QWidget* window)
+{
+    window->setGeometry(programArea());
+    window->showMaximized();
 }
 
 } // namespace qtplatform

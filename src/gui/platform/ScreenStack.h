@@ -6,6 +6,7 @@
 // A screen that stores what it holds when it closes does so in screenCanClose; when the store fails it
 // shows why and returns false, and the screen stays open with its contents. Closing the window closes
 // the screens from the top down in the same way and stays open on the first one that refuses.
+#include <QRect>
 #include <QWidget>
 
 class QStackedLayout;
@@ -62,5 +63,11 @@ private:
     QStackedLayout* m_layout;
     bool m_activationQueued = false;
 };
+
+// The area that the program's windows take: the available area of the primary screen (600 x 800 when no
+// screen tells its size).
+QRect programArea();
+// Shows a top-level window over the whole program area, as every window of the program shows.
+void showOnProgramArea(QWidget* window);
 
 } // namespace qtplatform

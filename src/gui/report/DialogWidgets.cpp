@@ -1,13 +1,11 @@
 #include "gui/report/DialogWidgets.h"
 
 #include "core/platform/Services.h"
-#include "gui/platform/CutToCharacters.h"
 #include "gui/platform/ListSearchBox.h"
 #include "gui/platform/StringConversion.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 
@@ -89,15 +87,6 @@ void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade, const std::
     if (store)
         store();
     dialog->done(platform::mrOK);
-}
-
-void cutWhileTyping(QLineEdit* edit, std::size_t max)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, max](const QString& text) {
-        const QString cut = qtplatform::cutToCharacters(text, static_cast<qsizetype>(max));
-        if (cut.size() != text.size())
-            edit->setText(cut);
-    });
 }
 
 ListFilling::ListFilling(QListWidget* list, QString searchText)

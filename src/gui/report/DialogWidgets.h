@@ -1,20 +1,18 @@
 #pragma once
 // The lists, combo boxes and text fields of the report's dialogs and of the report editor's lists: items
 // carry their id (tag) or name in the user-data role, items are 48 pixels high, filling a combo box chooses
-// nothing by itself, and a text field can be held to a length.
+// nothing by itself.
 #include "core/screens/DialogRules.h"
 #include "core/screens/PickItems.h"
 
 #include <QString>
 #include <QVariant>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 class QComboBox;
 class QDialog;
-class QLineEdit;
 class QListWidget;
 class QWidget;
 
@@ -41,10 +39,6 @@ int lastIndexOfTag(const QComboBox* combo, std::int64_t tag);
 // shows the dialog's message and leaves it open. A dialog that stores what it shows runs store first:
 // when that raises, the dialog stays open with everything in it, and the error passes on.
 void closeWithOk(QDialog* dialog, TPickDialog kind, bool choiceMade, const std::function<void()>& store = {});
-
-// Cuts what the user types or pastes into the field to its first max characters, never inside a character
-// as the user sees it (qtplatform::cutToCharacters).
-void cutWhileTyping(QLineEdit* edit, std::size_t max);
 
 // While it lives the list does not repaint; when it ends, the list repaints and its search text is applied
 // to the items, also when filling failed halfway.

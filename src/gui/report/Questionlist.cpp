@@ -5,7 +5,7 @@
 #include "core/platform/Services.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ConnectHandler.h"
-#include "gui/platform/CutToCharacters.h"
+#include "gui/platform/LengthLimit.h"
 #include "gui/platform/ListUpdate.h"
 #include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -314,13 +313,13 @@ void TNewQuestionlist::memoElement(QWidget* answerLayout, const TQuestionPlan& p
     memo->AnswerGroupId = plan.group.id;
     if (plan.stored && plan.stored->answerText)
         memo->setPlainText(toQString(*plan.stored->answerText));
-    if (const auto max = questionlist::MaxCharactersFor(plan.group.maximum))
+    if (const auto max = questionlist::MaxCharactersFor(plan.group.maximum)) {
         memo->MaxCharacters = *max;
-    connectHandler(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+        // A stored text stays whole; what is typed or pasted inserts only what fits.
         if (memo->MaxCharacters > 0)
-            MemoOnChangeTracking(memo);
-        memo->setPending(true);
-    });
+            qtplatform::holdToLength(memo, memo->MaxCharacters);
+    }
+    connectHandler(memo, &QPlainTextEdit::textChanged, this, [memo] { memo->setPending(true); });
     connectHandler(memo, &TAnswerMemo::editingFinished, this, [this, memo] { MemoOnChange(memo); });
     inner->addWidget(memo);
     QHBoxLayout* layout = rowLayout(answerLayout);
@@ -520,19 +519,6 @@ void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
     }
     memo->setPending(false);
     qtplatform::clearNotStoredMark(memo);
-}
-
-void TNewQuestionlist::MemoOnChangeTracking(TAnswerMemo* memo)
-{
-    // The limit counts characters; a UTF-16 text is never longer in characters than in units.
-    const QString text = qtplatform::typedText(memo);
-    if (memo->MaxCharacters <= 0 || text.size() <= memo->MaxCharacters)
-        return;
-    const QString kept = qtplatform::cutToCharacters(text, memo->MaxCharacters);
-    if (kept.size() == text.size())
-        return;
-    memo->setPlainText(kept);
-    memo->moveCursor(QTextCursor::End);
 }
 
 void TNewQuestionlist::ComboBoxOnChange(TAnswerComboBox* box)

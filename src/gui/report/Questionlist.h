@@ -84,12 +84,11 @@ public:
 
     // The answer handlers, each for the control whose event it takes. A database error passes to the
     // caller; the row stays as it was and the control shows it again, except an open answer, which keeps
-    // its text, marked as not stored and pending. MemoOnChangeTracking cuts a text to its first
-    // MaxCharacters characters (code points), never inside a character as the user sees it.
+    // its text, marked as not stored and pending. An open answer with MaxCharacters takes no more than
+    // that many characters (code points) as it is typed or pasted (qtplatform::holdToLength).
     void SpeedButtonOnClick(TAnswerButton* button);
     void SpinBoxOnChange(TAnswerSpinBox* box);
     void MemoOnChange(TAnswerMemo* memo);
-    void MemoOnChangeTracking(TAnswerMemo* memo);
     void ComboBoxOnChange(TAnswerComboBox* box);
     void TimeEditOnChange(TAnswerTime* edit);
     void DateEditOnChange(TAnswerDate* edit);

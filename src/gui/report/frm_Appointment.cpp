@@ -4,6 +4,8 @@
 #include "core/screens/DialogRules.h"
 #include "gui/platform/ConnectHandler.h"
 #include "gui/platform/DateTimeField.h"
+#include "gui/platform/DigitsOnly.h"
+#include "gui/platform/LengthLimit.h"
 #include "gui/platform/StoredText.h"
 #include "gui/platform/StringConversion.h"
 #include "gui/platform/VirtualKeyboard.h"
@@ -36,7 +38,7 @@ TfrmAppointment::TfrmAppointment(QWidget* parent)
                 .keyboardAvoidance = true,
                 .focusChangeUpdatesKeyboard = true});
     ui->edtTime->setKind(DateTimeField::Kind::Time);
-    cutWhileTyping(ui->edtPerson, kAppointmentPersonMaxLength);
+    qtplatform::holdToLength(ui->edtPerson, kAppointmentPersonMaxLength);
     qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmAppointment::btnOkClick);
     qtplatform::setVKAutoShowMode(qtplatform::VKAutoShowMode::Never);
 }
@@ -65,7 +67,8 @@ std::string TfrmAppointment::Person() const
 
 void TfrmAppointment::SetPerson(const std::string& text)
 {
-    ui->edtPerson->setText(toQString(text));
+    // A stored person longer than the limit shows whole.
+    qtplatform::showStoredText(ui->edtPerson, toQString(text));
 }
 
 std::optional<platform::DateTime> TfrmAppointment::Date() const

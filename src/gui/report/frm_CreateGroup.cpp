@@ -3,6 +3,7 @@
 #include "core/platform/Services.h"
 #include "core/screens/DialogRules.h"
 #include "gui/platform/ConnectHandler.h"
+#include "gui/platform/LengthLimit.h"
 #include "gui/platform/ListSearchBox.h"
 #include "gui/platform/PopUpDialog.h"
 #include "gui/platform/StringConversion.h"
@@ -17,7 +18,7 @@ TfrmCreateGroup::TfrmCreateGroup(QWidget* parent)
     ui->setupUi(this);
     setUpForm();
     qtplatform::connectSearchBox(ui->SearchBox1, ui->lstGroupkinds);
-    cutWhileTyping(ui->edtGroupName, kGroupNameMaxLength);
+    qtplatform::holdToLength(ui->edtGroupName, kGroupNameMaxLength);
     qtplatform::connectHandler(ui->btnOk, &QPushButton::clicked, this, &TfrmCreateGroup::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmCreateGroup::reject);
 }

@@ -5,6 +5,7 @@
 #include "core/platform/Services.h"
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ConnectHandler.h"
+#include "gui/platform/ScreenStack.h"
 #include "gui/platform/StringConversion.h"
 #include "ui_frm_Splash.h"
 
@@ -113,6 +114,13 @@ TfrmSplash::~TfrmSplash()
         frmSplash = nullptr;
         TdmDatabaseConnection::setProfileListErrorSink(nullptr);
     }
+}
+
+TfrmSplash* TfrmSplash::ShowSplash(std::function<void()> createMainForm)
+{
+    auto* splash = new TfrmSplash(std::move(createMainForm));
+    qtplatform::showOnProgramArea(splash);
+    return splash;
 }
 
 QLabel* TfrmSplash::lblError() const

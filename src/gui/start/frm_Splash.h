@@ -18,6 +18,8 @@ public:
     // createMainForm builds and shows the main screen; it is called once, from the timer.
     explicit TfrmSplash(std::function<void()> createMainForm, QWidget* parent = nullptr);
     ~TfrmSplash() override;
+    // The program's splash: made and shown over the whole available screen, as the main window after it.
+    static TfrmSplash* ShowSplash(std::function<void()> createMainForm);
 
     QString ApplicationName() const { return fAppName; }
     void setApplicationName(const QString& name);
