@@ -43,10 +43,11 @@ std::error_code renameWithoutReplacing(const std::string& from, const std::strin
 
 } // namespace
 
-std::string SetAsideName(const std::string& databaseName, TSetAsideReason reason, const platform::DateTime& when,
-                         int sequence)
+std::string SetAsideName(const std::string& databaseName, TSetAsideReason reason,
+                         const platform::DateTime& when, int sequence)
 {
-    std::string name = databaseName + (reason == TSetAsideReason::Unreadable ? ".onleesbaar-" : ".zonder-profiel-") +
+    std::string name = databaseName +
+                       (reason == TSetAsideReason::Unreadable ? ".onleesbaar-" : ".zonder-profiel-") +
                        when.format("yyyymmddhhnnss");
     if (sequence > 1)
         name += "-" + std::to_string(sequence);
@@ -67,7 +68,8 @@ std::string SetAsidePath(const std::string& dataDir, const std::string& database
                          const platform::DateTime& when)
 {
     for (int sequence = 1;; ++sequence) {
-        const std::string path = platform::joinPath(dataDir, SetAsideName(databaseName, reason, when, sequence));
+        const std::string path =
+            platform::joinPath(dataDir, SetAsideName(databaseName, reason, when, sequence));
         if (!DatabaseFilesExist(path) || sequence >= kMaxSequence)
             return path;
     }
@@ -82,8 +84,8 @@ std::string SetAsideDatabaseFiles(const std::string& dataDir, const std::string&
         if (!lies(path + ending))
             return;
         if (const std::error_code ec = renameWithoutReplacing(path + ending, kept + ending))
-            throw platform::Error(translatestr("Dit bestand in de map Data kan niet opzij worden gezet:") + "\n" +
-                                  path + ending + "\n" + ec.message());
+            throw platform::Error(translatestr("Dit bestand in de map Data kan niet opzij worden gezet:") +
+                                  "\n" + path + ending + "\n" + ec.message());
     };
     for (const char* ending : kBeside)
         move(ending);

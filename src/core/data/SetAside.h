@@ -16,8 +16,8 @@ enum class TSetAsideReason {
 };
 
 // The name under which the database file databaseName is kept; a sequence above 1 follows after a "-".
-std::string SetAsideName(const std::string& databaseName, TSetAsideReason reason, const platform::DateTime& when,
-                         int sequence = 1);
+std::string SetAsideName(const std::string& databaseName, TSetAsideReason reason,
+                         const platform::DateTime& when, int sequence = 1);
 
 // Whether the database file at path, or a file that SQLite keeps beside it, exists (a folder in its
 // place included).
