@@ -14,6 +14,7 @@
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/gui_CreateProfile.h"
 #include "support/gui_Widgets.h"
 
@@ -845,5 +846,48 @@ TEST_F(MainScreen, AnOpenedReminderOfAnotherProfileBringsTheMainScreenBackWithIt
     EXPECT_EQ(main->Model()->row(0).Tag, 7);
     EXPECT_EQ(qtplatform::currentColourStyle(), qtplatform::ColourStyle::Blue);
     EXPECT_TRUE(services.prompts.messages.empty());
+    stack.close();
+}
+
+// A reminder of another profile opened while the disk is full: that profile's database cannot be opened
+// (it cannot take its log). The message says why in Dutch, and the profile that was open stays open with
+// its list, its colour and the screen that was on top.
+TEST_F(MainScreen, AReminderOfAProfileThatCannotBeOpenedOnAFullDiskLeavesTheOpenProfile)
+{
+    addTestProfile();
+    addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
+    qtplatform::ScreenStack stack;
+    stack.resize(kPhone);
+    auto* main = new TFrmVisitReportList(nullptr, kPhone);
+    stack.push(main);
+    services.modal.scripts.push_back([](platform::ModalForm& picker) {
+        auto* list = child<QListWidget>(dialogOf(picker), "lstProfiles");
+        list->setCurrentItem(list->findItems("2021: Test", Qt::MatchExactly).value(0));
+        return click(picker, "mbOk");
+    });
+    stack.show();
+    ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
+    ASSERT_EQ(dmDatabaseConnection->Profile()->Name(), "Test");
+    ASSERT_EQ(main->Model()->rowCount(), 4);
+
+    {
+        const FullDisk full(services.dataDir.path(), 0);
+        services.notifications.deliver("Noord2017.sqlite3");
+    }
+    ASSERT_EQ(services.prompts.messages.size(), 1u) << ::testing::PrintToString(services.prompts.messages);
+    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile "));
+    EXPECT_THAT(services.prompts.messages[0],
+                HasSubstr("De schijf is vol; maak ruimte vrij en probeer het opnieuw"));
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Test");
+    EXPECT_TRUE(dmDatabaseConnection->DbCon.connected());
+    EXPECT_EQ(stack.top(), main);
+    EXPECT_EQ(main->Model()->rowCount(), 4);
+    EXPECT_EQ(qtplatform::currentColourStyle(), qtplatform::ColourStyle::Red);
+    EXPECT_EQ(main->frameMenu1()->itemText("lbiProfile"), "2021: Test");
+    // The list is built again from the profile that stayed open.
+    main->screenActivated();
+    EXPECT_EQ(main->Model()->rowCount(), 4);
+    EXPECT_EQ(services.prompts.messages.size(), 1u);
     stack.close();
 }
