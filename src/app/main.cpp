@@ -1,5 +1,6 @@
 // The program's entry: application object, language module, translation list, the hold on the Data
 // folder, splash, event loop.
+#include "core/admin/BackupFiles.h"
 #include "core/language/EngineCauses.h"
 #include "core/language/dm_Language.h"
 #include "core/platform/EngineFailure.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     qtplatform::DataFolderLock dataFolder(dataDir);
     if (!qtplatform::claimDataFolder(dataFolder, dataDir, dmLanguage->languageCode()))
         return 1;
+    // A backup that a killed run left half-made holds a copy of a profile's personal data.
+    RemoveUnfinishedBackups(dataDir);
 
     // Until a profile is current, screens and dialogs take the red style.
     qtplatform::applyColourStyle(qtplatform::ColourStyle::Red);

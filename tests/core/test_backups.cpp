@@ -292,3 +292,38 @@ TEST_F(Backups, ABackupThatCannotBeReadIsNotSent)
                  platform::Error);
     EXPECT_FALSE(sent);
 }
+
+// A backup killed half-way leaves its temporary copy, a part of the profile's personal data. The next
+// backup removes it, and any other that a killed run left (of another profile, at another time, with its
+// journal); complete backups, and what only looks like a temporary copy, stay.
+TEST(UnfinishedBackups, TheNextBackupRemovesWhatAKilledBackupLeft)
+{
+    TempDir data;
+    makeProfileDatabase(data.file("Zuid2017.sqlite3"));
+    const std::string partial = leaveKilledBackup(data.path(), "Zuid2017.sqlite3", at(2020, 3, 3, 14, 5, 9));
+    ASSERT_TRUE(fs::is_regular_file(partial));
+    const std::vector<std::string> leftByOthers = {"Backup_20200303140509-2_Noord2017.sqlite3.partial",
+                                                   "Backup_20190101000000_Noord2017.sqlite3.partial",
+                                                   "Backup_20190101000000_Noord2017.sqlite3.partial-journal"};
+    const std::vector<std::string> others = {"Backup_20200303140508_Zuid2017.sqlite3",
+                                             "Backup_2020_Zuid2017.sqlite3.partial",
+                                             "Backup_20200303140509_.partial",
+                                             "Backup_20200303140509_Zuid2017.sqlite3.partial-wal",
+                                             "Notities.partial",
+                                             "Zuid2017.sqlite3.partial"};
+    for (const std::string& name : leftByOthers)
+        writeFile(data.file(name), "half");
+    for (const std::string& name : others)
+        writeFile(data.file(name), name);
+    fs::create_directory(data.file("Backup_20200303140509_Map.sqlite3.partial"));
+
+    const TBackupFile next = CreateBackup(data.path(), "Zuid2017.sqlite3", at(2020, 3, 3, 14, 6, 0));
+    EXPECT_FALSE(fs::exists(partial));
+    for (const std::string& name : leftByOthers)
+        EXPECT_FALSE(fs::exists(data.file(name))) << name;
+    for (const std::string& name : others)
+        EXPECT_EQ(readFile(data.file(name)), name);
+    EXPECT_TRUE(fs::is_directory(data.file("Backup_20200303140509_Map.sqlite3.partial")));
+    platform::Connection copy(next.path());
+    EXPECT_EQ(column(copy, "pragma quick_check"), std::vector<std::string>{"ok"});
+}

@@ -4,6 +4,7 @@
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/KilledChild.h"
 
 #include <filesystem>
@@ -265,9 +266,54 @@ TEST(CurrentProfile, DatabaseFileRemovedWhileTheSwitchRunsIsNotCreated)
     EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
     EXPECT_NE(message.find("unable to open database file"), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(f.dataPath("Nieuw2021.sqlite3")));
-    // The profile that was current has closed; the one that did not open does not count as open.
-    EXPECT_EQ(con.Profile(), nullptr);
-    EXPECT_FALSE(con.DbCon.connected());
+    // The profile that was current stays current and open.
+    ASSERT_NE(con.Profile(), nullptr);
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+    EXPECT_TRUE(con.DbCon.connected());
+    EXPECT_EQ(con.DbCon.database(), f.dataPath("Test2021.sqlite3"));
+    EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
+}
+
+// A switch on a full disk: the chosen profile's database opens, but cannot take its log. The profile that
+// was current has not been closed for it: it stays current and open, with what its log holds, and the
+// message says why in Dutch. Once there is room again the current profile takes what is stored.
+TEST(CurrentProfile, ASwitchThatCannotOpenTheChosenProfileOnAFullDiskLeavesTheCurrentOneOpen)
+{
+    ProfileFixture f;
+    auto& con = *f.connection;
+    StoreConfigOption("in het log", "laatste");
+    ASSERT_GT(std::filesystem::file_size(f.dataPath("Test2021.sqlite3-wal")), 0u);
+    makeProfileDatabase(f.dataPath("Noord2017.sqlite3"));
+    const std::string chosenBytes = readFile(f.dataPath("Noord2017.sqlite3"));
+    const int id = con.AddProfile("Noord2017.sqlite3", "Noord", 2017, "red");
+    int changes = 0;
+    con.ChangeProfile = [&] { ++changes; };
+
+    std::string message;
+    {
+        const FullDisk full(f.services.dataDir.path(), 0);
+        message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
+    }
+    EXPECT_TRUE(startsWith(message, "Error selecting profile ")) << message;
+    EXPECT_NE(message.find("De schijf is vol; maak ruimte vrij en probeer het opnieuw"), std::string::npos)
+        << message;
+    EXPECT_EQ(changes, 0);
+    ASSERT_NE(con.Profile(), nullptr);
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+    EXPECT_TRUE(con.DbCon.connected());
+    EXPECT_EQ(GetConfigOption("laatste"), "in het log");
+    StoreConfigOption("na de volle schijf", "laatste");
+    EXPECT_EQ(GetConfigOption("laatste"), "na de volle schijf");
+    EXPECT_EQ(readFile(f.dataPath("Noord2017.sqlite3")), chosenBytes);
+
+    // With room the switch goes through, and the profile that was current is closed.
+    con.SetProfile(con.GetProfileById(id));
+    EXPECT_EQ(con.Profile()->Name(), "Noord");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(std::filesystem::exists(f.dataPath("Test2021.sqlite3-wal")));
+    platform::Connection previous(f.dataPath("Test2021.sqlite3"));
+    EXPECT_EQ(scalar(previous, "select count(*) from Configurations where conf_value = 'na de volle schijf'"),
+              1);
 }
 
 TEST(CurrentProfile, NoProfileRaisesAndKeepsTheCurrentOne)
@@ -288,8 +334,8 @@ TEST(CurrentProfile, NoProfileRaisesAndKeepsTheCurrentOne)
 
 // A database without a profile's tables whose writer was killed in a transaction keeps a journal that
 // only a writer can roll back, so reading alone cannot tell what the file holds. The open rolls the
-// journal back, as it must, and then says what the file is before it writes anything of its own; no
-// profile is current then.
+// journal back, as it must, and then says what the file is before it writes anything of its own; the
+// profile that was current stays current and open.
 TEST(CurrentProfile, AFileWhoseKilledWriterLeftAJournalIsRefusedBeforeTheProgramWritesIntoIt)
 {
     ProfileFixture f;
@@ -317,8 +363,10 @@ TEST(CurrentProfile, AFileWhoseKilledWriterLeftAJournalIsRefusedBeforeTheProgram
     EXPECT_EQ(readFile(path), committed) << "as its last commit left it";
     for (const char* beside : {"-journal", "-wal", "-shm"})
         EXPECT_FALSE(std::filesystem::exists(path + beside)) << beside;
-    EXPECT_EQ(con.Profile(), nullptr);
-    EXPECT_FALSE(con.DbCon.connected());
+    ASSERT_NE(con.Profile(), nullptr);
+    EXPECT_EQ(con.Profile()->Name(), "Test");
+    EXPECT_TRUE(con.DbCon.connected());
+    EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
 }
 
 TEST(ProfilesDatabase, MissingFileFailsAtSchemaStep1)

@@ -211,6 +211,12 @@ const char* const kProgramKeys[] = {
     "Het bestand is geen database.",
     "Het bestand is beschadigd.",
     "Het is geen database van een profiel: de tabel %s ontbreekt.",
+    "Het databasebestand van dit profiel kan niet worden gelezen:",
+    "Daarom is niet bekend hoeveel bezoekverslagen het bevat waarvan het kantoor de ontvangst nog niet "
+    "heeft bevestigd. Het wordt niet verwijderd, maar bewaard als:",
+    "Het databasebestand is bewaard als:",
+    "Het bestand %s in de map Data hoorde bij geen profiel; het is niet verwijderd, maar bewaard als:",
+    "Dit bestand in de map Data kan niet opzij worden gezet:",
     "De status is niet opgeslagen:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
@@ -257,7 +263,13 @@ const char* const kDutchUnderEnglish[] = {
     "Dit profiel bevat %s bezoekverslagen waarvan het kantoor de ontvangst "
     "nog niet heeft bevestigd; ze worden met het profiel verwijderd.",
     "Profiel aanmaken",
-    "Relaties (debiteuren)"};
+    "Relaties (debiteuren)",
+    "Het databasebestand van dit profiel kan niet worden gelezen:",
+    "Daarom is niet bekend hoeveel bezoekverslagen het bevat waarvan het kantoor de ontvangst nog niet "
+    "heeft bevestigd. Het wordt niet verwijderd, maar bewaard als:",
+    "Het databasebestand is bewaard als:",
+    "Het bestand %s in de map Data hoorde bij geen profiel; het is niet verwijderd, maar bewaard als:",
+    "Dit bestand in de map Data kan niet opzij worden gezet:"};
 
 struct LanguageModule : ::testing::Test {
     FakeServices services;
@@ -448,7 +460,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 184u);
+    EXPECT_EQ(std::size(kProgramKeys), 189u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

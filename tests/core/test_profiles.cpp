@@ -7,6 +7,8 @@
 #include "core/platform/Errors.h"
 #include "support/Fixtures.h"
 #include "support/FullDisk.h"
+#include "support/KilledChild.h"
+#include "support/ProgramFolder.h"
 #include "support/ReadOnly.h"
 
 #include <climits>
@@ -176,19 +178,85 @@ TEST_F(Profiles, NameTooLongForTheDataFolderIsRefusedAndEveryAcceptedNameCanBeBa
     EXPECT_THAT(fx.services.prompts.messages, ::testing::ElementsAre("Ongeldige profielnaam!"));
 }
 
-TEST_F(Profiles, ExistingDatabaseFileIsRefusedAndKept)
+TEST_F(Profiles, ADatabaseFileThatAProfileNamesIsRefusedAndKept)
 {
-    {
-        std::ofstream out(fx.dataPath("Noord2017.sqlite3"));
-        out << "not a database";
+    // The profile's database, or only its log when the database itself is gone.
+    for (const bool withDatabase : {true, false}) {
+        SCOPED_TRACE(withDatabase ? "database" : "log alone");
+        const int id = addProfile("Noord", 2017, withDatabase);
+        if (!withDatabase)
+            writeGarbage(fx.dataPath("Noord2017.sqlite3-wal"));
+        const auto before = folderState(fx.services.dataDir.path());
+        fx.services.prompts.messages.clear();
+        EXPECT_FALSE(MakeProfile("Noord", 2017, "red", connectionValues()));
+        EXPECT_THAT(
+            fx.services.prompts.messages,
+            ::testing::ElementsAre("Noord2017.sqlite3 bestaat al! U kunt het profiel niet overschrijven, "
+                                   "verwijder eerst het oude profiel."));
+        EXPECT_EQ(folderState(fx.services.dataDir.path()), before);
+        EXPECT_THAT(profileNames(), ::testing::ElementsAre("Noord", "Test"));
+        EXPECT_EQ(con.Profile()->Name(), "Test");
+        con.DeleteProfile(id);
+        platform::removeDatabaseFiles(fx.dataPath("Noord2017.sqlite3"));
     }
-    const auto before = dataFiles();
-    EXPECT_FALSE(MakeProfile("Noord", 2017, "red", connectionValues()));
-    EXPECT_THAT(fx.services.prompts.messages,
-                ::testing::ElementsAre("Noord2017.sqlite3 bestaat al! U kunt het profiel niet overschrijven, "
-                                       "verwijder eerst het oude profiel."));
-    EXPECT_EQ(readFile(fx.dataPath("Noord2017.sqlite3")), "not a database");
-    expectNothingMade(before);
+}
+
+// What lies where a new profile's database is to be made while no profile names it (a file put there by
+// hand, a log or journal left without its database, a folder) never blocks the profile: it is kept aside
+// under a name that says so and that no profile can have, byte for byte and replacing nothing, the user
+// is told where, and the profile is made from the template.
+TEST_F(Profiles, WhatNoProfileNamesIsKeptAsideAndTheProfileIsMade)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> endings; // of the files that lie there
+        bool folder = false;
+    };
+    const Case cases[] = {{"a file", {""}},
+                          {"a log and its index without their database", {"-wal", "-shm"}},
+                          {"a database with its journal", {"", "-journal"}},
+                          {"a folder", {""}, true}};
+    // A file at a name that the first would take stays as it is.
+    std::ofstream(fx.dataPath("Noord12017.sqlite3.zonder-profiel-20210615103000-wal")) << "bewaard";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Noord" + std::to_string(++n);
+        const std::string databaseName = ProfileDatabaseName(name, 2017);
+        const std::string path = fx.dataPath(databaseName);
+        if (c.folder) {
+            fs::create_directory(path);
+            std::ofstream(path + "/inhoud") << "in de map";
+        } else {
+            for (const std::string& ending : c.endings) {
+                std::ofstream(path + ending) << "inhoud van " << name << ending;
+            }
+        }
+        auto before = folderState(fx.services.dataDir.path());
+        fx.services.prompts.messages.clear();
+
+        ASSERT_TRUE(MakeProfile(name, 2017, "red", connectionValues()));
+        // The first name of the first case is taken by the log that lies there: it takes the next one.
+        const std::string kept = databaseName + ".zonder-profiel-20210615103000" + (n == 1 ? "-2" : "");
+        EXPECT_THAT(fx.services.prompts.messages,
+                    ::testing::ElementsAre("Het bestand " + databaseName +
+                                           " in de map Data hoorde bij geen profiel; het is niet verwijderd, "
+                                           "maar bewaard als:\n" +
+                                           fx.dataPath(kept)));
+        const auto after = folderState(fx.services.dataDir.path());
+        for (const std::string& ending : c.endings) {
+            const std::string suffix = c.folder ? "/" : "";
+            ASSERT_TRUE(after.contains(kept + ending + suffix)) << ending;
+            EXPECT_EQ(after.at(kept + ending + suffix), before.at(databaseName + ending + suffix)) << ending;
+        }
+        if (c.folder) {
+            EXPECT_EQ(readFile(fx.dataPath(kept + "/inhoud")), "in de map");
+        }
+        EXPECT_EQ(con.Profile()->Name(), name);
+        EXPECT_EQ(GetConfigOption("host"), "office.local");
+        EXPECT_EQ(column(con.DbCon, "pragma integrity_check"), std::vector<std::string>{"ok"});
+    }
+    EXPECT_EQ(readFile(fx.dataPath("Noord12017.sqlite3.zonder-profiel-20210615103000-wal")), "bewaard");
 }
 
 TEST_F(Profiles, MissingTemplateIsAnErrorAndLeavesNoDatabase)
@@ -310,6 +378,57 @@ TEST_F(Profiles, TheDeleteQuestionCountsTheReportsInTheLogOfAProfileLeftByACrash
     }
 }
 
+// A profile whose database cannot be read is deleted without its files: the question says that the file
+// cannot be read and why, that its unconfirmed reports cannot be counted, and where it will be kept; the
+// file goes there with its journal, log and index, byte for byte and replacing nothing, the row goes, and
+// the profile can be made again. No leaves everything as it was.
+TEST_F(Profiles, DeletingAProfileThatCannotBeReadKeepsItsFilesAside)
+{
+    // An empty database file, as a crash during its first write leaves it, with the files beside it.
+    const std::string path = fx.dataPath("Noord2017.sqlite3");
+    const std::vector<std::string> endings = {"", "-journal", "-wal", "-shm"};
+    std::ofstream(path, std::ios::binary);
+    for (const char* ending : {"-journal", "-wal", "-shm"})
+        std::ofstream(path + ending) << "inhoud" << ending;
+    std::ofstream(fx.dataPath("Noord2017.sqlite3.onleesbaar-20210615103000-shm")) << "bewaard";
+    const int id = con.AddProfile("Noord2017.sqlite3", "Noord", 2017, "red");
+    const std::string kept = fx.dataPath("Noord2017.sqlite3.onleesbaar-20210615103000-2");
+    const std::string question =
+        "Het databasebestand van dit profiel kan niet worden gelezen:\n" + path +
+        "\nHet bestand is leeg.\n\nDaarom is niet bekend hoeveel bezoekverslagen het bevat waarvan het "
+        "kantoor de ontvangst nog niet heeft bevestigd. Het wordt niet verwijderd, maar bewaard als:\n" +
+        kept + "\n\nWeet u zeker dat u profiel Noord2017.sqlite3 wilt verwijderen";
+    const auto before = folderState(fx.services.dataDir.path());
+
+    EXPECT_FALSE(DeleteProfileAndDatabase(id)); // No
+    EXPECT_THAT(fx.services.prompts.questions, ::testing::ElementsAre(question));
+    EXPECT_EQ(folderState(fx.services.dataDir.path()), before);
+    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Noord", "Test"));
+
+    fx.services.prompts.answers.push_back(platform::mrYes);
+    EXPECT_TRUE(DeleteProfileAndDatabase(id));
+    EXPECT_EQ(fx.services.prompts.questions.back(), question);
+    EXPECT_THAT(fx.services.prompts.messages,
+                ::testing::ElementsAre(
+                    "Profiel succesvol verwijderd!\nHet databasebestand is bewaard als:\n" + kept));
+    EXPECT_THAT(profileNames(), ::testing::ElementsAre("Test"));
+    const auto after = folderState(fx.services.dataDir.path());
+    for (const std::string& ending : endings) {
+        SCOPED_TRACE(ending);
+        EXPECT_FALSE(after.contains("Noord2017.sqlite3" + ending));
+        const std::string keptName = fs::path(kept).filename().string() + ending;
+        ASSERT_TRUE(after.contains(keptName));
+        EXPECT_EQ(after.at(keptName), before.at("Noord2017.sqlite3" + ending));
+    }
+    EXPECT_EQ(readFile(fx.dataPath("Noord2017.sqlite3.onleesbaar-20210615103000-shm")), "bewaard");
+
+    fx.services.prompts.messages.clear();
+    ASSERT_TRUE(MakeProfile("Noord", 2017, "red", connectionValues()));
+    EXPECT_TRUE(fx.services.prompts.messages.empty());
+    EXPECT_EQ(con.Profile()->Name(), "Noord");
+    EXPECT_EQ(GetConfigOption("host"), "office.local");
+}
+
 TEST_F(Profiles, AnswerNoOrUnknownIdChangesNothing)
 {
     const int id = addProfile("Noord", 2017);
@@ -418,4 +537,56 @@ TEST_F(Profiles, FileSharedWithAnotherProfileOrTheCurrentOneIsKept)
     // The current profile's database is still usable.
     StoreConfigOption("x", "probe");
     EXPECT_EQ(GetConfigOption("probe"), "x");
+}
+
+// A new profile whose making was killed between the copy of its database and its row (another
+// connection held the profiles database, so the row waited): its database is named by no profile.
+// Making that profile again succeeds, and says where the file that was left is kept.
+TEST(NewProfileKilledHalfWay, DoesNotBlockItsNameAndWhatItLeftIsKeptAside)
+{
+    ConnectionFixture f;
+    installDatabases(f.services.dataDir.path());
+    f.connection->OpenProfileDB(); // brings the profiles database up to date before the children use it
+    f.connection->ProfileCon.close();
+    const std::string path = f.dataPath("Noord2017.sqlite3");
+    const auto templateSize = fs::file_size(f.dataPath("default.sqlite3"));
+    const TConfigValues values = ProfileConnectionValues("17", "office.local", "8096", "https", "1234");
+    std::string left;
+    {
+        ChildAtWork holder([&] {
+            auto* other = new platform::Connection(f.dataPath("profiles.sqlite3"));
+            other->execute("BEGIN IMMEDIATE");
+        });
+        ASSERT_EQ(holder.outcome(), "done");
+        ChildAtWork maker([&] {
+            f.connection->OpenProfileDB();
+            MakeProfile("Noord", 2017, "red", values);
+        });
+        // The copy is whole; its row waits for the profiles database.
+        ASSERT_TRUE(waitUntil([&] {
+            std::error_code ec;
+            return fs::file_size(path, ec) == templateSize && !ec && !fs::exists(path + "-journal");
+        }));
+        EXPECT_EQ(maker.outcome(std::chrono::milliseconds(0)), "") << "the child went on";
+        EXPECT_TRUE(maker.kill());
+        left = readFile(path);
+    }
+
+    f.connection->OpenProfileDB();
+    EXPECT_TRUE(f.connection->Profiles().empty());
+    ASSERT_TRUE(MakeProfile("Noord", 2017, "red", values));
+    const std::string kept = f.dataPath("Noord2017.sqlite3.zonder-profiel-20210615103000");
+    EXPECT_THAT(
+        f.services.prompts.messages,
+        ::testing::ElementsAre("Het bestand Noord2017.sqlite3 in de map Data hoorde bij geen profiel; het "
+                               "is niet verwijderd, maar bewaard als:\n" +
+                               kept));
+    EXPECT_EQ(readFile(kept), left);
+    ASSERT_NE(f.connection->Profile(), nullptr);
+    EXPECT_EQ(f.connection->Profile()->Name(), "Noord");
+    EXPECT_EQ(GetConfigOption("host"), "office.local");
+    std::vector<std::string> names;
+    for (const auto& p : f.connection->Profiles())
+        names.push_back(p->Name());
+    EXPECT_THAT(names, ::testing::ElementsAre("Noord"));
 }

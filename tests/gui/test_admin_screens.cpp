@@ -330,6 +330,14 @@ TEST_F(AdminScreens, TheDeleteQuestionSaysHowManyReportsTheOfficeHasNotConfirmed
         std::string sql; // run on the profile's database; empty for none
         bool garbage;    // the database file holds no database
         std::string question;
+        std::string kept = {}; // the name under which the file is kept; empty when it is deleted
+    };
+    const auto unreadable = [&](const std::string& reason, const std::string& sequence) {
+        return "Het databasebestand van dit profiel kan niet worden gelezen:\n" +
+               fx.dataPath("Zuid2017.sqlite3") + "\n" + reason +
+               "\n\nDaarom is niet bekend hoeveel bezoekverslagen het bevat waarvan het kantoor de ontvangst "
+               "nog niet heeft bevestigd. Het wordt niet verwijderd, maar bewaard als:\n" +
+               fx.dataPath("Zuid2017.sqlite3.onleesbaar-20210615103000" + sequence) + "\n\n" + plain;
     };
     const Case cases[] = {
         {.name = "no reports", .sql = "", .garbage = false, .question = plain},
@@ -363,11 +371,18 @@ TEST_F(AdminScreens, TheDeleteQuestionSaysHowManyReportsTheOfficeHasNotConfirmed
          .question = "Dit profiel bevat 5 bezoekverslagen waarvan het kantoor de ontvangst nog niet heeft "
                      "bevestigd; ze worden met het profiel verwijderd.\n\n" +
                      plain},
+        // What cannot be read is kept aside, named by the time of the question (the second beside the first).
         {.name = "a database without the report table",
          .sql = "drop table tbl_visitreport_sendque;",
          .garbage = false,
-         .question = plain},
-        {.name = "a file that is no database", .sql = "", .garbage = true, .question = plain},
+         .question = unreadable(
+             "Het is geen database van een profiel: de tabel tbl_visitreport_sendque ontbreekt.", ""),
+         .kept = "Zuid2017.sqlite3.onleesbaar-20210615103000"},
+        {.name = "a file that is no database",
+         .sql = "",
+         .garbage = true,
+         .question = unreadable("Het bestand is geen database.", "-2"),
+         .kept = "Zuid2017.sqlite3.onleesbaar-20210615103000-2"},
     };
     auto* screen = open<TfrmProfileScreen>();
     for (const Case& c : cases) {
@@ -386,9 +401,12 @@ TEST_F(AdminScreens, TheDeleteQuestionSaysHowManyReportsTheOfficeHasNotConfirmed
         });
         child<QPushButton>(screen, "btnDeleteProfile")->click();
         EXPECT_THAT(fx.services.prompts.questions, ElementsAre(c.question));
-        // Yes deletes the profile with its database all the same.
+        // Yes deletes the profile with its database all the same, or keeps a database it cannot read.
         EXPECT_EQ(con.GetProfileByName("Zuid"), nullptr);
         EXPECT_FALSE(fs::exists(fx.dataPath("Zuid2017.sqlite3")));
+        if (!c.kept.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(fx.dataPath(c.kept)));
+        }
     }
     EXPECT_EQ(textOf(screen, "edtProfileName"), "Test");
 }

@@ -14,6 +14,7 @@
 #include "gui/platform/ColourStyles.h"
 #include "gui/platform/ScreenStack.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/gui_CreateProfile.h"
 #include "support/gui_Widgets.h"
 
@@ -183,12 +184,16 @@ TEST_F(MainScreen, CancellingThePickerEndsTheProgram)
     EXPECT_TRUE(services.prompts.messages.empty());
 }
 
+static const char* const kZuid = "Zuid2017.sqlite3";
+
 // A profile whose database file was moved away, or exists but is no profile's database (as a crash, a
 // full disk or a mistake leaves it), used as a user would: the start says so once, naming the file and
 // why, and leaves the file as it was (nothing made beside it); with no other profile the screen says
 // that none is open instead of showing an empty list, and so does a synchronisation; with another the
-// picker comes again. The profile screen deletes the profile after the question: its row goes, and with
-// it a file of its place, while a folder there stays.
+// picker comes again. The profile screen deletes the profile after the question: its row goes, and what
+// lies in its file's place (a file or a folder the program cannot read) is kept aside, byte for byte,
+// under a name that says so, which the question and the message after it give. A new profile of the same
+// name and year is then made and opened.
 TEST_F(MainScreen, AProfileWhoseDatabaseIsMissingOrUnusableIsSaidAndCanBeDeleted)
 {
     struct Kind {
@@ -208,7 +213,7 @@ TEST_F(MainScreen, AProfileWhoseDatabaseIsMissingOrUnusableIsSaidAndCanBeDeleted
             for (const auto& entry : std::filesystem::directory_iterator(services.dataDir.path()))
                 std::filesystem::remove_all(entry.path());
             installDatabases(services.dataDir.path());
-            addTestProfile();
+            addProfile(1, "Zuid", 2017, "red", kZuid);
             if (another) {
                 addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
                 exec("Noord2017.sqlite3", kMasterData + reportSql(7, 100, 7, 1));
@@ -219,12 +224,16 @@ TEST_F(MainScreen, AProfileWhoseDatabaseIsMissingOrUnusableIsSaidAndCanBeDeleted
                         return click(picker, "mbOk");
                     });
             }
-            const std::string path = dataPath(kTestDb);
+            const std::string path = dataPath(kZuid);
             const TempDir elsewhere;
-            std::filesystem::rename(path, elsewhere.file(kTestDb));
+            std::filesystem::rename(path, elsewhere.file(kZuid));
             if (kind.make)
                 kind.make(path);
             const auto before = folderState(services.dataDir.path());
+            // The entries of the folder state for what lies in the file's place, and for it once kept aside.
+            const std::string keptName = "Zuid2017.sqlite3.onleesbaar-20210615103000";
+            const std::string slash = std::filesystem::is_directory(path) ? "/" : "";
+            const std::string placeEntry = kZuid + slash, keptEntry = keptName + slash;
             const auto unchanged = [&] {
                 auto now = folderState(services.dataDir.path());
                 if (another) // the other profile is open
@@ -281,28 +290,70 @@ TEST_F(MainScreen, AProfileWhoseDatabaseIsMissingOrUnusableIsSaidAndCanBeDeleted
             ASSERT_TRUE(waitFor([&] { return stack.top() != main; }));
             services.modal.scripts.push_back([](platform::ModalForm& picker) {
                 auto* list = child<QListWidget>(dialogOf(picker), "lstProfiles");
-                list->setCurrentItem(list->findItems("2021: Test", Qt::MatchExactly).value(0));
+                list->setCurrentItem(list->findItems("2017: Zuid", Qt::MatchExactly).value(0));
                 return click(picker, "mbOk");
             });
             services.prompts.answers.push_back(platform::mrYes);
             QTest::mouseClick(child<QPushButton>(stack.top(), "btnDeleteProfile"), Qt::LeftButton);
 
-            EXPECT_THAT(services.prompts.questions, ElementsAre("Weet u zeker dat u profiel " +
-                                                                std::string(kTestDb) + " wilt verwijderen"));
+            const std::string question = "Weet u zeker dat u profiel Zuid2017.sqlite3 wilt verwijderen";
+            const std::string kept = dataPath(keptName);
+            if (kind.make) {
+                EXPECT_THAT(services.prompts.questions,
+                            ElementsAre("Het databasebestand van dit profiel kan niet worden gelezen:\n" +
+                                        path + "\n" + kind.reason +
+                                        "\n\nDaarom is niet bekend hoeveel bezoekverslagen het bevat waarvan "
+                                        "het kantoor de ontvangst nog niet heeft bevestigd. Het wordt niet "
+                                        "verwijderd, maar bewaard als:\n" +
+                                        kept + "\n\n" + question));
+                EXPECT_EQ(services.prompts.messages.back(),
+                          "Profiel succesvol verwijderd!\nHet databasebestand is bewaard als:\n" + kept);
+            } else {
+                EXPECT_THAT(services.prompts.questions, ElementsAre(question));
+                EXPECT_EQ(services.prompts.messages.back(), "Profiel succesvol verwijderd!");
+            }
+            EXPECT_EQ(services.prompts.messages.size(), 2u);
             std::vector<std::string> left;
             for (const auto& p : dmDatabaseConnection->Profiles())
                 left.push_back(p->Name());
             EXPECT_EQ(left, another ? std::vector<std::string>{"Noord"} : std::vector<std::string>{});
-            platform::Connection profiles(dataPath("profiles.sqlite3"));
-            EXPECT_EQ(scalar(profiles, "select count(*) from profiles where name = 'Test'"), 0);
-            const bool folder = kind.make && std::filesystem::is_directory(path);
-            EXPECT_EQ(std::filesystem::exists(path), folder);
-            for (const char* beside : {"-journal", "-wal", "-shm"})
+            {
+                platform::Connection profiles(dataPath("profiles.sqlite3"));
+                EXPECT_EQ(scalar(profiles, "select count(*) from profiles where name = 'Zuid'"), 0);
+            }
+            // What lay in the file's place lies aside as it was; nothing is left in its place.
+            auto now = folderState(services.dataDir.path());
+            for (const char* beside : {"", "-journal", "-wal", "-shm"})
                 EXPECT_FALSE(std::filesystem::exists(path + beside)) << beside;
-            EXPECT_EQ(services.prompts.messages.back(), kind.make && !folder
-                                                            ? "Database succesvol verwijderd!"
-                                                            : "Profiel succesvol verwijderd!");
+            if (kind.make) {
+                ASSERT_TRUE(now.contains(keptEntry));
+                EXPECT_EQ(now.at(keptEntry), before.at(placeEntry));
+                now.erase(keptEntry);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(kept));
+            }
+            // The other profile is open, and the profiles database has lost the row.
+            const auto notOfIt = [](const auto& entry) {
+                return entry.first.starts_with("Noord2017") || entry.first.starts_with("profiles.sqlite3");
+            };
+            std::erase_if(now, notOfIt);
+            auto then = before;
+            std::erase_if(then,
+                          [&](const auto& entry) { return notOfIt(entry) || entry.first == placeEntry; });
+            EXPECT_EQ(now, then);
+
+            // "Nieuw profiel" makes a profile of that name and year, and opens it.
+            services.modal.scripts.push_back(createProfileScript({.name = "Zuid", .year = "2017"}));
+            QTest::mouseClick(child<QPushButton>(stack.top(), "btnNewProfile"), Qt::LeftButton);
+            ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+            EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Zuid");
+            EXPECT_EQ(dmDatabaseConnection->Profile()->Year(), 2017);
+            EXPECT_TRUE(dmDatabaseConnection->DbCon.connected());
+            EXPECT_EQ(GetConfigOption("host"), "office.local");
             EXPECT_EQ(services.prompts.messages.size(), 2u);
+            if (kind.make) {
+                EXPECT_EQ(folderState(services.dataDir.path()).at(keptEntry), before.at(placeEntry));
+            }
             stack.close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -795,5 +846,48 @@ TEST_F(MainScreen, AnOpenedReminderOfAnotherProfileBringsTheMainScreenBackWithIt
     EXPECT_EQ(main->Model()->row(0).Tag, 7);
     EXPECT_EQ(qtplatform::currentColourStyle(), qtplatform::ColourStyle::Blue);
     EXPECT_TRUE(services.prompts.messages.empty());
+    stack.close();
+}
+
+// A reminder of another profile opened while the disk is full: that profile's database cannot be opened
+// (it cannot take its log). The message says why in Dutch, and the profile that was open stays open with
+// its list, its colour and the screen that was on top.
+TEST_F(MainScreen, AReminderOfAProfileThatCannotBeOpenedOnAFullDiskLeavesTheOpenProfile)
+{
+    addTestProfile();
+    addProfile(2, "Noord", 2017, "blue", "Noord2017.sqlite3");
+    qtplatform::ScreenStack stack;
+    stack.resize(kPhone);
+    auto* main = new TFrmVisitReportList(nullptr, kPhone);
+    stack.push(main);
+    services.modal.scripts.push_back([](platform::ModalForm& picker) {
+        auto* list = child<QListWidget>(dialogOf(picker), "lstProfiles");
+        list->setCurrentItem(list->findItems("2021: Test", Qt::MatchExactly).value(0));
+        return click(picker, "mbOk");
+    });
+    stack.show();
+    ASSERT_TRUE(waitFor([&] { return !main->StartUp(); }));
+    ASSERT_EQ(dmDatabaseConnection->Profile()->Name(), "Test");
+    ASSERT_EQ(main->Model()->rowCount(), 4);
+
+    {
+        const FullDisk full(services.dataDir.path(), 0);
+        services.notifications.deliver("Noord2017.sqlite3");
+    }
+    ASSERT_EQ(services.prompts.messages.size(), 1u) << ::testing::PrintToString(services.prompts.messages);
+    EXPECT_THAT(services.prompts.messages[0], StartsWith("Error selecting profile "));
+    EXPECT_THAT(services.prompts.messages[0],
+                HasSubstr("De schijf is vol; maak ruimte vrij en probeer het opnieuw"));
+    ASSERT_NE(dmDatabaseConnection->Profile(), nullptr);
+    EXPECT_EQ(dmDatabaseConnection->Profile()->Name(), "Test");
+    EXPECT_TRUE(dmDatabaseConnection->DbCon.connected());
+    EXPECT_EQ(stack.top(), main);
+    EXPECT_EQ(main->Model()->rowCount(), 4);
+    EXPECT_EQ(qtplatform::currentColourStyle(), qtplatform::ColourStyle::Red);
+    EXPECT_EQ(main->frameMenu1()->itemText("lbiProfile"), "2021: Test");
+    // The list is built again from the profile that stayed open.
+    main->screenActivated();
+    EXPECT_EQ(main->Model()->rowCount(), 4);
+    EXPECT_EQ(services.prompts.messages.size(), 1u);
     stack.close();
 }

@@ -217,9 +217,10 @@ TEST_F(ProfileDialogs, CancelOrBackAtStartUpEndsTheProgram)
     EXPECT_EQ(fx.services.terminator.calls, 1);
 }
 
-TEST_F(ProfileDialogs, AnExistingDatabaseFileAtStartUpReopensTheDialogWithWhatWasTyped)
+TEST_F(ProfileDialogs, AnExistingProfileDatabaseAtStartUpReopensTheDialogWithWhatWasTyped)
 {
     makeProfileDatabase(fx.dataPath("Noord2017.sqlite3"));
+    con.AddProfile("Noord2017.sqlite3", "Noord", 2017, "red");
     modal.scripts.push_back(createProfileScript());
     modal.scripts.push_back([&](platform::ModalForm& form) {
         QWidget* dlg = dialogOf(form);
@@ -235,7 +236,7 @@ TEST_F(ProfileDialogs, AnExistingDatabaseFileAtStartUpReopensTheDialogWithWhatWa
     EXPECT_TRUE(modal.scripts.empty()) << "the dialog did not open again";
     EXPECT_EQ(fx.services.terminator.calls, 1); // the Cancel of the reopened dialog
     EXPECT_EQ(con.Profile()->Name(), "Test");
-    EXPECT_EQ(con.Profiles().size(), 1u);
+    EXPECT_EQ(con.Profiles().size(), 2u);
 }
 
 TEST_F(ProfileDialogs, ANameThatCannotBeAFileKeepsTheDialogOpenWithWhatWasTyped)

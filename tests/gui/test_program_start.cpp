@@ -2,6 +2,7 @@
 // Data folder that an earlier version left behind, a Data folder or a profile database that cannot be
 // written, made so by a read-only bind mount or by file modes for a program that runs as an unprivileged
 // user, and a profiles database that is no database.
+#include "core/admin/BackupFiles.h"
 #include "gui/ProgramProcess.h"
 #include "support/Fixtures.h"
 #include "support/ReadOnly.h"
@@ -187,4 +188,24 @@ TEST(ProgramStart, AProfileDatabaseThatCannotBeUsedIsSaidAndNothingChanges)
         EXPECT_EQ(program.terminate(), 0);
         EXPECT_EQ(withoutLock(), before);
     }
+}
+
+// A local backup killed half-way leaves its temporary copy, a part of the profile's personal data, in
+// the Data folder: the next start removes it before it opens the profile, and keeps a complete backup.
+TEST(ProgramStart, TheTemporaryCopyOfAKilledBackupIsRemovedAtTheStart)
+{
+    ProgramCopy folder;
+    bringProfilesUpToDate(folder);
+    const TBackupFile complete = CreateBackup(folder.dataDir, "Test2021.sqlite3",
+                                              platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0}));
+    const std::string backupBytes = readFile(complete.path());
+    const std::string partial = leaveKilledBackup(folder.dataDir, "Test2021.sqlite3",
+                                                  platform::DateTime::fromParts({2021, 6, 15, 10, 31, 0, 0}));
+    ASSERT_TRUE(fs::exists(partial));
+
+    Program program(folder);
+    ASSERT_TRUE(program.upOnTheProfile());
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(readFile(complete.path()), backupBytes);
+    EXPECT_EQ(program.terminate(), 0);
 }

@@ -1,7 +1,11 @@
 #include "support/Fixtures.h"
 
+#include "core/admin/BackupFiles.h"
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
+#include "core/platform/Services.h"
+#include "support/KilledChild.h"
+#include "support/ProgramFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +74,24 @@ std::map<std::string, std::string> folderState(const std::string& dir)
         }
     }
     return state;
+}
+
+std::string leaveKilledBackup(const std::string& dataDir, const std::string& databaseName,
+                              const platform::DateTime& when)
+{
+    ChildAtWork holder([&] {
+        auto* other = new platform::Connection(platform::joinPath(dataDir, databaseName));
+        other->execute("BEGIN EXCLUSIVE");
+    });
+    if (holder.outcome() != "done")
+        throw std::runtime_error("the database could not be held");
+    const std::string partial = platform::joinPath(dataDir, backupFileName(when, databaseName)) + ".partial";
+    ChildAtWork backup([&] { CreateBackup(dataDir, databaseName, when); });
+    if (!waitUntil([&] { return std::filesystem::exists(partial); }) ||
+        !backup.outcome(std::chrono::milliseconds(0)).empty())
+        throw std::runtime_error("the backup made no temporary copy");
+    backup.kill();
+    return partial;
 }
 
 WriteLock::WriteLock(platform::Connection& waiting, int waitMs)

@@ -1,6 +1,7 @@
 #pragma once
 // Databases for tests, made from the same SQL the build installs.
 #include "core/data/dm_DatabaseConnection.h"
+#include "core/platform/DateTime.h"
 #include "support/FakeServices.h"
 #include "support/Files.h"
 #include "support/GlobalScope.h"
@@ -41,6 +42,12 @@ const std::vector<UnusableProfileFile>& unusableProfileFiles();
 // What a folder holds: each entry's name ("/" after a folder), its file mode, its time of change and
 // the size and a hash of the content of a file.
 std::map<std::string, std::string> folderState(const std::string& dir);
+
+// What a local backup of the database file databaseName of dataDir leaves when it is killed half-way
+// (with kill -9, while another process held the database, so that the copy waited for it): gives the
+// path of the temporary copy that it left. The database must keep a rollback journal.
+std::string leaveKilledBackup(const std::string& dataDir, const std::string& databaseName,
+                              const platform::DateTime& when);
 
 // A second connection to a connection's database that holds the database's write lock (BEGIN IMMEDIATE)
 // from its making until release() or its end, as another writer would. The connection whose writes it

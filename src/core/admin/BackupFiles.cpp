@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -49,12 +50,57 @@ std::string backupFileName(const platform::DateTime& now, const std::string& dat
 }
 
 namespace {
+constexpr std::string_view kPartial = ".partial";
+
 // The temporary name under which a backup is written until it is complete.
 std::string partialName(const std::string& path)
 {
-    return path + ".partial";
+    return path + std::string(kPartial);
+}
+
+// Whether a file name is that of a backup's temporary copy or of the journal beside one:
+// "Backup_" + 14 digits, a sequence ("-" and digits) or none, "_", a database name, ".partial" and
+// "-journal" or nothing.
+bool isUnfinishedBackupName(std::string_view name)
+{
+    constexpr std::string_view prefix = "Backup_";
+    constexpr std::string_view journal = "-journal";
+    if (!name.starts_with(prefix))
+        return false;
+    if (name.ends_with(journal))
+        name.remove_suffix(journal.size());
+    if (!name.ends_with(kPartial))
+        return false;
+    name.remove_suffix(kPartial.size());
+    name.remove_prefix(prefix.size());
+    const auto digits = [&name] {
+        size_t n = 0;
+        while (n < name.size() && name[n] >= '0' && name[n] <= '9')
+            ++n;
+        name.remove_prefix(n);
+        return n;
+    };
+    if (digits() != 14)
+        return false;
+    if (name.starts_with('-')) {
+        name.remove_prefix(1);
+        if (digits() == 0)
+            return false;
+    }
+    return name.size() > 1 && name.front() == '_';
 }
 } // namespace
+
+void RemoveUnfinishedBackups(const std::string& dataDir)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (isUnfinishedBackupName(it->path().filename().string()) && it->is_regular_file(ignored) &&
+            !it->is_symlink(ignored))
+            fs::remove(it->path(), ignored);
+    }
+}
 
 std::string longestBackupFileName(const std::string& databaseName)
 {
@@ -68,7 +114,7 @@ TBackupFile CreateBackup(const std::string& dataDir, const std::string& database
     TBackupFile file{dataDir, backupFileName(now, databaseName)};
     const fs::path partial = fs::path(partialName(file.path()));
     try {
-        fs::remove(partial);
+        RemoveUnfinishedBackups(dataDir);
         platform::backupDatabase(platform::joinPath(dataDir, databaseName), partial.string(), busyTimeoutMs);
         for (int sequence = 2; !claimName(partial, file.path()); ++sequence) {
             if (sequence > kMaxSequence)

@@ -22,12 +22,19 @@ std::string backupFileName(const platform::DateTime& now, const std::string& dat
 std::string longestBackupFileName(const std::string& databaseName);
 
 // Copies the database file databaseName of dataDir into a new backup file in dataDir, named after now.
-// The copy is written under a temporary name and takes its name only when complete and sound, and never
-// replaces another file: a name in use gives the next sequence. A database that another connection
-// keeps locked is waited for up to busyTimeoutMs. Raises "Failed to backup! Exception:" followed by the
-// cause; a failed backup leaves no file behind.
+// The copy is written under a temporary name (the backup's name and ".partial") and takes its name only
+// when complete and sound, and never replaces another file: a name in use gives the next sequence. A
+// database that another connection keeps locked is waited for up to busyTimeoutMs. Raises "Failed to
+// backup! Exception:" followed by the cause; a failed backup leaves no file behind. What earlier runs
+// left unfinished is removed first (RemoveUnfinishedBackups).
 TBackupFile CreateBackup(const std::string& dataDir, const std::string& databaseName,
                          const platform::DateTime& now, int busyTimeoutMs = platform::kBusyTimeoutMs);
+
+// Removes from dataDir the temporary copies of backups (with a journal beside one) that a run left when
+// it was killed or the system stopped: the files named as a backup's temporary copy, whatever its
+// profile and time. No run is under way meanwhile, since one program works on a Data folder at a time
+// and it makes one backup at a time. A file that cannot be removed stays.
+void RemoveUnfinishedBackups(const std::string& dataDir);
 
 // The whole backup file in Base64, in lines of 76 characters separated by CR LF. Raises when the file
 // cannot be read.

@@ -3,6 +3,7 @@
 #include "core/admin/BackupFiles.h"
 #include "core/data/ConnectionValues.h"
 #include "core/data/DataFiles.h"
+#include "core/data/SetAside.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/language/dm_Language.h"
@@ -44,49 +45,63 @@ bool sameFile(const std::string& a, const std::string& b)
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-// Whether the database file of a profile is also in use by another profile or by the current one.
-bool fileInUseElsewhere(const TdmDatabaseConnection& con, int Id, const std::string& path)
+// Whether a profile other than the one with the id exceptId (any profile with 0), or the current one,
+// names the database file at path.
+bool fileInUseElsewhere(const TdmDatabaseConnection& con, const std::string& path, int exceptId = 0)
 {
     for (const auto& other : con.Profiles())
-        if (other->Id() != Id && sameFile(other->GetDbPathName(), path))
+        if (other->Id() != exceptId && sameFile(other->GetDbPathName(), path))
             return true;
     const TProfile* current = con.Profile();
     return current && sameFile(current->GetDbPathName(), path);
 }
 
-// The reports of a profile database that the office has not confirmed, read on a connection of its
-// own that writes nothing; 0 when the database cannot be read, which must not keep the user from
-// deleting the profile. A file that is no profile's database is not opened.
-std::int64_t reportsNotAtOffice(const std::string& path)
+// What a profile's database holds of reports that the office has not confirmed, read on a connection
+// of its own that writes nothing; why it cannot be read, when it cannot.
+struct TReportsNotAtOffice {
+    std::int64_t count = 0;
+    std::optional<std::string> unreadable;
+};
+
+TReportsNotAtOffice reportsNotAtOffice(const std::string& path)
 {
-    if (UnusableProfileDatabase(path))
-        return 0;
+    if (const std::optional<std::string> reason = UnusableProfileDatabase(path))
+        return {0, reason};
     try {
         platform::Connection profileDb(path);
         profileDb.setReadOnly(true);
         profileDb.setSecureDelete(true);
         profileDb.open();
-        return TdmData::CountReportsNotAtOffice(profileDb);
-    } catch (const std::exception&) {
-        return 0;
+        return {TdmData::CountReportsNotAtOffice(profileDb), std::nullopt};
+    } catch (const std::exception& e) {
+        return {0, std::string(e.what())};
     }
 }
 
 // The question before a profile's database is deleted; it says how many of its reports the office has
-// not confirmed, when there are any.
-std::string deleteProfileQuestion(const std::string& databaseName, std::int64_t unconfirmed)
+// not confirmed, when there are any. Of a file that cannot be read it says so, that those reports
+// cannot be counted, and where the file will be kept.
+std::string deleteProfileQuestion(const std::string& databaseName, const std::string& path,
+                                  const TReportsNotAtOffice& reports, const std::string& keptPath)
 {
     const std::string question = translatestr("Weet u zeker dat u profiel %s wilt verwijderen", databaseName);
-    if (unconfirmed <= 0)
+    if (reports.unreadable)
+        return translatestr("Het databasebestand van dit profiel kan niet worden gelezen:") + "\n" + path +
+               "\n" + *reports.unreadable + "\n\n" +
+               translatestr(
+                   "Daarom is niet bekend hoeveel bezoekverslagen het bevat waarvan het kantoor de "
+                   "ontvangst nog niet heeft bevestigd. Het wordt niet verwijderd, maar bewaard als:") +
+               "\n" + keptPath + "\n\n" + question;
+    if (reports.count <= 0)
         return question;
-    const std::string reports =
-        unconfirmed == 1
+    const std::string unconfirmed =
+        reports.count == 1
             ? translatestr("Dit profiel bevat 1 bezoekverslag waarvan het kantoor de ontvangst nog "
                            "niet heeft bevestigd; het wordt met het profiel verwijderd.")
             : translatestr("Dit profiel bevat %s bezoekverslagen waarvan het kantoor de ontvangst nog "
                            "niet heeft bevestigd; ze worden met het profiel verwijderd.",
-                           std::to_string(unconfirmed));
-    return reports + "\n\n" + question;
+                           std::to_string(reports.count));
+    return unconfirmed + "\n\n" + question;
 }
 
 } // namespace
@@ -133,11 +148,22 @@ bool MakeProfile(const std::string& profileName, int year, const std::string& st
     const std::string databaseName = ProfileDatabaseName(profileName, year);
     const std::string dataDir = platform::paths().dataDir();
     const std::string path = platform::joinPath(dataDir, databaseName);
-    if (fileExists(path)) {
+    if (DatabaseFilesExist(path)) {
+        if (fileInUseElsewhere(con, path)) {
+            platform::prompts().showMessage(
+                databaseName +
+                " bestaat al! U kunt het profiel niet overschrijven, verwijder eerst het oude profiel.");
+            return false;
+        }
+        // Left by a new profile whose making was cut off, or put there by hand: it is kept, not
+        // removed, and a new profile of that name can be made.
+        const std::string kept =
+            SetAsideDatabaseFiles(dataDir, databaseName, TSetAsideReason::NoProfile, platform::clock().now());
         platform::prompts().showMessage(
-            databaseName +
-            " bestaat al! U kunt het profiel niet overschrijven, verwijder eerst het oude profiel.");
-        return false;
+            translatestr("Het bestand %s in de map Data hoorde bij geen profiel; het is niet verwijderd, "
+                         "maar bewaard als:",
+                         databaseName) +
+            "\n" + kept);
     }
 
     int id = 0;
@@ -201,37 +227,49 @@ bool DeleteProfileAndDatabase(int Id)
     }
     const std::string databaseName = chosen->DatabaseName();
     const std::string path = chosen->GetDbPathName();
-    // A database that another profile keeps is not deleted, and neither are its reports.
-    const std::int64_t unconfirmed =
-        fileExists(path) && !fileInUseElsewhere(con, Id, path) ? reportsNotAtOffice(path) : 0;
+    const std::string dataDir = platform::paths().dataDir();
+    // A database that another profile keeps is not deleted, and neither are its reports. What cannot be
+    // read is not deleted either: it is kept aside, and said so.
+    const bool present = fileExists(path);
+    const bool shared = present && fileInUseElsewhere(con, path, Id);
+    const TReportsNotAtOffice reports = present && !shared ? reportsNotAtOffice(path) : TReportsNotAtOffice{};
+    const platform::DateTime asked = platform::clock().now();
+    const std::string keptPath =
+        reports.unreadable ? SetAsidePath(dataDir, databaseName, TSetAsideReason::Unreadable, asked) : "";
 
     bool confirmed = false;
-    platform::prompts().question(deleteProfileQuestion(databaseName, unconfirmed), platform::Buttons::YesNo,
+    platform::prompts().question(deleteProfileQuestion(databaseName, path, reports, keptPath),
+                                 platform::Buttons::YesNo,
                                  [&](int answer) { confirmed = answer == platform::mrYes; });
     if (!confirmed)
         return false;
 
     bool deleted = false;
-    std::error_code ignored;
     platform::Activity& activity = platform::activity();
     activity.showActivity("Database verwijderen");
     try {
-        if (fileExists(path) && !fs::is_directory(path, ignored)) {
-            const bool shared = fileInUseElsewhere(con, Id, path);
-            if (!shared) {
-                if (databaseName.empty() || !IsValidProfileFileName(databaseName))
-                    throw platform::Error("not a file of the Data folder");
+        if (present && !shared && (databaseName.empty() || !IsValidProfileFileName(databaseName)))
+            throw platform::Error("not a file of the Data folder");
+        if (present && !shared && reports.unreadable) {
+            const std::string kept =
+                SetAsideDatabaseFiles(dataDir, databaseName, TSetAsideReason::Unreadable, asked);
+            con.DeleteProfile(Id);
+            deleted = true;
+            activity.hideActivity();
+            platform::prompts().showMessage(translatestr("Profiel succesvol verwijderd!") + "\n" +
+                                            translatestr("Het databasebestand is bewaard als:") + "\n" +
+                                            kept);
+        } else if (present) {
+            if (!shared)
                 if (const std::error_code ec = platform::removeDatabaseFiles(path); ec || fileExists(path))
                     throw platform::Error(ec ? ec.message() : "not removed");
-            }
             con.DeleteProfile(Id);
             deleted = true;
             activity.hideActivity();
             if (!shared)
                 platform::prompts().showMessage("Database succesvol verwijderd!");
         } else {
-            // A profile whose database is gone has nothing left to delete but its row; a folder in the
-            // file's place is no file of the profile and stays.
+            // A profile whose database is gone has nothing left to delete but its row.
             con.DeleteProfile(Id);
             deleted = true;
             activity.hideActivity();

@@ -28,8 +28,11 @@ bool AcceptProfileName(const std::string& profileName, int year);
 // Makes a new profile and makes it current: copies "default.sqlite3" of the Data folder into the
 // profile's database file, adds its row, makes it current and stores the configuration values in
 // their order. Returns false after a message, with nothing made, when the name is refused
-// (IsValidProfileName) or the database file exists. When the copy or adding the row fails, the file made here
-// is removed again and the error passes on; later errors pass on as they are.
+// (IsValidProfileName) or a profile names the database file. A database file (or a file beside it, or a
+// folder in its place) that no profile names is first kept aside (SetAside.h, "zonder-profiel"), and a
+// message says where; when it cannot be moved the error passes on and nothing is made. When the copy or
+// adding the row fails, the file made here is removed again and the error passes on; later errors pass
+// on as they are.
 bool MakeProfile(const std::string& profileName, int year, const std::string& style,
                  const TConfigValues& config);
 
@@ -49,10 +52,12 @@ std::optional<std::string> YearConversionAccount(int account);
 // question also says how many reports of the database the office has not confirmed (made on this
 // device, or from the office and to be sent), when there are any and the database goes; the
 // database file is deleted unless another profile or the current one uses it (a profile whose file is
-// missing, or a folder, loses its row alone, and "Profiel succesvol verwijderd!" says so; a file that
-// is no profile's database goes like any other, and its reports are not counted); raises
-// "Fout tijdens verwijderen van bestand " with the path when that fails. Returns true when the row
-// was deleted.
+// missing loses its row alone, and "Profiel succesvol verwijderd!" says so). A database that cannot be
+// read (UnusableProfileDatabase, or the count fails) is not deleted: the question says that it cannot be
+// read, why, that its reports cannot be counted and where it will be kept; it is kept aside with the
+// files beside it (SetAside.h, "onleesbaar"), a folder in its place too, and the row goes. Raises
+// "Fout tijdens verwijderen van bestand " with the path when removing or moving fails. Returns true
+// when the row was deleted.
 bool DeleteProfileAndDatabase(int Id);
 
 // The office-server connection test: connects to host and port (a whole number 1..65535) with 2000 ms

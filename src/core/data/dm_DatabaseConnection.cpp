@@ -77,11 +77,20 @@ void TdmDatabaseConnection::dbConAfterConnect()
     adoptOlderCommitRecords(DbCon);
 }
 
+namespace {
+// Closes a profile's database after emptying its write-ahead log, which the synchronisation could not do
+// while another connection still read from it.
+void closeEmptyingLog(platform::Connection& con)
+{
+    if (con.connected())
+        platform::truncateWriteAheadLog(con);
+    con.close();
+}
+} // namespace
+
 void TdmDatabaseConnection::closeProfileDatabase()
 {
-    if (DbCon.connected())
-        platform::truncateWriteAheadLog(DbCon);
-    DbCon.close();
+    closeEmptyingLog(DbCon);
 }
 
 void TdmDatabaseConnection::profileConAfterConnect()
@@ -156,7 +165,6 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
         }
     }
     try {
-        closeProfileDatabase();
         std::shared_ptr<TProfile> chosen;
         for (const auto& p : fProfiles)
             if (p.get() == Value)
@@ -165,9 +173,7 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
             chosen = fProfile;
         if (!chosen) // not an entry of the list: keep a copy of it
             chosen = std::make_shared<TProfile>(*Value);
-        fProfile = chosen;
-        DbCon.setDatabase(fProfile->GetDbPathName());
-        DbCon.open();
+        openInsteadOfCurrent(chosen);
         if (ChangeProfile)
             ChangeProfile();
     } catch (const ProfileDatabaseUnusable&) {
@@ -177,6 +183,26 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
         forgetUnopenedProfile();
         throw platform::Error(std::string("Error selecting profile ") + e.what());
     }
+}
+
+void TdmDatabaseConnection::openInsteadOfCurrent(const std::shared_ptr<TProfile>& chosen)
+{
+    // The current profile's database stays open, aside, until the chosen one has opened: when that
+    // fails (a full disk, a damaged file), the current profile is current and open as it was, without
+    // having been closed and opened again.
+    platform::Connection previous;
+    DbCon.handOverTo(previous);
+    const std::shared_ptr<TProfile> previousProfile = fProfile;
+    try {
+        fProfile = chosen;
+        DbCon.setDatabase(fProfile->GetDbPathName());
+        DbCon.open();
+    } catch (...) {
+        fProfile = previousProfile;
+        previous.handOverTo(DbCon);
+        throw;
+    }
+    closeEmptyingLog(previous);
 }
 
 void TdmDatabaseConnection::forgetUnopenedProfile()

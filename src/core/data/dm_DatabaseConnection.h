@@ -75,8 +75,9 @@ public:
     TProfile* Profile() const { return fProfile.get(); }
     // Makes the profile current; raises "Error selecting profile " with the cause on failure. A database
     // file that is missing, is no profile's database or cannot be written is said first
-    // (CheckProfileDatabaseFile, ProfileDatabaseUnusable), and then nothing changes. When the database
-    // fails to open after the current one closed, no profile is current.
+    // (CheckProfileDatabaseFile, ProfileDatabaseUnusable), and then nothing changes. The current
+    // profile's database closes only once the new one has opened: when that fails, the current profile
+    // stays current and open (without one, none is current).
     void SetProfile(TProfile* Value);
     const ProfileList& Profiles() const { return fProfiles; }
 
@@ -126,6 +127,10 @@ private:
     // Closes the profile database after emptying its write-ahead log, which the synchronisation could
     // not do while another connection still read from it.
     void closeProfileDatabase();
+    // Opens the chosen profile's database in DbCon and makes it the current profile; the database of
+    // the current one closes after that. When the open fails, the current profile and its open
+    // database are as they were, and the error passes on.
+    void openInsteadOfCurrent(const std::shared_ptr<TProfile>& chosen);
     // After a failed switch: no profile is current unless its database is open.
     void forgetUnopenedProfile();
     void profileConAfterConnect();

@@ -130,6 +130,20 @@ void Connection::close()
     m_logKeepsRemoved = false;
 }
 
+void Connection::handOverTo(Connection& other)
+{
+    if (&other == this)
+        return;
+    other.close();
+    dropCache();
+    other.m_path = m_path;
+    other.m_db = std::move(m_db);
+    other.m_transactionDepth = m_transactionDepth;
+    other.m_logKeepsRemoved = m_logKeepsRemoved;
+    m_transactionDepth = 0;
+    m_logKeepsRemoved = false;
+}
+
 void Connection::dropCache()
 {
     m_cache.clear();

@@ -64,6 +64,11 @@ public:
     void open();
     void close();
     bool connected() const { return m_db != nullptr; }
+    // Hands the open database (its file, its handle and the state of its transactions) to another
+    // connection, whose own database is closed first; this one is closed afterwards, without anything
+    // being written or the database being closed. The statements that cachedQuery keeps are finalised.
+    // Without an open database the other connection is only closed and takes the file name.
+    void handOverTo(Connection& other);
 
     // Runs one or more statements without parameters or results.
     void execute(const std::string& sql);
