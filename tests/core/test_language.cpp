@@ -194,7 +194,12 @@ const char* const kProgramKeys[] = {
     "Het bestand is geen database.",
     "Het bestand is beschadigd.",
     "Het is geen database van een profiel: de tabel %s ontbreekt.",
-    "De status is niet opgeslagen:"};
+    "De status is niet opgeslagen:",
+    "De profielendatabase is niet gevonden:",
+    "De profielendatabase kan niet worden gebruikt:",
+    "Het is geen profielendatabase: de tabel %s ontbreekt.",
+    "Zet een goede kopie van het bestand terug of vraag de support om hulp; de databases van de profielen "
+    "zijn niet aangeraakt."};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -430,7 +435,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 168u);
+    EXPECT_EQ(std::size(kProgramKeys), 172u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

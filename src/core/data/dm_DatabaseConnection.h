@@ -74,7 +74,7 @@ public:
 
     TProfile* Profile() const { return fProfile.get(); }
     // Makes the profile current; raises "Error selecting profile " with the cause on failure. A database
-    // file that is missing, is no profile's database or cannot be written is said first
+    // file that is missing, is no profile's database, is damaged or cannot be written is said first
     // (CheckProfileDatabaseFile, ProfileDatabaseUnusable), and then nothing changes. When the database
     // fails to open after the current one closed, no profile is current.
     void SetProfile(TProfile* Value);
@@ -134,6 +134,8 @@ private:
     ProfileList fProfiles;
     std::unique_ptr<TdmDatabaseVersionCheck> fdmDatabaseVersionCheck;
     std::unique_ptr<std::vector<THXVersion>> fHXVersions;
+    // Whether the check before the next open of DbCon read every page of its file and found it sound.
+    bool fPagesChecked = false;
     std::vector<std::pair<int, std::function<void()>>> fProfileLeaving;
     int fNextLeavingKey = 1;
 };
