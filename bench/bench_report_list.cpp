@@ -2,7 +2,11 @@
 // reads the same columns, for 1,000, 10,000 and 100,000 reports. The reports point at relations of all four
 // kinds. After the runs the program prints "ratio <reports>: <build time / baseline time>" per size (goal
 // at most 2 at 100,000) and the time per report of both (goal: not growing from 10,000 to 100,000).
+// It also measures the switch to the largest profile up to its built list, as the user waits for it
+// (the check of its file before it becomes current, its open, the build), and that check alone, and
+// prints the switch with and without the check (goal: the check adds at most a fifth).
 #include "BenchSupport.h"
+#include "core/data/DataFiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/platform/Database.h"
 #include "core/platform/DateTime.h"
@@ -31,6 +35,7 @@
 namespace {
 
 constexpr int kSizes[] = {1000, 10000, 100000};
+constexpr int kLargest = kSizes[std::size(kSizes) - 1];
 
 // Relation ids per kind lie in separate ranges, so that every id is found in one table only.
 struct RelationKind {
@@ -119,6 +124,11 @@ public:
     }
     // Makes the profile with this many reports current.
     void use(int reports) { m_data.use(m_profileIds.at(reports)); }
+    // The database file of the profile with this many reports.
+    std::string file(int reports) const
+    {
+        return dmDatabaseConnection->GetProfileById(m_profileIds.at(reports))->GetDbPathName();
+    }
 
 private:
     bench::ProfileData m_data;
@@ -215,6 +225,37 @@ void BM_JoinedSelect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * reports);
 }
 
+// The switch from the smallest profile to the largest until its list is built: the check of its file,
+// its open and the build of its list.
+void BM_SwitchToList(benchmark::State& state)
+{
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            environment->use(kSizes[0]);
+            state.ResumeTiming();
+            environment->use(kLargest);
+            auto rows = runBuild();
+            benchmark::DoNotOptimize(rows.data());
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// The check of the largest profile's file alone, as the switch runs it while another profile is current.
+void BM_ProfileCheck(benchmark::State& state)
+{
+    try {
+        environment->use(kSizes[0]);
+        const std::string file = environment->file(kLargest);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(CheckProfileDatabaseFile(file));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (const int size : kSizes)
@@ -224,6 +265,8 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_BuildAll)->Apply(sizes);
 BENCHMARK(BM_JoinedSelect)->Apply(sizes);
+BENCHMARK(BM_SwitchToList)->Apply([](benchmark::internal::Benchmark* b) { bench::repeatedRuns(b, 0.2); });
+BENCHMARK(BM_ProfileCheck)->Apply([](benchmark::internal::Benchmark* b) { bench::repeatedRuns(b, 0.2); });
 
 } // namespace
 
@@ -248,6 +291,13 @@ int main(int argc, char** argv)
                 std::printf("per report %d: %.2f us (joined select %.2f us)\n", size, *build * 1000 / size,
                             *select * 1000 / size);
         }
+        const auto withCheck = reporter.best("BM_SwitchToList");
+        const auto check = reporter.best("BM_ProfileCheck");
+        if (withCheck && check)
+            std::printf("switch to %d reports until the list is built: %.1f ms with the check of its file, "
+                        "%.1f ms without (the check %.1f ms): the check adds %.1f%%\n",
+                        kLargest, *withCheck, *withCheck - *check, *check,
+                        100 * *check / (*withCheck - *check));
         environment = nullptr;
     } catch (const std::exception& e) {
         environment = nullptr;

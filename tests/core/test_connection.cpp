@@ -1,4 +1,6 @@
 // The connection module: the profile list, making a profile current, and the profiles database.
+#include "core/data/DataFiles.h"
+#include "core/data/Profiles.h"
 #include "core/data/dm_DatabaseConnection.h"
 #include "core/data/un_GeneralDatabaseMethods.h"
 #include "core/platform/Database.h"
@@ -7,9 +9,13 @@
 #include "support/FullDisk.h"
 #include "support/KilledChild.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace testing_support;
 
@@ -208,9 +214,10 @@ TEST(ProfileList, UpdateProfileStyleShowsOnTheCurrentProfileAfterTheReload)
 }
 
 // A profile whose database file is missing (moved away, or its whole Data folder), or exists but is no
-// profile's database (as a crash, a full disk or a mistake leaves it), is said in Dutch, naming the file
-// and why. Nothing is made or changed: no byte of the file, nothing beside it. The current profile stays
-// open.
+// profile's database or a damaged one (as a crash, a full disk or a mistake leaves it), is said in Dutch,
+// naming the file and why. Nothing is made or changed: no byte of the file, nothing beside it. The
+// current profile stays open. A log beside such a file (with no index) changes nothing of that: SQLite
+// judges the file with its log, and the index that it makes for the reading goes again.
 TEST(CurrentProfile, ADatabaseFileThatIsMissingOrCannotBeUsedIsSaidAndNothingChanges)
 {
     struct Case {
@@ -218,10 +225,14 @@ TEST(CurrentProfile, ADatabaseFileThatIsMissingOrCannotBeUsedIsSaidAndNothingCha
         void (*make)(const std::string& path); // null: missing
         std::string reason;
         bool wholeFolder = false;
+        bool logBeside = false;
     };
     std::vector<Case> cases = {{"missing file", nullptr, ""}, {"missing Data folder", nullptr, "", true}};
-    for (const UnusableProfileFile& kind : unusableProfileFiles())
+    for (const UnusableProfileFile& kind : unusableProfileFiles()) {
         cases.push_back({kind.name, kind.make, kind.reason});
+        cases.push_back(
+            {std::string(kind.name) + ", with a log beside", kind.make, kind.reason, false, true});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProfileFixture f;
@@ -237,6 +248,8 @@ TEST(CurrentProfile, ADatabaseFileThatIsMissingOrCannotBeUsedIsSaidAndNothingCha
         }
         if (c.make)
             c.make(path);
+        if (c.logBeside)
+            writeGarbage(path + "-wal");
         const auto before = folderState(f.services.dataDir.path());
 
         const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
@@ -250,6 +263,124 @@ TEST(CurrentProfile, ADatabaseFileThatIsMissingOrCannotBeUsedIsSaidAndNothingCha
         EXPECT_TRUE(con.DbCon.connected());
         EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
     }
+}
+
+namespace {
+
+// A profile database as a power cut during a write tears it: the program that wrote it was killed
+// (kill -9) with its last writes in the write-ahead log or a hot rollback journal, which hold the first
+// page as it was, and then the first 512 bytes of the file were overwritten.
+struct TornProfile {
+    const char* name;
+    // What the killed program did on its connection, on a profile with a finished report and 200
+    // debtors of 2 KB each.
+    const char* killedWriter;
+    const char* beside; // the file it left beside the database
+};
+const TornProfile kTornProfiles[] = {
+    {"write-ahead log",
+     "PRAGMA journal_mode = WAL;"
+     "insert into tbl_visitreport_sendque (vrs_id, vrs_relation, vrs_document_kind, vrs_local_made, "
+     "vrs_state) values (-2, 200, 7, 1, 2);"
+     "delete from tbl_debtors where rel_id > 1000;",
+     "-wal"},
+    {"hot rollback journal", "PRAGMA cache_size = 2; BEGIN; delete from tbl_debtors where rel_id > 1000;",
+     "-journal"},
+};
+
+// The page numbers of the frames of a write-ahead log.
+std::vector<std::uint32_t> loggedPages(const std::string& log)
+{
+    const auto number = [&](size_t at) {
+        return static_cast<std::uint32_t>(
+            static_cast<unsigned char>(log[at]) << 24 | static_cast<unsigned char>(log[at + 1]) << 16 |
+            static_cast<unsigned char>(log[at + 2]) << 8 | static_cast<unsigned char>(log[at + 3]));
+    };
+    std::vector<std::uint32_t> pages;
+    const size_t frame = 24 + number(8);
+    for (size_t at = 32; at + frame <= log.size(); at += frame)
+        pages.push_back(number(at));
+    return pages;
+}
+
+} // namespace
+
+// Such a profile is read whole by SQLite (its log, or the roll-back of its journal, gives the first page
+// back): the question before a delete counts its reports, and it opens with them, sound.
+TEST(CurrentProfile, AProfileWhoseFirstPageWasTornOpensWithItsReportsFromItsLogOrJournal)
+{
+    for (const TornProfile& torn : kTornProfiles) {
+        SCOPED_TRACE(torn.name);
+        ProfileFixture f;
+        auto& con = *f.connection;
+        const std::string path = f.dataPath("Noord2021.sqlite3");
+        makeProfileWithAReport(path);
+        platform::runScript(path,
+                            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+                            "insert into tbl_debtors (rel_id, cn_lastname) "
+                            "select 1000 + i, printf('%.2000c', 'x') from n;");
+        const int id = con.AddProfile("Noord2021.sqlite3", "Noord", 2021, "blue");
+        ASSERT_EQ(killedAfter([&] {
+                      auto* writer = new platform::Connection(path);
+                      writer->setSecureDelete(true);
+                      writer->execute(torn.killedWriter);
+                  }),
+                  "");
+        ASSERT_GT(std::filesystem::file_size(path + torn.beside), 0u);
+        if (std::string(torn.beside) == "-wal") {
+            const std::vector<std::uint32_t> pages = loggedPages(readFile(path + "-wal"));
+            ASSERT_NE(std::find(pages.begin(), pages.end(), 1u), pages.end()) << "page 1 is not in the log";
+        }
+        overwrite(path, 0, std::string(512, '\xA5'));
+        const std::int64_t reports = std::string(torn.beside) == "-wal" ? 2 : 1;
+
+        f.services.prompts.answers.push_back(platform::mrNo);
+        EXPECT_FALSE(DeleteProfileAndDatabase(id));
+        ASSERT_EQ(f.services.prompts.questions.size(), 1u);
+        EXPECT_EQ(f.services.prompts.questions[0].rfind(
+                      "Dit profiel bevat " + std::to_string(reports) + " bezoekverslag", 0),
+                  0u)
+            << f.services.prompts.questions[0];
+
+        con.SetProfile(con.GetProfileById(id));
+        EXPECT_EQ(con.Profile()->Name(), "Noord");
+        EXPECT_EQ(scalar(con.DbCon, "select count(*) from tbl_visitreport_sendque"), reports);
+        EXPECT_EQ(scalar(con.DbCon, "select count(*) from tbl_debtors where rel_id > 1000"),
+                  std::string(torn.beside) == "-wal" ? 0 : 200);
+        EXPECT_EQ(column(con.DbCon, "PRAGMA quick_check"), std::vector<std::string>{"ok"});
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    }
+}
+
+// A file that SQLite cannot read even with the log beside it (the log does not hold its first page) is
+// refused, and the index that SQLite made for reading the log is not left beside it.
+TEST(CurrentProfile, AFileWhoseLogDoesNotHoldItsTornFirstPageIsRefusedAndGetsNoIndex)
+{
+    ProfileFixture f;
+    auto& con = *f.connection;
+    const std::string path = f.dataPath("Noord2021.sqlite3");
+    makeProfileDatabase(path);
+    const int id = con.AddProfile("Noord2021.sqlite3", "Noord", 2021, "blue");
+    ASSERT_EQ(killedAfter([&] {
+                  auto* writer = new platform::Connection(path);
+                  writer->execute("PRAGMA journal_mode = WAL;");
+                  writer->execute("insert into Configurations (conf_key, conf_value) values ('x', 'y');");
+              }),
+              "");
+    const std::vector<std::uint32_t> pages = loggedPages(readFile(path + "-wal"));
+    ASSERT_FALSE(pages.empty());
+    ASSERT_EQ(std::find(pages.begin(), pages.end(), 1u), pages.end()) << "page 1 is in the log";
+    overwrite(path, 0, std::string(512, '\xA5'));
+    std::filesystem::remove(path + "-shm");
+    const auto before = folderState(f.services.dataDir.path());
+
+    const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
+    EXPECT_EQ(message, "Het databasebestand van dit profiel kan niet worden gebruikt:\n" + path +
+                           "\nHet bestand is geen database.\n\nHet profiel is niet geopend; er is niets "
+                           "gewijzigd.");
+    EXPECT_EQ(folderState(f.services.dataDir.path()), before);
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+    EXPECT_EQ(con.Profile()->Name(), "Test");
 }
 
 // A file that goes between that check and the open is not made either: the open fails.
@@ -333,9 +464,9 @@ TEST(CurrentProfile, NoProfileRaisesAndKeepsTheCurrentOne)
 }
 
 // A database without a profile's tables whose writer was killed in a transaction keeps a journal that
-// only a writer can roll back, so reading alone cannot tell what the file holds. The open rolls the
-// journal back, as it must, and then says what the file is before it writes anything of its own; the
-// profile that was current stays current and open.
+// only a writer can roll back. The check lets SQLite roll the journal back, as any open of the file
+// must, and then says what the file is before the program writes anything of its own; the current
+// profile stays open.
 TEST(CurrentProfile, AFileWhoseKilledWriterLeftAJournalIsRefusedBeforeTheProgramWritesIntoIt)
 {
     ProfileFixture f;
@@ -355,6 +486,7 @@ TEST(CurrentProfile, AFileWhoseKilledWriterLeftAJournalIsRefusedBeforeTheProgram
     ASSERT_GT(std::filesystem::file_size(path + "-journal"), 0u) << "no journal left";
     ASSERT_NE(readFile(path), committed) << "the transaction wrote into the file";
     const int id = con.AddProfile("Kapot2021.sqlite3", "Kapot", 2021, "red");
+    TProfile* current = con.Profile();
 
     const std::string message = errorOf([&] { con.SetProfile(con.GetProfileById(id)); });
     EXPECT_EQ(message, "Het databasebestand van dit profiel kan niet worden gebruikt:\n" + path +
@@ -363,30 +495,71 @@ TEST(CurrentProfile, AFileWhoseKilledWriterLeftAJournalIsRefusedBeforeTheProgram
     EXPECT_EQ(readFile(path), committed) << "as its last commit left it";
     for (const char* beside : {"-journal", "-wal", "-shm"})
         EXPECT_FALSE(std::filesystem::exists(path + beside)) << beside;
+    EXPECT_EQ(con.Profile(), current);
     ASSERT_NE(con.Profile(), nullptr);
     EXPECT_EQ(con.Profile()->Name(), "Test");
     EXPECT_TRUE(con.DbCon.connected());
     EXPECT_EQ(GetConfigOption("appName"), "Bezoekverslagen");
 }
 
-TEST(ProfilesDatabase, MissingFileFailsAtSchemaStep1)
+// An open whose check before it could not read the file checks every page itself before anything is
+// written. When it finds one damaged it leaves the file and the log beside it as they are: the last
+// connection to a database that writes ahead would otherwise copy the log into the file as it closes.
+TEST(CurrentProfile, AnOpenThatFindsItsProfileDamagedLeavesTheFileAndItsLogAsTheyAre)
 {
-    ConnectionFixture f;
-    const std::string message = errorOf([&] { f.connection->OpenProfileDB(); });
-    EXPECT_TRUE(startsWith(message, "Error updaten versie 1! ")) << message;
-    EXPECT_NE(message.find("no such table: profiles"), std::string::npos) << message;
-    EXPECT_TRUE(f.connection->Profiles().empty());
+    ProfileFixture f;
+    const std::string path = f.dataPath("Kapot2021.sqlite3");
+    makeProfileDatabase(path);
+    const std::int64_t page = rootPage(path, "idx_projects_number");
+    ASSERT_EQ(killedAfter([&] {
+                  auto* writer = new platform::Connection(path);
+                  writer->execute("PRAGMA journal_mode = WAL;"
+                                  "insert into Configurations (conf_key, conf_value) values ('x', 'y');");
+              }),
+              "");
+    // Not through a connection, which would fold the log into the file as it closes.
+    overwrite(path, (page - 1) * 4096, std::string(4096, '\0'));
+    // The log's index is the engine's shared memory, which every reader of the log writes.
+    const auto files = [&] {
+        auto state = folderState(f.services.dataDir.path());
+        EXPECT_EQ(state.erase("Kapot2021.sqlite3-shm"), 1u);
+        return state;
+    };
+    const auto before = files();
+
+    platform::Connection opened(path);
+    opened.setMustExist(true);
+    opened.setAfterConnect([](platform::Connection& con) { CheckOpenedProfileDatabase(con, false); });
+    const std::string message = errorOf([&] { opened.open(); });
+    EXPECT_EQ(message, "Het databasebestand van dit profiel kan niet worden gebruikt:\n" + path +
+                           "\nHet bestand is beschadigd.\n\nHet profiel is niet geopend; er is niets "
+                           "gewijzigd.");
+    EXPECT_FALSE(opened.connected());
+    EXPECT_EQ(files(), before);
 }
 
-TEST(ProfilesDatabase, CorruptFileRaisesAndIsLeftAsItWas)
+// A profiles database that is missing or cannot be used (as a crash during the first start, a full disk,
+// a failing disk or a mistake leaves it) is said before anything is written, naming the file, why and
+// what to do, and stays as it was; the profiles' own databases are not touched. The open says so too.
+TEST(ProfilesDatabase, AProfilesDatabaseThatIsMissingOrCannotBeUsedIsSaidAndLeftAsItIs)
 {
-    ConnectionFixture f;
-    writeGarbage(f.dataPath("profiles.sqlite3"));
-    const std::string before = readFile(f.dataPath("profiles.sqlite3"));
-    const std::string message = errorOf([&] { f.connection->OpenProfileDB(); });
-    EXPECT_NE(message.find("not a database"), std::string::npos) << message;
-    EXPECT_FALSE(f.connection->ProfileCon.connected());
-    EXPECT_EQ(readFile(f.dataPath("profiles.sqlite3")), before);
+    for (const UnusableProfilesFile& kind : unusableProfilesFiles()) {
+        SCOPED_TRACE(kind.name);
+        ConnectionFixture f;
+        makeProfileDatabase(f.dataPath("Test2021.sqlite3"));
+        const std::string path = f.dataPath("profiles.sqlite3");
+        if (kind.make)
+            kind.make(path);
+        const auto before = folderState(f.services.dataDir.path());
+
+        EXPECT_EQ(DataFolderProblem(f.services.dataDir.path()), unusableProfilesFileMessage(kind, path));
+        EXPECT_EQ(folderState(f.services.dataDir.path()), before);
+
+        EXPECT_THROW(f.connection->OpenProfileDB(), platform::Error);
+        EXPECT_FALSE(f.connection->ProfileCon.connected());
+        EXPECT_TRUE(f.connection->Profiles().empty());
+        EXPECT_EQ(folderState(f.services.dataDir.path()), before);
+    }
 }
 
 TEST(ProfilesDatabase, AddEditHxVersionInsertsThenUpdatesPerYear)

@@ -217,7 +217,12 @@ const char* const kProgramKeys[] = {
     "Het databasebestand is bewaard als:",
     "Het bestand %s in de map Data hoorde bij geen profiel; het is niet verwijderd, maar bewaard als:",
     "Dit bestand in de map Data kan niet opzij worden gezet:",
-    "De status is niet opgeslagen:"};
+    "De status is niet opgeslagen:",
+    "De profielendatabase is niet gevonden:",
+    "De profielendatabase kan niet worden gebruikt:",
+    "Het is geen profielendatabase: de tabel %s ontbreekt.",
+    "Zet een goede kopie van het bestand terug of vraag de support om hulp; de databases van de profielen "
+    "zijn niet aangeraakt."};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -460,7 +465,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 189u);
+    EXPECT_EQ(std::size(kProgramKeys), 193u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

@@ -93,12 +93,6 @@ TEST(ProfilesSchema, AFailingStepStopsTheUpgradeAndKeepsTheStepsBeforeIt)
         bool step1Kept;
     };
     const Case cases[] = {
-        {"no profiles table",
-         "CREATE TABLE other (x INTEGER);",
-         "Error updaten versie 1! ",
-         "no such table: profiles",
-         {"0"},
-         false},
         {"style column already present",
          "CREATE TABLE profiles (id INTEGER PRIMARY KEY, name TEXT, databasename TEXT, year INTEGER, style "
          "TEXT);"

@@ -1,7 +1,7 @@
 // Starts of the program itself, run as separate processes (offscreen) on a Data folder of their own: a
 // Data folder that an earlier version left behind, a Data folder or a profile database that cannot be
 // written, made so by a read-only bind mount or by file modes for a program that runs as an unprivileged
-// user, and a profiles database that is no database.
+// user, and a profiles database or a profile database that cannot be used.
 #include "core/admin/BackupFiles.h"
 #include "gui/ProgramProcess.h"
 #include "support/Fixtures.h"
@@ -14,9 +14,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace testing_support;
 using ::testing::Contains;
+using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -142,51 +144,85 @@ TEST(ProgramStart, WhatFileModesKeepAnUnprivilegedUserFromWritingIsSaidAndNothin
         true);
 }
 
-// A profiles database that is no database (its pages overwritten, as a failing disk leaves them): the
-// start says why in Dutch, with SQLite's text after it, and leaves the file as it is.
-TEST(ProgramStart, AProfilesDatabaseThatIsNoDatabaseIsSaidInDutchAndLeftAsItIs)
+// A profiles database that is missing or cannot be used (0 bytes after a crash during the first start or
+// on a full disk, random bytes or a page of zeros from a failing disk, cut short, a folder, a database
+// without the table profiles): the start says so in Dutch before anything is written, naming the file
+// and what to do, and the program ends with exit status 1 and releases the folder once the message is
+// closed, never staying on its splash. The file and the profiles' databases stay as they were, and the
+// next start says the same.
+TEST(ProgramStart, AProfilesDatabaseThatCannotBeUsedIsSaidAndTheProgramEndsWithoutChangingAnything)
 {
-    ProgramCopy folder;
-    writeGarbage(folder.data("profiles.sqlite3"));
-    const auto before = folder.databases();
+    for (const UnusableProfilesFile& kind : unusableProfilesFiles()) {
+        SCOPED_TRACE(kind.name);
+        ProgramCopy folder;
+        const std::string path = folder.data("profiles.sqlite3");
+        fs::remove(path);
+        if (kind.make)
+            kind.make(path);
+        const auto before = folderState(folder.dataDir);
+        const std::string message = unusableProfilesFileMessage(kind, path);
 
-    Program program(folder, ProgramOptions{.locale = QStringLiteral("nl_NL.UTF-8"), .debugLog = true});
-    const std::string message = "Het bestand is geen database (file is not a database)";
-    EXPECT_THAT(program.errorOutputWith(message), HasSubstr(message));
-    EXPECT_TRUE(program.running());
-    program.terminate();
-    EXPECT_EQ(folder.databases(), before);
+        for (const char* start : {"the first start", "the next start"}) {
+            SCOPED_TRACE(start);
+            Program program(folder,
+                            ProgramOptions{.locale = QStringLiteral("nl_NL.UTF-8"), .debugLog = true});
+            EXPECT_THAT(program.errorOutputWith(message), HasSubstr(message));
+            // The message is up: no database of the folder is open.
+            EXPECT_TRUE(program.running());
+            EXPECT_THAT(program.openDataFiles(), Each(qtplatform::DataFolderLock::kFileName));
+            EXPECT_EQ(program.terminate(), 1);
+            EXPECT_FALSE(fs::exists(folder.lockFile()));
+            EXPECT_EQ(folderState(folder.dataDir), before);
+        }
+    }
 }
 
 // The program started on a Data folder whose one profile's database file exists but is no profile's
-// database, as a crash, a full disk or a mistake leaves it: it says so, naming the file and why, keeps
-// no file of it open and changes nothing in the folder (no log or index beside the file); it holds the
-// folder and ends in order when asked.
+// database or a damaged one, as a crash, a full disk or a mistake leaves it: it says so, naming the file
+// and why, keeps no file of it open and changes nothing in the folder (no log or index beside the file);
+// it holds the folder and ends in order when asked. The programs of the kinds run side by side.
 TEST(ProgramStart, AProfileDatabaseThatCannotBeUsedIsSaidAndNothingChanges)
 {
-    for (const UnusableProfileFile& kind : unusableProfileFiles()) {
-        SCOPED_TRACE(kind.name);
+    struct Start {
+        explicit Start(const UnusableProfileFile& k) : kind(k) {}
+        const UnusableProfileFile& kind;
         ProgramCopy folder;
-        bringProfilesUpToDate(folder);
-        const std::string profileDb = folder.data("Test2021.sqlite3");
-        std::filesystem::remove(profileDb);
-        kind.make(profileDb);
-        const auto withoutLock = [&] {
+        std::string profileDb = folder.data("Test2021.sqlite3");
+        std::map<std::string, std::string> before;
+        std::unique_ptr<Program> program;
+
+        std::map<std::string, std::string> withoutLock() const
+        {
             auto state = folderState(folder.dataDir);
             state.erase(qtplatform::DataFolderLock::kFileName);
             return state;
-        };
-        const auto before = withoutLock();
-
-        Program program(folder, ProgramOptions{.locale = QStringLiteral("nl_NL.UTF-8"), .debugLog = true});
+        }
+    };
+    std::vector<std::unique_ptr<Start>> starts;
+    for (const UnusableProfileFile& kind : unusableProfileFiles()) {
+        auto start = std::make_unique<Start>(kind);
+        bringProfilesUpToDate(start->folder);
+        std::filesystem::remove(start->profileDb);
+        kind.make(start->profileDb);
+        start->before = start->withoutLock();
+        start->program = std::make_unique<Program>(
+            start->folder, ProgramOptions{.locale = QStringLiteral("nl_NL.UTF-8"), .debugLog = true});
+        starts.push_back(std::move(start));
+    }
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start->kind.name);
+        Program& program = *start->program;
         const std::string message = "Het databasebestand van dit profiel kan niet worden gebruikt:\n" +
-                                    profileDb + "\n" + kind.reason +
+                                    start->profileDb + "\n" + start->kind.reason +
                                     "\n\nHet profiel is niet geopend; er is niets gewijzigd.";
         EXPECT_THAT(program.errorOutputWith(message), HasSubstr(message));
-        EXPECT_TRUE(waitUntil([&] { return folder.lockHolder() == program.pid(); }));
+        EXPECT_TRUE(waitUntil([&] { return start->folder.lockHolder() == program.pid(); }));
         EXPECT_THAT(program.openDataFiles(), Not(Contains(::testing::StartsWith("Test2021.sqlite3"))));
-        EXPECT_EQ(program.terminate(), 0);
-        EXPECT_EQ(withoutLock(), before);
+    }
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start->kind.name);
+        EXPECT_EQ(start->program->terminate(), 0);
+        EXPECT_EQ(start->withoutLock(), start->before);
     }
 }
 

@@ -325,6 +325,7 @@ TEST(DataFolderLock, AClaimThatTakesNoLockSaysWhyAndFails)
     qtplatform::DataFolderLock holder(dataDir);
     ASSERT_EQ(holder.acquire(), qtplatform::DataFolderLock::State::Held);
     const TempDir free;
+    installDatabases(free.path());
 
     struct Case {
         const char* name;

@@ -27,6 +27,15 @@ std::vector<std::string> column(platform::Connection& con, const std::string& sq
 std::int64_t scalar(platform::Connection& con, const std::string& sql);
 // Writes bytes that are no database into a file.
 void writeGarbage(const std::string& path);
+// Writes bytes into a file at an offset, as a failing disk or a torn write leaves them.
+void overwrite(const std::string& path, std::int64_t offset, const std::string& bytes);
+// The first page (the root) of a table or an index of a database file.
+std::int64_t rootPage(const std::string& path, const std::string& object);
+// Overwrites the root page of a table or an index of a database file with zeros.
+void zeroRootPage(const std::string& path, const std::string& object);
+// A profile database from the template with a finished report made on the device (id -1, document
+// kind 7) and its debtor (200).
+void makeProfileWithAReport(const std::string& path);
 
 // A profile's database file as a crash, a full disk or a mistake leaves it: it exists but is no profile's
 // database. make puts it at a path; reason is the line that the program says of it.
@@ -36,9 +45,25 @@ struct UnusableProfileFile {
     const char* reason;
 };
 // Every such kind: 0 bytes, random bytes, a short text, a folder, a database without a profile's tables
-// (in write-ahead-log mode, which a reader that is not careful gives a log and an index), and a profile
-// database cut short.
+// (in write-ahead-log mode, which a reader that is not careful gives a log and an index), a profile
+// database cut short, and profile databases with a report that are damaged inside, where only a check of
+// every page finds it: a page of the reports, of the debtors or of an index overwritten with zeros, and a
+// freelist page that points out of the file.
 const std::vector<UnusableProfileFile>& unusableProfileFiles();
+// The profiles database (Data/profiles.sqlite3) as a crash during the first start, a full disk, a failing
+// disk or a mistake leaves it: missing (make is null), or there but unusable. reason is the line that the
+// program says of it after its path.
+struct UnusableProfilesFile {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+// Every such kind: missing, 0 bytes, random bytes, cut short, a folder, a database without the table
+// profiles, and a page of the profiles overwritten with zeros.
+const std::vector<UnusableProfilesFile>& unusableProfilesFiles();
+// The message with which the program stops on such a profiles database at the path.
+std::string unusableProfilesFileMessage(const UnusableProfilesFile& kind, const std::string& path);
+
 // What a folder holds: each entry's name ("/" after a folder), its file mode, its time of change and
 // the size and a hash of the content of a file.
 std::map<std::string, std::string> folderState(const std::string& dir);

@@ -3,10 +3,12 @@
 #include "core/language/dm_Language.h"
 #include "core/platform/Database.h"
 #include "core/platform/Errors.h"
+#include "core/platform/Services.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
 #include <strings.h>
@@ -30,6 +32,9 @@ constexpr const char* kProfileTables[] = {
     "tbl_visitreport_elements",
     "tbl_visitreport_appointments",
 };
+
+// The table of the profiles database that the program reads first.
+constexpr const char* kProfilesTable = "profiles";
 
 // The first bytes of every SQLite database file.
 constexpr char kDatabaseHeader[] = "SQLite format 3";
@@ -63,6 +68,9 @@ bool noRoom(const std::string& path)
 }
 
 const char* const kStopsUnchanged = "Het programma stopt zonder iets te wijzigen.";
+const char* const kNoDatabase = "Het bestand is geen database.";
+const char* const kDamaged = "Het bestand is beschadigd.";
+
 [[noreturn]] void refuse(const std::string& problem)
 {
     throw ProfileDatabaseUnusable(problem + "\n\n" +
@@ -75,18 +83,42 @@ const char* const kStopsUnchanged = "Het programma stopt zonder iets te wijzigen
            "\n" + reason);
 }
 
+bool hasTable(const std::vector<std::string>& tables, const char* table)
+{
+    return std::any_of(tables.begin(), tables.end(),
+                       [&](const std::string& name) { return strcasecmp(name.c_str(), table) == 0; });
+}
+
+// Why tables read from a database file are not those that the program needs, or nothing.
+using MissingTable = std::optional<std::string> (*)(const std::vector<std::string>& tables);
+
 std::optional<std::string> missingProfileTable(const std::vector<std::string>& tables)
 {
     for (const char* table : kProfileTables)
-        if (std::none_of(tables.begin(), tables.end(),
-                         [&](const std::string& name) { return strcasecmp(name.c_str(), table) == 0; }))
-            return std::string(table);
+        if (!hasTable(tables, table))
+            return translatestr("Het is geen database van een profiel: de tabel %s ontbreekt.", table);
     return std::nullopt;
 }
 
-std::string missingTableText(const std::string& table)
+std::optional<std::string> missingProfilesTable(const std::vector<std::string>& tables)
 {
-    return translatestr("Het is geen database van een profiel: de tabel %s ontbreekt.", table);
+    if (hasTable(tables, kProfilesTable))
+        return std::nullopt;
+    return translatestr("Het is geen profielendatabase: de tabel %s ontbreekt.", kProfilesTable);
+}
+
+// What the engine's failure to read a file says of it: no database, or a damaged one; nothing when
+// reading cannot tell (another program locks it, the disk cannot be read).
+std::optional<std::string> unreadable(const platform::DatabaseError& e)
+{
+    switch (e.resultCode() & 0xFF) {
+    case SQLITE_NOTADB:
+        return translatestr(kNoDatabase);
+    case SQLITE_CORRUPT:
+        return translatestr(kDamaged);
+    default:
+        return std::nullopt;
+    }
 }
 
 // Whether the file begins as a database does; true when it cannot be opened at all (the open then says
@@ -101,22 +133,107 @@ bool hasDatabaseHeader(const std::string& path)
     return in.gcount() == sizeof head && std::memcmp(head, kDatabaseHeader, sizeof head) == 0;
 }
 
+// Whether a log or a journal of SQLite lies beside the file; an error other than its absence counts as
+// one, so that SQLite judges.
+bool logOrJournalBeside(const std::string& path)
+{
+    for (const char* suffix : {"-wal", "-journal"})
+        if (exists(path + suffix))
+            return true;
+    return false;
+}
+
+// What a check of a database file found: why it cannot be used, and whether reading told anything at
+// all.
+struct Judgement {
+    std::optional<std::string> unusable;
+    bool told = true;
+};
+
+// Judges a database file that exists and must hold the tables that missingTable asks for.
+Judgement judgeDatabaseFile(const std::string& path, MissingTable missingTable)
+{
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0)
+        return {std::nullopt, false};
+    if (S_ISDIR(file.st_mode))
+        return {translatestr("Het is een map, geen bestand.")};
+    // Nothing else is opened: a pipe or a device could keep the program waiting.
+    if (!S_ISREG(file.st_mode))
+        return {translatestr("Het is geen gewoon bestand.")};
+    // SQLite would take an empty file for an empty database and remove a log beside it.
+    if (file.st_size == 0)
+        return {translatestr("Het bestand is leeg.")};
+    // A log or a journal may hold the first page as it was before a crash tore it in the file: then
+    // SQLite judges, after its own recovery.
+    if (!logOrJournalBeside(path) && !hasDatabaseHeader(path))
+        return {translatestr(kNoDatabase)};
+    try {
+        const platform::DatabaseFileReading reading = platform::readDatabaseFile(path);
+        if (reading.quickCheck != "ok")
+            return {translatestr(kDamaged)};
+        return {missingTable(reading.tables)};
+    } catch (const platform::DatabaseError& e) {
+        const std::optional<std::string> why = unreadable(e);
+        return {why, why.has_value()};
+    }
+}
+
+// Judges a database that the connection has just opened, before anything is written into it: its pages
+// (unless they were checked before the open) and its tables. A connection that finds it unusable leaves
+// the files as they are when it closes.
+std::optional<std::string> judgeOpenedDatabase(platform::Connection& con, bool pagesChecked,
+                                               MissingTable missingTable)
+{
+    std::optional<std::string> unusable;
+    try {
+        if (!pagesChecked && platform::quickCheck(con) != "ok")
+            unusable = translatestr(kDamaged);
+        else
+            unusable = missingTable(con.tableNames());
+    } catch (const platform::DatabaseError& e) {
+        unusable = unreadable(e);
+        if (!unusable) {
+            platform::leaveFilesAsTheyAreOnClose(con);
+            throw;
+        }
+    }
+    if (unusable)
+        platform::leaveFilesAsTheyAreOnClose(con);
+    return unusable;
+}
+
+std::string profilesDatabaseProblem(const std::string& problem)
+{
+    return problem + "\n\n" + translatestr(kStopsUnchanged) + " " +
+           translatestr("Zet een goede kopie van het bestand terug of vraag de support om hulp; de "
+                        "databases van de profielen zijn niet aangeraakt.");
+}
+
+std::string unusableProfilesDatabase(const std::string& path, const std::string& reason)
+{
+    return profilesDatabaseProblem(translatestr("De profielendatabase kan niet worden gebruikt:") + "\n" +
+                                   path + "\n" + reason);
+}
+
 } // namespace
 
 std::optional<std::string> DataFolderProblem(const std::string& dataDir)
 {
     if (!exists(dataDir))
         return std::nullopt;
-    std::string problem;
-    if (!writable(dataDir)) {
-        problem = translatestr("De map Data kan niet worden beschreven:") + "\n" + dataDir;
-    } else {
-        const std::string profiles = dataDir + "/profiles.sqlite3";
-        if (!exists(profiles) || writable(profiles))
-            return std::nullopt;
-        problem = fileNotWritable(profiles);
-    }
-    return problem + "\n\n" + translatestr(kStopsUnchanged);
+    if (!writable(dataDir))
+        return translatestr("De map Data kan niet worden beschreven:") + "\n" + dataDir + "\n\n" +
+               translatestr(kStopsUnchanged);
+    const std::string profiles = platform::joinPath(dataDir, "profiles.sqlite3");
+    if (!exists(profiles))
+        return profilesDatabaseProblem(translatestr("De profielendatabase is niet gevonden:") + "\n" +
+                                       profiles);
+    if (const std::optional<std::string> reason = UnusableProfilesDatabase(profiles))
+        return unusableProfilesDatabase(profiles, *reason);
+    if (!writable(profiles))
+        return fileNotWritable(profiles) + "\n\n" + translatestr(kStopsUnchanged);
+    return std::nullopt;
 }
 
 std::string DataFolderLockProblem(const std::string& dataDir, const std::string& lockFile, int cause)
@@ -147,48 +264,36 @@ std::string DataFolderLockProblem(const std::string& dataDir, const std::string&
            translatestr(kStopsUnchanged);
 }
 
-std::optional<std::string> UnusableProfileDatabase(const std::string& path)
+std::optional<std::string> UnusableProfilesDatabase(const std::string& path)
 {
-    struct stat file {};
-    if (stat(path.c_str(), &file) != 0)
-        return std::nullopt;
-    if (S_ISDIR(file.st_mode))
-        return translatestr("Het is een map, geen bestand.");
-    // Nothing else is opened: a pipe or a device could keep the program waiting.
-    if (!S_ISREG(file.st_mode))
-        return translatestr("Het is geen gewoon bestand.");
-    if (file.st_size == 0)
-        return translatestr("Het bestand is leeg.");
-    if (!hasDatabaseHeader(path))
-        return translatestr("Het bestand is geen database.");
-    try {
-        if (const std::optional<std::string> table = missingProfileTable(platform::readTableNames(path)))
-            return missingTableText(*table);
-    } catch (const platform::DatabaseError& e) {
-        switch (e.resultCode() & 0xFF) {
-        case SQLITE_NOTADB:
-            return translatestr("Het bestand is geen database.");
-        case SQLITE_CORRUPT:
-            return translatestr("Het bestand is beschadigd.");
-        default: // not to be told by reading alone
-            break;
-        }
-    }
-    return std::nullopt;
+    return judgeDatabaseFile(path, missingProfilesTable).unusable;
 }
 
-void CheckProfileDatabaseFile(const std::string& path)
+void CheckOpenedProfilesDatabase(platform::Connection& con)
+{
+    if (const std::optional<std::string> reason = judgeOpenedDatabase(con, false, missingProfilesTable))
+        throw platform::Error(unusableProfilesDatabase(con.database(), *reason));
+}
+
+std::optional<std::string> UnusableProfileDatabase(const std::string& path)
+{
+    return judgeDatabaseFile(path, missingProfileTable).unusable;
+}
+
+bool CheckProfileDatabaseFile(const std::string& path)
 {
     if (!exists(path))
         refuse(translatestr("Het databasebestand van dit profiel is niet gevonden:") + "\n" + path);
-    if (const std::optional<std::string> reason = UnusableProfileDatabase(path))
-        refuseUnusable(path, *reason);
+    const Judgement judgement = judgeDatabaseFile(path, missingProfileTable);
+    if (judgement.unusable)
+        refuseUnusable(path, *judgement.unusable);
     if (!writable(path))
         refuse(fileNotWritable(path));
+    return judgement.told;
 }
 
-void CheckProfileTables(const std::string& path, const std::vector<std::string>& tables)
+void CheckOpenedProfileDatabase(platform::Connection& con, bool pagesChecked)
 {
-    if (const std::optional<std::string> table = missingProfileTable(tables))
-        refuseUnusable(path, missingTableText(*table));
+    if (const std::optional<std::string> reason = judgeOpenedDatabase(con, pagesChecked, missingProfileTable))
+        refuseUnusable(con.database(), *reason);
 }

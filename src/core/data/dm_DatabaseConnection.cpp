@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 TdmDatabaseConnection* dmDatabaseConnection = nullptr;
 
@@ -39,6 +40,8 @@ std::string TProfile::GetDbPathName() const
 TdmDatabaseConnection::TdmDatabaseConnection()
 {
     ProfileCon.setDatabase(GetProfileDBPath());
+    // The profiles database is installed with the program: a missing one is not made by opening it.
+    ProfileCon.setMustExist(true);
     // A profile's database is never made by opening it: a missing file stays missing.
     DbCon.setMustExist(true);
     fdmDatabaseVersionCheck = std::make_unique<TdmDatabaseVersionCheck>(DbCon, ProfileCon);
@@ -62,10 +65,10 @@ TdmDatabaseConnection::~TdmDatabaseConnection()
 
 void TdmDatabaseConnection::dbConAfterConnect()
 {
-    // A file that is no profile's database is left as it is: nothing below may write into it. The check
-    // before a profile becomes current says so already; this one holds when that check could not tell
-    // by reading alone.
-    CheckProfileTables(DbCon.database(), DbCon.tableNames());
+    // A file that is no profile's database, or a damaged one, is left as it is: nothing below may write
+    // into it. The check before a profile becomes current read its pages already; the open checks them
+    // when that check could not tell, and always checks the tables.
+    CheckOpenedProfileDatabase(DbCon, std::exchange(fPagesChecked, false));
     // The synchronisation commits each report on its own and the screens read while it runs.
     platform::useWriteAheadLog(DbCon);
     // A log that a program left when it was killed still holds the pages as they were before its last
@@ -95,6 +98,8 @@ void TdmDatabaseConnection::closeProfileDatabase()
 
 void TdmDatabaseConnection::profileConAfterConnect()
 {
+    // Nothing is written into a profiles database that is damaged or holds no profiles.
+    CheckOpenedProfilesDatabase(ProfileCon);
     fdmDatabaseVersionCheck->CheckForUpdates(true);
 }
 
@@ -149,9 +154,9 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
 {
     if (!Value)
         throw platform::Error("Error selecting profile Geen profiel gevonden");
-    // A database that is missing or cannot be written is said before anything changes: the current
-    // profile stays as it is.
-    CheckProfileDatabaseFile(Value->GetDbPathName());
+    // A database that is missing, cannot be used or cannot be written is said before anything changes:
+    // the current profile stays as it is.
+    const bool pagesChecked = CheckProfileDatabaseFile(Value->GetDbPathName());
     // A listener may remove itself or others while it runs: each runs only while it is still there.
     std::vector<int> keys;
     for (const auto& entry : fProfileLeaving)
@@ -173,6 +178,7 @@ void TdmDatabaseConnection::SetProfile(TProfile* Value)
             chosen = fProfile;
         if (!chosen) // not an entry of the list: keep a copy of it
             chosen = std::make_shared<TProfile>(*Value);
+        fPagesChecked = pagesChecked;
         openInsteadOfCurrent(chosen);
         if (ChangeProfile)
             ChangeProfile();
@@ -209,6 +215,7 @@ void TdmDatabaseConnection::forgetUnopenedProfile()
 {
     // A profile whose database did not open is not current: it counts as open nowhere (it can be
     // deleted), and no statement opens its file later on.
+    fPagesChecked = false;
     if (DbCon.connected())
         return;
     fProfile.reset();

@@ -74,7 +74,7 @@ public:
 
     TProfile* Profile() const { return fProfile.get(); }
     // Makes the profile current; raises "Error selecting profile " with the cause on failure. A database
-    // file that is missing, is no profile's database or cannot be written is said first
+    // file that is missing, is no profile's database, is damaged or cannot be written is said first
     // (CheckProfileDatabaseFile, ProfileDatabaseUnusable), and then nothing changes. The current
     // profile's database closes only once the new one has opened: when that fails, the current profile
     // stays current and open (without one, none is current).
@@ -139,6 +139,8 @@ private:
     ProfileList fProfiles;
     std::unique_ptr<TdmDatabaseVersionCheck> fdmDatabaseVersionCheck;
     std::unique_ptr<std::vector<THXVersion>> fHXVersions;
+    // Whether the check before the next open of DbCon read every page of its file and found it sound.
+    bool fPagesChecked = false;
     std::vector<std::pair<int, std::function<void()>>> fProfileLeaving;
     int fNextLeavingKey = 1;
 };

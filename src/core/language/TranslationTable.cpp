@@ -281,6 +281,12 @@ constexpr Row kRows[] = {
     {"Het bestand is geen database.",           no,            "Le fichier n'est pas une base de données.", no},
     {"Het bestand is beschadigd.",              no,            "Le fichier est endommagé.",              no},
     {"Het is geen database van een profiel: de tabel %s ontbreekt.", no, "Ce n'est pas la base de données d'un profil: la table %s manque.", no},
+    {"De profielendatabase is niet gevonden:",  no,            "La base de données des profils est introuvable:", no},
+    {"De profielendatabase kan niet worden gebruikt:", no,     "La base de données des profils est inutilisable:", no},
+    {"Het is geen profielendatabase: de tabel %s ontbreekt.", no, "Ce n'est pas la base de données des profils: la table %s manque.", no},
+    {"Zet een goede kopie van het bestand terug of vraag de support om hulp; de databases van de profielen zijn niet aangeraakt.",
+                                                no,            "Remettez une bonne copie du fichier ou demandez de l'aide au support; les bases de données des profils n'ont pas été touchées.",
+                                                                                                         no},
 
     // The causes of a failure of the database engine (EngineCauses), before the engine's own text.
     {"De schijf is vol; maak ruimte vrij en probeer het opnieuw",

@@ -614,9 +614,7 @@ void copyDatabase(const std::string& sourcePath, const std::string& destinationP
     copy.setBusyTimeout(busyTimeoutMs);
     copy.setSecureDelete(true);
     copy.execute("PRAGMA journal_mode = DELETE");
-    Query check(copy, "PRAGMA quick_check");
-    check.open();
-    if (check.eof() || check.field("quick_check").asString() != "ok")
+    if (quickCheck(copy) != "ok")
         throw DatabaseError(what + ": the copy is not a sound database");
 }
 
@@ -701,37 +699,117 @@ std::string uriPath(const std::string& path)
     return out;
 }
 
-} // namespace
-
-std::vector<std::string> readTableNames(const std::string& path)
+bool fileBeside(const std::string& path, const char* suffix)
 {
-    const WaitCursorScope waitCursor;
-    // A log or a journal beside the file belongs to what it holds (a journal may have to undo an
-    // unfinished transaction first, which reading alone cannot): the engine is then asked to read them
-    // too. Without either the file is read as it lies, so that its own journal mode makes nothing.
     std::error_code ec;
-    const bool beside =
-        std::filesystem::exists(path + "-wal", ec) || std::filesystem::exists(path + "-journal", ec);
-    const std::string uri = "file:" + uriPath(path) + (beside ? "?mode=ro" : "?mode=ro&immutable=1");
+    return std::filesystem::exists(path + suffix, ec) || ec;
+}
+
+// A connection of the engine's own for a check, closed when it goes.
+using RawConnection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+
+RawConnection openForCheck(const std::string& path, const std::string& uri, int flags)
+{
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    const int opened = sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI, nullptr);
+    RawConnection db(raw, sqlite3_close);
     if (opened != SQLITE_OK)
         raiseSqlite(db.get(), "Unable to open database \"" + path + "\"");
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    Statement names;
-    const std::string sql = "select name from sqlite_master where type = 'table'";
-    if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &names.stmt, nullptr) != SQLITE_OK)
-        raiseSqlite(db.get(), path);
+    // Neither a check nor a refusal after it copies a log into the file when the connection closes.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return db;
+}
+
+// The first column of every row of a statement, as text.
+std::vector<std::string> firstColumn(sqlite3* db, const std::string& path, const char* sql)
+{
+    Statement statement;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement.stmt, nullptr) != SQLITE_OK)
+        raiseSqlite(db, path);
     std::vector<std::string> out;
     int rc;
-    while ((rc = sqlite3_step(names.stmt)) == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(names.stmt, 0);
-        out.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement.stmt, 0);
+        out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
     }
     if (rc != SQLITE_DONE)
-        raiseSqlite(db.get(), path);
+        raiseSqlite(db, path);
     return out;
+}
+
+DatabaseFileReading readOpened(sqlite3* db, const std::string& path)
+{
+    DatabaseFileReading reading;
+    reading.tables = firstColumn(db, path, "select name from sqlite_master where type = 'table'");
+    const std::vector<std::string> check = firstColumn(db, path, "PRAGMA quick_check");
+    reading.quickCheck = check.empty() ? std::string() : check.front();
+    return reading;
+}
+
+// Removes, once the check's connections have closed, a log or an index that they made beside the file.
+class MadeBeside {
+public:
+    explicit MadeBeside(std::string path) : m_path(std::move(path))
+    {
+        for (size_t i = 0; i < std::size(kMade); ++i)
+            m_before[i] = fileBeside(m_path, kMade[i]);
+    }
+    ~MadeBeside()
+    {
+        for (size_t i = 0; i < std::size(kMade); ++i)
+            if (!m_before[i]) {
+                std::error_code ignored;
+                std::filesystem::remove(m_path + kMade[i], ignored);
+            }
+    }
+    MadeBeside(const MadeBeside&) = delete;
+    MadeBeside& operator=(const MadeBeside&) = delete;
+
+private:
+    static constexpr const char* kMade[] = {"-wal", "-shm"};
+    std::string m_path;
+    bool m_before[std::size(kMade)] = {};
+};
+
+} // namespace
+
+DatabaseFileReading readDatabaseFile(const std::string& path)
+{
+    const WaitCursorScope waitCursor;
+    const std::string file = "file:" + uriPath(path);
+    // Without a log or a journal beside it the file is read as it lies: a reader in its own journal mode
+    // would make a log and its index.
+    if (!fileBeside(path, "-wal") && !fileBeside(path, "-journal"))
+        return readOpened(openForCheck(path, file + "?mode=ro&immutable=1", SQLITE_OPEN_READONLY).get(),
+                          path);
+    const MadeBeside made(path);
+    try {
+        return readOpened(openForCheck(path, file + "?mode=ro", SQLITE_OPEN_READONLY).get(), path);
+    } catch (const DatabaseError& e) {
+        if (e.resultCode() != SQLITE_READONLY_ROLLBACK)
+            throw;
+    }
+    // A journal that a killed writer left: SQLite rolls it back on the first read of a connection that
+    // may write, which then reads nothing more. What the file then holds is read as above.
+    {
+        const RawConnection writer = openForCheck(path, file + "?mode=rw", SQLITE_OPEN_READWRITE);
+        sqlite3_exec(writer.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    return readOpened(openForCheck(path, file + "?mode=ro", SQLITE_OPEN_READONLY).get(), path);
+}
+
+std::string quickCheck(Connection& con)
+{
+    const std::vector<std::string> check =
+        firstColumn(con.handle().getHandle(), con.database(), "PRAGMA quick_check");
+    return check.empty() ? std::string() : check.front();
+}
+
+void leaveFilesAsTheyAreOnClose(Connection& con)
+{
+    if (con.connected())
+        sqlite3_db_config(con.handle().getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void runScript(const std::string& databasePath, const std::string& sql)

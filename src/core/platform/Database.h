@@ -314,13 +314,29 @@ bool truncateWriteAheadLog(Connection& con);
 // write-ahead log and its index), which would otherwise stay in the Data folder for good. Gives the
 // error of removing the database file itself, and then leaves the files beside it alone.
 std::error_code removeDatabaseFiles(const std::string& path);
-// The names of the tables of a database file, read without changing any file. Without a write-ahead log
-// or a journal beside it the file is read as it lies, so that nothing is made beside it (a reader in the
-// file's own journal mode would make a log and its index); with one, that is read as well. Raises
-// DatabaseError with the engine's result code when the file cannot be read (SQLITE_NOTADB for a file
-// that is no database, SQLITE_CORRUPT, or SQLITE_READONLY_ROLLBACK when an unfinished transaction's
-// journal must first be rolled back, which only a writer does).
-std::vector<std::string> readTableNames(const std::string& path);
+// What a check reads of a database file (readDatabaseFile).
+struct DatabaseFileReading {
+    std::vector<std::string> tables;
+    // The first line of SQLite's quick_check of every page: "ok" when the file is sound.
+    std::string quickCheck;
+};
+// Reads the names of the tables of a database file and checks every page of it (quick_check) on a
+// connection of its own, as SQLite itself judges the file, making no file and writing nothing into it of
+// its own. Without a write-ahead log or a journal beside it the file is read as it lies, so that its own
+// journal mode makes nothing beside it. With one, SQLite's own recovery comes first: the pages in the log
+// are read instead of those in the file, and a journal that a killed writer left (which only a connection
+// that may write rolls back) is rolled back, as any open of the file would, before the file is read. A
+// log or an index that the reading made beside the file is removed again. Raises DatabaseError with the
+// engine's result code when the file cannot be read (SQLITE_NOTADB for a file that is no database,
+// SQLITE_CORRUPT for a damaged one).
+DatabaseFileReading readDatabaseFile(const std::string& path);
+// The first line of SQLite's quick_check of the connection's database: "ok" when every page is sound.
+// Raises DatabaseError when the engine cannot even read the pages it checks.
+std::string quickCheck(Connection& con);
+// Has the connection leave its files as they are when it closes: as the last connection to a database
+// that writes ahead it would otherwise copy the log into the file and remove the log. For a connection
+// that found its database unusable before it wrote anything.
+void leaveFilesAsTheyAreOnClose(Connection& con);
 // Runs an SQL script (statements separated by semicolons) in a new or existing database file.
 void runScript(const std::string& databasePath, const std::string& sql);
 // Quotes an identifier for SQL text.

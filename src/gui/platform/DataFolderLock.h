@@ -43,10 +43,11 @@ private:
 };
 
 // Takes the Data folder for the program. When another running program holds it, when the folder or its
-// profiles database cannot be written (DataFolderProblem), or when no lock can be taken for any other
-// reason (DataFolderLockProblem: a missing folder, a full disk, a folder in the lock file's place), the
-// message goes to standard error and to the user, and the result is false: the program then ends without
-// opening a database. No program works on a Data folder without holding its lock.
+// profiles database cannot be written or that database is missing or cannot be used (DataFolderProblem),
+// or when no lock can be taken for any other reason (DataFolderLockProblem: a missing folder, a full
+// disk, a folder in the lock file's place), the message goes to standard error and to the user, and the
+// result is false: the program then ends without opening a database. No program works on a Data folder
+// without holding its lock.
 bool claimDataFolder(DataFolderLock& lock, const std::string& dataDir, const std::string& languageCode);
 
 } // namespace qtplatform
