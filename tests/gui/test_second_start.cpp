@@ -333,6 +333,7 @@ TEST(DataFolderLock, AClaimThatTakesNoLockSaysWhyAndFails)
         std::vector<std::string> said;
     };
     const TempDir linked;
+    installDatabases(linked.path());
     fs::create_symlink(linked.file("elsewhere"), linked.file(qtplatform::DataFolderLock::kFileName));
     const Case cases[] = {
         {"held by another", dataDir, {secondStartMessage("nl", dataDir)}},
