@@ -194,7 +194,11 @@ const char* const kProgramKeys[] = {
     "Het bestand is geen database.",
     "Het bestand is beschadigd.",
     "Het is geen database van een profiel: de tabel %s ontbreekt.",
-    "De status is niet opgeslagen:"};
+    "De status is niet opgeslagen:",
+    "Het bezoekverslag kan pas worden afgerond als alles is opgeslagen. Niet opgeslagen:",
+    "%s is geen getal.",
+    "%s is geen geheel getal.",
+    "%s ligt buiten het bereik van deze vraag:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -239,7 +243,11 @@ const char* const kDutchUnderEnglish[] = {
     "Weet u zeker dat u profiel %s wilt verwijderen",
     "Dit profiel bevat %s bezoekverslagen waarvan het kantoor de ontvangst "
     "nog niet heeft bevestigd; ze worden met het profiel verwijderd.",
-    "Profiel aanmaken"};
+    "Profiel aanmaken",
+    "Het bezoekverslag kan pas worden afgerond als alles is opgeslagen. Niet opgeslagen:",
+    "%s is geen getal.",
+    "%s is geen geheel getal.",
+    "%s ligt buiten het bereik van deze vraag:"};
 
 struct LanguageModule : ::testing::Test {
     FakeServices services;
@@ -430,7 +438,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 168u);
+    EXPECT_EQ(std::size(kProgramKeys), 172u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";
