@@ -171,9 +171,9 @@ public:
 };
 
 // An open answer. editingFinished() follows the loss of focus while typed text is pending (a dialog of the
-// program that comes over the field does not count as leaving it); its handler clears the pending state
-// once the text is written. A text that could not be written stays pending. A limit of 0 or less means
-// none.
+// program that comes over the field, or the field's context menu, does not count as leaving it); its
+// handler clears the pending state once the text is written. A text that could not be written stays
+// pending. A limit of 0 or less means none.
 class TAnswerMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
