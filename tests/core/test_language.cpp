@@ -222,7 +222,11 @@ const char* const kProgramKeys[] = {
     "De profielendatabase kan niet worden gebruikt:",
     "Het is geen profielendatabase: de tabel %s ontbreekt.",
     "Zet een goede kopie van het bestand terug of vraag de support om hulp; de databases van de profielen "
-    "zijn niet aangeraakt."};
+    "zijn niet aangeraakt.",
+    "Het bezoekverslag kan pas worden afgerond als alles is opgeslagen. Niet opgeslagen:",
+    "%s is geen getal.",
+    "%s is geen geheel getal.",
+    "%s ligt buiten het bereik van deze vraag:"};
 
 // Texts that the code passes to translatestr and that a system without its own list keeps in Dutch.
 const char* const kDutchUnderEnglish[] = {
@@ -274,7 +278,11 @@ const char* const kDutchUnderEnglish[] = {
     "heeft bevestigd. Het wordt niet verwijderd, maar bewaard als:",
     "Het databasebestand is bewaard als:",
     "Het bestand %s in de map Data hoorde bij geen profiel; het is niet verwijderd, maar bewaard als:",
-    "Dit bestand in de map Data kan niet opzij worden gezet:"};
+    "Dit bestand in de map Data kan niet opzij worden gezet:",
+    "Het bezoekverslag kan pas worden afgerond als alles is opgeslagen. Niet opgeslagen:",
+    "%s is geen getal.",
+    "%s is geen geheel getal.",
+    "%s ligt buiten het bereik van deze vraag:"};
 
 struct LanguageModule : ::testing::Test {
     FakeServices services;
@@ -465,7 +473,7 @@ TEST(TranslationTable, HoldsEveryProgramTextInTheSourceAndInFrench)
     const std::vector<std::string>* fr = module.list("fr");
     ASSERT_NE(fr, nullptr);
 
-    EXPECT_EQ(std::size(kProgramKeys), 193u);
+    EXPECT_EQ(std::size(kProgramKeys), 197u);
     for (const char* key : kProgramKeys) {
         EXPECT_NE(std::find(table.source.begin(), table.source.end(), key), table.source.end())
             << "source has no \"" << key << "\"";

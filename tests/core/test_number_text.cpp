@@ -107,3 +107,74 @@ TEST(NumberText, WritesAsPrintfWritesInTheCLocaleUnderEveryLocale)
         EXPECT_EQ(fixedText(1e300, 2).size(), 304u); // whole, never cut off
     }
 }
+
+// A number as a user types it, read by the marks of the user's locale: the other of "." and "," groups
+// only where it groups as the locale groups, and is the decimal point elsewhere. The result does not
+// depend on the C library's locale.
+TEST(NumberText, ReadsATypedNumberByTheMarksOfTheUsersLocale)
+{
+    const NumberMarks point{".", ","};             // C and en_US
+    const NumberMarks dutch{",", "."};             // nl_NL
+    const NumberMarks french{",", "\xE2\x80\xAF"}; // fr_FR: a narrow no-break space
+    const std::string narrow = "\xE2\x80\xAF", noBreak = "\xC2\xA0";
+    using V = std::optional<double>;
+    const V no;
+    struct Case {
+        std::string typed;
+        V underPoint, underDutch, underFrench;
+    };
+    const Case cases[] = {
+        {"1.000", 1, 1000, 1000},
+        {"12.345.678", no, 12345678, 12345678},
+        {"1.000,5", no, 1000.5, 1000.5},
+        {"21.5", 21.5, 21.5, 21.5},
+        {"1.50", 1.5, 1.5, 1.5},
+        {"1.0000", 1, 1, 1},
+        {"0.500", 0.5, 0.5, 0.5},
+        {"1234.567", 1234.567, 1234.567, 1234.567}, // a first group of four
+        {"01.000", 1, 1, 1},                        // a first group that starts with 0
+        {"1,000", 1000, 1, 1},
+        {"0,500", 0.5, 0.5, 0.5},
+        {"21,5", 21.5, 21.5, 21.5},
+        {"1,000,000", 1000000, no, no},
+        {"1,000.5", 1000.5, no, no},
+        {"1" + narrow + "000,5", no, no, 1000.5},
+        {"1" + noBreak + "000,5", no, no, 1000.5},
+        {"1 000 000", no, no, 1000000},
+        {"1 000.5", no, no, 1000.5},
+        {"1 00,5", no, no, no},    // a group of two
+        {"1.000 000", no, no, no}, // two kinds of group separator
+        {"1.000.5", no, no, no},
+        {"1.00.000", no, no, no},
+        {"1..5", no, no, no},
+        {" -1.000 ", -1, -1000, -1000},
+        {"+7", 7, 7, 7},
+        {"-0,25", -0.25, -0.25, -0.25},
+        {".5", 0.5, 0.5, 0.5},
+        {",5", 0.5, 0.5, 0.5},
+        {"5.", 5, 5, 5},
+        {"007", 7, 7, 7},
+        {"", no, no, no},
+        {"-", no, no, no},
+        {".", no, no, no},
+        {"+-1", no, no, no},
+        {"1e3", no, no, no},
+        {"0x10", no, no, no},
+        {"inf", no, no, no},
+        {"12a", no, no, no},
+        {"1 000", no, no, 1000},
+        {"1\t000", no, no, no},
+        {std::string(400, '9'), no, no, no}, // beyond a double
+    };
+    for (const std::string& locale : localesUnderTest()) {
+        const LocaleScope scope(locale);
+        if (!scope.installed())
+            return testing_support::missingLocale(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale + ": \"" + c.typed + "\"");
+            EXPECT_EQ(readTypedNumber(c.typed, point), c.underPoint) << "point locale";
+            EXPECT_EQ(readTypedNumber(c.typed, dutch), c.underDutch) << "Dutch";
+            EXPECT_EQ(readTypedNumber(c.typed, french), c.underFrench) << "French";
+        }
+    }
+}

@@ -171,7 +171,7 @@ TEST(QuestionlistRules, NullNumericSettingsNeverLimitAValue)
     EXPECT_FALSE(NumberSettingsFor("integer", 3, {}, {}, {}, {}).decimal);
 }
 
-TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBackUnderEveryLocale)
+TEST(QuestionlistRules, NumberTextsShowTheirDigitsUnderEveryLocale)
 {
     struct Case {
         double value;
@@ -201,15 +201,6 @@ TEST(QuestionlistRules, NumberTextsShowTheirDigitsAndReadBackUnderEveryLocale)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.text);
             EXPECT_EQ(FormatNumber(c.value, c.decimal, c.decimals), c.text);
-        }
-        EXPECT_EQ(ParseNumber("2.5"), 2.5);
-        EXPECT_EQ(ParseNumber(" 2,5 "), 2.5);
-        EXPECT_EQ(ParseNumber("+21,5"), 21.5);
-        EXPECT_EQ(ParseNumber("-7"), -7);
-        EXPECT_EQ(ParseNumber("0.1"), 0.1);
-        for (const char* bad : {"", "-", ".", "1e5", "abc", "1.2.3", "1,2.3", "12a", "+-1", "inf", "0x10"}) {
-            SCOPED_TRACE(bad);
-            EXPECT_EQ(ParseNumber(bad), std::nullopt);
         }
     }
 }

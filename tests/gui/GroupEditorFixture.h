@@ -38,9 +38,20 @@ struct GroupEditorTest : ::testing::Test {
     }
     ~GroupEditorTest() override
     {
-        while (stack.count() > 0)
-            stack.pop(stack.top());
+        closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Closes every screen as the user would. A screen that refuses (it holds what is not stored) fails the
+    // test and goes without storing.
+    void closeAll()
+    {
+        while (qtplatform::Screen* top = stack.top()) {
+            if (!stack.pop(top)) {
+                ADD_FAILURE() << "a screen refused to close: " << top->metaObject()->className();
+                delete top;
+            }
+        }
     }
 
     platform::Connection& db() { return fx.connection->DbCon; }

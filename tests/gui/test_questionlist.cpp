@@ -3,6 +3,7 @@
 // database, with the confirmation questions answered Yes or No.
 #include "GroupEditorFixture.h"
 #include "core/platform/Errors.h"
+#include "core/platform/NumberText.h"
 #include "gui/platform/StoredText.h"
 #include "gui/report/frm_Appointment.h"
 #include "gui/report/frm_CreateGroup.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <gmock/gmock.h>
 #include <optional>
@@ -74,8 +76,7 @@ struct ProfileOnDisk {
     ~ProfileOnDisk()
     {
         disk.setRoom(kRoom);
-        while (t.stack.count() > 0)
-            t.stack.pop(t.stack.top());
+        t.closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         t.db().close();
     }
@@ -377,35 +378,62 @@ TEST_F(Questionlist, ANumberIsWrittenWhenItsEditingIsCommittedWithItsValueRounde
 }
 
 // Qt takes the user's locale from the environment when the program starts, as QLocale's default and
-// for the C library. A decimal shows with that locale's separator, is typed with a comma or a point, and is
-// stored with the texts of the C locale; a value that rounds to zero shows without a minus.
-TEST_F(Questionlist, ADecimalIsShownTheUsersWayAndStoredWithAPointUnderEveryLocale)
+// for the C library. A number typed with real keys is read the user's way: the locale's decimal point is
+// one, and the other of "." and "," is a group separator only where it groups as the locale groups ("1.000"
+// is a thousand under a Dutch or French locale, "1,000" under C or English), and the decimal point
+// elsewhere ("0.500" is a half everywhere); so is the locale's own group separator. Once stored, the number
+// shows in the locale's own form with the box's decimals; it is stored with a point. What cannot be read
+// is refused with a message and stays in the box, marked; a value that rounds to zero shows without a
+// minus.
+TEST_F(Questionlist, ANumberIsReadAndShownTheUsersWayAndStoredWithAPointUnderEveryLocale)
 {
-    db().execute("update tbl_answer_groups set ags_decimals=2 where ags_id=4");
+    db().execute("update tbl_answer_groups set ags_decimals=2, ags_min_value=-100000000, "
+                 "ags_max_value=100000000 where ags_id=4");
+    enum Kind { Point, Dutch, French };
     struct Locale {
         const char* name;
-        bool comma;
+        Kind kind;
     };
     const Locale locales[] = {
-        {"C", false}, {"en_US.UTF-8", false}, {kCommaLocales[0], true}, {kCommaLocales[1], true}};
+        {"C", Point}, {"en_US.UTF-8", Point}, {kCommaLocales[0], Dutch}, {kCommaLocales[1], French}};
+    // French groups thousands with a space of its own (Qt's, which the box reads by).
+    const QString frenchGroup = QLocale(QStringLiteral("fr_FR")).groupSeparator();
+    ASSERT_TRUE(frenchGroup.size() == 1 && frenchGroup.at(0).isSpace()) << frenchGroup.toStdString();
     struct Case {
-        const char* typed;
-        const char* stored; // answer id, value, text
-        const char* shown;  // with a point; a comma under a locale that writes one
+        QString typed;
+        std::array<const char*, 3> stored; // by kind: the stored text, null when it is refused
     };
-    const Case cases[] = {{"21,5", "22|21.5|21.50", "21.50"},
-                          {"23", "23|23|23.00", "23.00"},
-                          {"21.5", "22|21.5|21.50", "21.50"},
-                          {"-0,25", "0|-0.25|-0.25", "-0.25"},
-                          {"-0.004", "0|0|0.00", "0.00"}};
+    const Case cases[] = {
+        {"1.000", {"1.00", "1000.00", "1000.00"}},
+        {"12.345.678", {nullptr, "12345678.00", "12345678.00"}},
+        {"1.000,5", {nullptr, "1000.50", "1000.50"}},
+        {"21.5", {"21.50", "21.50", "21.50"}},
+        {"1.50", {"1.50", "1.50", "1.50"}},
+        {"1.0000", {"1.00", "1.00", "1.00"}},
+        {"0.500", {"0.50", "0.50", "0.50"}},
+        {"1,000", {"1000.00", "1.00", "1.00"}},
+        {"0,500", {"0.50", "0.50", "0.50"}},
+        {"1" + frenchGroup + "000,5", {nullptr, nullptr, "1000.50"}},
+        {"21,5", {"21.50", "21.50", "21.50"}},
+        {"23", {"23.00", "23.00", "23.00"}},
+        {"-0,25", {"-0.25", "-0.25", "-0.25"}},
+        {"-0.004", {"0.00", "0.00", "0.00"}},
+        {"1.2.3", {nullptr, nullptr, nullptr}},
+    };
+    const auto storedAnswer = [this] {
+        platform::Query q(db(), "select ves_answer_value, ves_answer_text from tbl_visitreport_elements");
+        q.open();
+        return std::pair{q.field("ves_answer_value").asFloat(), q.field("ves_answer_text").asString()};
+    };
     for (const Locale& l : locales) {
         SCOPED_TRACE(l.name);
-        const LocaleScope cLibrary(l.comma ? l.name : "C");
+        // The C library takes the comma locales, which scripts/test makes; English needs none of its own.
+        const LocaleScope cLibrary(l.kind == Point ? "C" : l.name);
         if (!cLibrary.installed())
             return missingLocale(l.name);
         const WidgetLocaleScope widgets{QLocale(QString::fromLatin1(l.name))};
         const auto theUsersWay = [&l](std::string text) {
-            if (l.comma)
+            if (l.kind != Point)
                 std::replace(text.begin(), text.end(), '.', ',');
             return text;
         };
@@ -416,51 +444,110 @@ TEST_F(Questionlist, ADecimalIsShownTheUsersWayAndStoredWithAPointUnderEveryLoca
         auto* box = control<TAnswerSpinBox>(ql::kDecimal);
         EXPECT_EQ(box->text().toStdString(), theUsersWay("7.25"));
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.typed);
+            SCOPED_TRACE(c.typed.toStdString());
+            const auto before = storedAnswer();
+            prompts().messages.clear();
             box->setFocus();
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(box, c.typed);
+            for (const QChar key : c.typed) {
+                if (key.unicode() < 0x80)
+                    QTest::keyClick(box, key.toLatin1());
+                else
+                    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(key), Qt::NoModifier);
+            }
             QTest::keyClick(box, Qt::Key_Tab);
             EXPECT_FALSE(box->hasFocus());
-            EXPECT_EQ(row(ql::kDecimal).substr(0, 3 + std::string(c.stored).size()),
-                      std::string("-1|") + c.stored);
-            EXPECT_EQ(box->text().toStdString(), theUsersWay(c.shown));
+            if (const char* stored = c.stored[l.kind]) {
+                EXPECT_TRUE(prompts().messages.empty());
+                EXPECT_EQ(storedAnswer(),
+                          std::pair(platform::readFloat(stored).value(), std::string(stored)));
+                EXPECT_EQ(box->text().toStdString(), theUsersWay(stored));
+                EXPECT_FALSE(qtplatform::isMarkedNotStored(box));
+            } else {
+                EXPECT_THAT(prompts().messages, ElementsAre(c.typed.toStdString() + " is geen getal."));
+                EXPECT_EQ(storedAnswer(), before);
+                EXPECT_EQ(box->text(), c.typed);
+                EXPECT_TRUE(qtplatform::isMarkedNotStored(box));
+            }
         }
         // A step shows the next value the same way.
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Up);
         EXPECT_EQ(box->text().toStdString(), theUsersWay("0.50"));
         EXPECT_EQ(row(ql::kDecimal).substr(0, 16), "-1|0|0.5|0.50|4|");
+        stack.pop(editor);
     }
 }
 
-TEST_F(Questionlist, AnEmptiedOrOutOfRangeNumberFallsBackToWhatItShowedBefore)
+// Typed text that is no number the box can take is refused with a message and stays in the box, marked,
+// with nothing stored, until the user types a number or empties the box; an emptied box shows what is
+// stored. The group does not close while a refused text stands.
+TEST_F(Questionlist, ATypedNumberThatCannotBeTakenIsRefusedAndStaysAndAnEmptiedOneShowsWhatIsStored)
 {
     showActive();
     open();
-    auto* box = control<TAnswerSpinBox>(ql::kWhole); // 0 to 500
-    for (const char* typed : {"", "750", "-"}) {
-        SCOPED_TRACE(typed);
-        box->setFocus();
-        QTest::keyClicks(box, "1");
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-        QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_TRUE(box->isEmpty());
-        EXPECT_EQ(answerRows(), 0);
-    }
-    typeAndEnter(box, "8");
-    for (const char* typed : {"", "750"}) {
-        SCOPED_TRACE(typed);
+    auto* box = control<TAnswerSpinBox>(ql::kWhole); // whole numbers 0 to 500
+    const auto type = [&](const char* typed) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, typed);
-        QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(box->valueText(), "8");
-        EXPECT_EQ(row(ql::kWhole).substr(0, 9), "-1|8|8|8|");
+        QTest::keyClick(box, Qt::Key_Tab);
+    };
+    struct Case {
+        const char* typed;
+        const char* message; // empty when it is taken
+    };
+    const Case refused[] = {
+        {"750", "750 ligt buiten het bereik van deze vraag: 0 \u2013 500"},
+        {"-", "- is geen getal."},
+        {"1.2.3", "1.2.3 is geen getal."},
+        {"2,5", "2,5 is geen geheel getal."},
+    };
+    for (const char* stored : {"", "8"}) {
+        SCOPED_TRACE(*stored ? "8 stored" : "nothing stored");
+        if (*stored)
+            type(stored);
+        const std::string row = this->row(ql::kWhole);
+        for (const Case& c : refused) {
+            SCOPED_TRACE(c.typed);
+            prompts().messages.clear();
+            type(c.typed);
+            EXPECT_THAT(prompts().messages, ElementsAre(c.message));
+            EXPECT_EQ(box->text().toStdString(), c.typed);
+            EXPECT_TRUE(qtplatform::isMarkedNotStored(box));
+            EXPECT_EQ(box->toolTip().toStdString(), std::string("Niet opgeslagen: ") + c.message);
+            EXPECT_EQ(this->row(ql::kWhole), row);
+
+            // Left again, it says so again only by its mark.
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Tab);
+            EXPECT_EQ(prompts().messages.size(), 1u);
+            EXPECT_EQ(box->text().toStdString(), c.typed);
+
+            type("");
+            EXPECT_EQ(box->text().toStdString(), stored);
+            EXPECT_EQ(box->isEmpty(), !*stored);
+            EXPECT_FALSE(qtplatform::isMarkedNotStored(box));
+            EXPECT_EQ(box->toolTip(), "");
+            EXPECT_EQ(this->row(ql::kWhole), row);
+            EXPECT_EQ(prompts().messages.size(), 1u);
+        }
     }
+
+    // Neither ready nor the window closes the group while the refused text stands.
+    prompts().messages.clear();
+    type("750");
+    QTest::mouseClick(readyButton(), Qt::LeftButton);
+    EXPECT_FALSE(stack.close());
+    EXPECT_EQ(stack.top(), editor);
+    EXPECT_EQ(prompts().messages.size(), 3u);
+    EXPECT_EQ(box->text(), "750");
+    type("9");
+    EXPECT_FALSE(qtplatform::isMarkedNotStored(box));
+    QTest::mouseClick(readyButton(), Qt::LeftButton);
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_EQ(row(ql::kWhole).substr(0, 9), "-1|9|9|9|");
 }
 
 // ---- Open texts ----
@@ -559,7 +646,7 @@ TEST_F(Questionlist, TypedTextAndNumbersAreWrittenWhenTheEditorClosesWithTheFocu
     EXPECT_TRUE(prompts().messages.empty());
 }
 
-TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenShowingWhatIsStored)
+TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenShowingWhatWasTyped)
 {
     store(-1, ql::kWhole, ", ves_answer_id, ves_answer_value, ves_answer_text", ", 7, 7, '7'");
     db().execute("update tbl_document_groups set dgs_state=0");
@@ -576,16 +663,18 @@ TEST_F(Questionlist, ATypedNumberThatCannotBeWrittenOnCloseKeepsTheEditorOpenSho
     ASSERT_EQ(prompts().messages.size(), 1u);
     EXPECT_NE(prompts().messages[0].find("schijf vol"), std::string::npos);
     EXPECT_EQ(stack.top(), editor);
-    EXPECT_EQ(box->valueText(), "7");
+    EXPECT_EQ(box->text(), "42");
+    EXPECT_TRUE(qtplatform::isMarkedNotStored(box));
     EXPECT_EQ(row(ql::kWhole).substr(0, 10), "-1|7|7|7|-");
     EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 0);
 
-    // Nothing typed is left to write: the group closes as ready with the number it showed.
+    // The group closes as ready once the number it shows is stored.
     db().execute("drop trigger no_answers");
     QTest::mouseClick(ready, Qt::LeftButton);
     EXPECT_EQ(stack.count(), 0);
-    EXPECT_EQ(row(ql::kWhole).substr(0, 10), "-1|7|7|7|-");
+    EXPECT_EQ(row(ql::kWhole).substr(0, 12), "-1|42|42|42|");
     EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 1);
+    EXPECT_EQ(prompts().messages.size(), 1u);
 }
 
 namespace {
@@ -919,7 +1008,7 @@ TEST_F(Questionlist, ClearingAnswersOfRowsWithAnAmountKeepsTheAmount)
 
 // ---- Failures ----
 
-TEST_F(Questionlist, AWriteThatFailsIsShownAndTheControlShowsWhatIsStoredUntilTheSameInputIsWritten)
+TEST_F(Questionlist, AChoiceThatCannotBeWrittenIsShownAndShowsWhatIsStoredUntilTheSameChoiceIsWritten)
 {
     using Act = std::function<void(Questionlist&)>;
     using Shown = std::function<std::string(Questionlist&)>;
@@ -930,19 +1019,8 @@ TEST_F(Questionlist, AWriteThatFailsIsShownAndTheControlShowsWhatIsStoredUntilTh
     const auto number = [](int question) {
         return Shown([question](Questionlist& t) { return t.control<TNumberBox>(question)->valueText(); });
     };
-    const auto dateTime = [](int question) {
-        return Shown(
-            [question](Questionlist& t) { return t.control<TDateTimeAnswer>(question)->shownText(); });
-    };
     const auto tapJa = [](Questionlist& t) {
         QTest::mouseClick(t.button(ql::kButtons, "Ja"), Qt::LeftButton);
-    };
-    const auto keyUp = [](int question) {
-        return Act([question](Questionlist& t) {
-            auto* field = t.list().itemOf(question)->findChild<QAbstractSpinBox*>();
-            field->setFocus();
-            t.stepUp(field);
-        });
     };
     struct Case {
         const char* name;
@@ -970,21 +1048,19 @@ TEST_F(Questionlist, AWriteThatFailsIsShownAndTheControlShowsWhatIsStoredUntilTh
          },
          [](Questionlist& t) { return t.control<TAnswerComboBox>(ql::kCombo)->currentText().toStdString(); },
          "Blauw zoals de lucht", "Groen zoals het gras"},
-        {"a typed number", ql::kWhole, ", ves_answer_value", ", 7",
-         [](Questionlist& t) { t.typeAndEnter(t.control<TAnswerSpinBox>(ql::kWhole), "42"); },
-         number(ql::kWhole), "7", "42"},
-        {"a typed amount", ql::kAmount, "", "",
-         [](Questionlist& t) { t.typeAndEnter(t.control<TAmountBox>(ql::kAmount), "3"); },
-         number(ql::kAmount), "0", "3"},
-        {"a date stepped", ql::kDate, ", ves_answer_text", ", '05/06/2021'", keyUp(ql::kDate),
-         dateTime(ql::kDate), "05/06/2021", "06/06/2021"},
-        {"an empty time stepped", ql::kTime, "", "", keyUp(ql::kTime), dateTime(ql::kTime), "", "10:30"},
         {"a number cleared", ql::kWhole, ", ves_answer_value", ", 7",
          [](Questionlist& t) {
              t.answer(platform::mrYes);
              QTest::mouseClick(t.clearButton(ql::kWhole), Qt::LeftButton);
          },
          number(ql::kWhole), "7", ""},
+        {"a date cleared", ql::kDate, ", ves_answer_text", ", '05/06/2021'",
+         [](Questionlist& t) {
+             t.answer(platform::mrYes);
+             QTest::mouseClick(t.clearButton(ql::kDate), Qt::LeftButton);
+         },
+         [](Questionlist& t) { return t.control<TDateTimeAnswer>(ql::kDate)->shownText(); }, "05/06/2021",
+         ""},
     };
     fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
     showActive();
@@ -1094,6 +1170,118 @@ TEST_F(Questionlist, AnOpenTextThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItI
             }
             EXPECT_EQ(stack.count(), 0);
             EXPECT_EQ(groupState(), 1);
+            EXPECT_EQ(prompts().messages.size(), 2u);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// A typed answer whose write fails when it is left (the disk is full) keeps what was typed, marked as not
+// stored with the reason, and says so once; the group does not close meanwhile. Once room is made, leaving
+// the field again or ready stores it, and a number then shows in the locale's own form.
+TEST_F(Questionlist, ATypedAnswerThatCannotBeStoredKeepsWhatWasTypedMarkedUntilItIsStored)
+{
+    const char* const dutch = kCommaLocales[0];
+    const LocaleScope cLibrary(dutch);
+    if (!cLibrary.installed())
+        return missingLocale(dutch);
+    const WidgetLocaleScope widgets{QLocale(QString::fromLatin1(dutch))};
+    ProfileOnDisk profile(*this);
+    db().execute("update tbl_answer_groups set ags_max_value=100000 where ags_id=4");
+    struct Case {
+        const char* name;
+        int question;
+        const char *columns, *values; // the stored answer, none when empty
+        const char* typed;            // keys typed into the field before it is left
+        const char* shownTyped;       // what the field shows while it is not stored
+        const char* shownStored;      // and once it is stored
+        const char* stored;           // the stored answer text, or amount
+    };
+    const Case cases[] = {
+        {"a number over a stored one", ql::kWhole, ", ves_answer_value, ves_answer_text", ", 9, '9'", "6",
+         "6", "6", "6"},
+        {"a decimal", ql::kDecimal, "", "", "33,3", "33,3", "33,3", "33.3"},
+        {"a Dutch thousand", ql::kDecimal, "", "", "1.000", "1.000", "1000,0", "1000.0"},
+        {"an amount", ql::kAmount, "", "", "3", "3", "3", "3"},
+        {"a date", ql::kDate, ", ves_answer_text", ", '05/06/2021'", "12", "12/06/2021", "12/06/2021",
+         "12/06/2021"},
+        {"a time", ql::kTime, "", "", "0745", "07:45", "07:45", "07:45"},
+    };
+    using Retry = std::function<void(Questionlist&, QWidget*)>;
+    const std::pair<const char*, Retry> retries[] = {
+        {"leaving it again",
+         [](Questionlist& t, QWidget* field) {
+             field->setFocus(Qt::MouseFocusReason);
+             QTest::mouseClick(t.editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+         }},
+        {"ready", [](Questionlist& t, QWidget*) { QTest::mouseClick(t.readyButton(), Qt::LeftButton); }},
+    };
+    const auto shown = [](QWidget* field) {
+        if (auto* edit = qobject_cast<TDateTimeAnswer*>(field))
+            return edit->shownText();
+        return qobject_cast<QAbstractSpinBox*>(field)->text().toStdString();
+    };
+    const char* const reason =
+        "De schijf is vol; maak ruimte vrij en probeer het opnieuw (database or disk is full)";
+    fx.services.clock.current = platform::DateTime::fromParts({2021, 6, 15, 10, 30, 0, 0});
+    for (const Case& c : cases) {
+        for (const auto& [retryName, retry] : retries) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + retryName);
+            db().execute("delete from tbl_visitreport_elements; update tbl_document_groups set dgs_state=0");
+            if (*c.columns)
+                store(-1, c.question, c.columns, c.values);
+            const std::string storedColumn = c.question == ql::kAmount ? "ves_amount" : "ves_answer_text";
+            const auto stored = [&] {
+                return column(db(), "select " + storedColumn +
+                                        " from tbl_visitreport_elements where ves_question_id=" +
+                                        std::to_string(c.question));
+            };
+            const auto before = stored();
+            prompts().messages.clear();
+            open();
+            showActive();
+            QWidget* field = list().itemOf(c.question)->findChild<QAbstractSpinBox*>();
+            field->setFocus(Qt::TabFocusReason);
+            if (qobject_cast<TNumberBox*>(field))
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+
+            profile.disk.setRoom(0);
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+            ASSERT_EQ(prompts().messages.size(), 1u);
+            EXPECT_THAT(prompts().messages[0], ::testing::HasSubstr(reason));
+            EXPECT_EQ(shown(field), c.shownTyped);
+            EXPECT_TRUE(qtplatform::isMarkedNotStored(field));
+            EXPECT_EQ(field->toolTip().toStdString(), std::string("Niet opgeslagen: ") + reason);
+            EXPECT_EQ(stored(), before);
+
+            // Left again while the disk is still full: the mark says it.
+            field->setFocus(Qt::MouseFocusReason);
+            QTest::mouseClick(editor->findChild<QLineEdit*>("edtGroupName"), Qt::LeftButton);
+            EXPECT_EQ(prompts().messages.size(), 1u);
+            EXPECT_EQ(shown(field), c.shownTyped);
+            EXPECT_TRUE(qtplatform::isMarkedNotStored(field));
+
+            // Ready cannot close the group: it stays open, not ready, with what was typed.
+            QTest::mouseClick(readyButton(), Qt::LeftButton);
+            EXPECT_EQ(prompts().messages.size(), 2u);
+            EXPECT_EQ(stack.top(), editor);
+            EXPECT_EQ(shown(field), c.shownTyped);
+            EXPECT_TRUE(qtplatform::isMarkedNotStored(field));
+            EXPECT_EQ(stored(), before);
+            EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 0);
+
+            profile.disk.setRoom(ProfileOnDisk::kRoom);
+            retry(*this, field);
+            EXPECT_EQ(stored(), std::vector<std::string>{c.stored});
+            if (stack.count() > 0) {
+                EXPECT_FALSE(qtplatform::isMarkedNotStored(field));
+                EXPECT_EQ(field->toolTip(), "");
+                EXPECT_EQ(shown(field), c.shownStored);
+                QTest::mouseClick(readyButton(), Qt::LeftButton);
+            }
+            EXPECT_EQ(stack.count(), 0);
+            EXPECT_EQ(count("select dgs_state from tbl_document_groups where dgs_id=-3"), 1);
             EXPECT_EQ(prompts().messages.size(), 2u);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -776,6 +776,77 @@ TEST_F(ReportEditor, ATextThatCannotBeStoredStaysMarkedAndIsStoredByTheNextLeave
     }
 }
 
+// A report is finished only with what the user sees in it: while a field holds what is not stored (the disk
+// is full), "Gereed" and "Niet uitvoerbaar" are refused with a message that names the field, and the
+// buttons keep the status as it was; once the fields are stored again they are taken.
+TEST_F(ReportEditor, AReportIsNotFinishedWhileAFieldHoldsWhatIsNotStored)
+{
+    constexpr std::int64_t kRoom = 64 * 1024 * 1024;
+    fx.connection->DbCon.close();
+    FullDisk disk(fx.services.dataDir.path(), kRoom);
+    fx.connection->DbCon.open();
+    const auto& messages = fx.services.prompts.messages;
+    const std::string refusal =
+        "Het bezoekverslag kan pas worden afgerond als alles is opgeslagen. Niet opgeslagen: ";
+    const auto pressStatus = [&](const char* button) {
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_status"));
+        QTest::mouseClick(widget(button), Qt::LeftButton);
+    };
+    const auto shownStatus = [&] {
+        std::string out;
+        for (const char* b : {"sb_concept", "sb_gereed", "sb_notPossible"})
+            out += widget<QToolButton>(b)->isChecked() ? "1" : "0";
+        return out;
+    };
+    open(-1);
+    activate();
+    disk.setRoom(0);
+    const auto typeInto = [&](const TextField& f) {
+        widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_details"));
+        clickInto(widget(f.field));
+        caretToEnd();
+        typeKeys(" en Marie");
+        clickInto(widget(f.next));
+    };
+    for (const TextField& f : kTextFields)
+        typeInto(f);
+    ASSERT_EQ(messages.size(), 2u);
+    for (const TextField& f : kTextFields)
+        ASSERT_TRUE(qtplatform::isMarkedNotStored(widget(f.field))) << f.field;
+
+    for (const char* button : {"sb_gereed", "sb_notPossible"}) {
+        SCOPED_TRACE(button);
+        pressStatus(button);
+        EXPECT_EQ(messages.back(), refusal + "Contactpersoon, Gespreksverslag");
+        EXPECT_EQ(form->Status(), 0);
+        EXPECT_EQ(shownStatus(), "000");
+    }
+    EXPECT_EQ(messages.size(), 4u);
+
+    // Room is made: each field is stored when it is left again, and then the report may be finished.
+    disk.setRoom(kRoom);
+    widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_details"));
+    clickInto(widget("edtContact"));
+    pressStatus("sb_gereed"); // the status tab takes the focus from the contact
+    EXPECT_FALSE(qtplatform::isMarkedNotStored(widget("edtContact")));
+    EXPECT_EQ(messages.back(), refusal + "Gespreksverslag");
+    EXPECT_EQ(messages.size(), 5u);
+    EXPECT_EQ(shownStatus(), "000");
+
+    widget<QTabWidget>("tc_bezoekverslag")->setCurrentWidget(widget("ti_details"));
+    clickInto(widget("memConversationReport"));
+    clickInto(widget("edtContact"));
+    pressStatus("sb_gereed");
+    EXPECT_EQ(messages.size(), 5u);
+    EXPECT_EQ(form->Status(), 2);
+    EXPECT_EQ(shownStatus(), "010");
+    ASSERT_TRUE(close());
+    EXPECT_EQ(column(-1, "vrs_state"), "2");
+    EXPECT_EQ(column(-1, "vrs_contact"), "Jan en Marie");
+    EXPECT_EQ(column(-1, "vrs_conversation_report"), "Dak lekt en Marie");
+    fx.connection->DbCon.close();
+}
+
 // ---- Relation and document type ----
 
 TEST_F(ReportEditor, AGoneDocumentKindOrRelationShowsItsIdAndAnotherRelationMayBeChosen)

@@ -169,6 +169,13 @@ constexpr Row kRows[] = {
     {"Kies een datum!",                         no,            "Choisissez une date!",                   no},
     {"Niet opgeslagen:",                        no,            "Non enregistré:",                        no},
     {"De status is niet opgeslagen:",           no,            "Le statut n'a pas été enregistré:",      no},
+    {"Het bezoekverslag kan pas worden afgerond als alles is opgeslagen. Niet opgeslagen:",
+                                                no,            "Le rapport de visite ne peut être terminé que lorsque tout est enregistré. Non enregistré:",
+                                                                                                         no},
+    // A typed number that cannot be taken ("%s" is what was typed).
+    {"%s is geen getal.",                       no,            "%s n'est pas un nombre.",                no},
+    {"%s is geen geheel getal.",                no,            "%s n'est pas un nombre entier.",         no},
+    {"%s ligt buiten het bereik van deze vraag:", no,          "%s est hors de la plage de cette question:", no},
     {"Als u het documenttype wijzigt dan worden alle aangemaakte groepen verwijderd en opnieuw aangemaakt voor het nieuwe documenttype!",
                                                 no,            "Si vous modifiez le type de document, tous les groupes créés seront supprimés et recréés pour le nouveau type de document!",
                                                                                                          no},

@@ -173,23 +173,6 @@ std::string FormatNumber(double value, bool decimal, int decimals)
     return text;
 }
 
-std::optional<double> ParseNumber(const std::string& text)
-{
-    std::string t;
-    for (const char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c)))
-            continue;
-        t += c == ',' ? '.' : c;
-    }
-    if (t.empty() || t.find_first_not_of("+-.0123456789") != std::string::npos)
-        return std::nullopt;
-    size_t used = 0;
-    const auto v = platform::readFloat(t, &used);
-    if (!v || used != t.size() || !std::isfinite(*v))
-        return std::nullopt;
-    return v;
-}
-
 std::string FormatAnswerDate(const platform::DateParts& date)
 {
     return platform::DateTime::fromDate(date.year, date.month, date.day)

@@ -58,10 +58,9 @@ NumberSettings NumberSettingsFor(const std::string& valueType, std::optional<std
 
 // The text of a number as it is stored: decimal values with their digits after a "." (never in exponent
 // form), whole numbers without, under every locale, and a value that rounds to zero without a minus
-// ("0.0"). Its box shows it with the user's decimal separator. Reading accepts "," as the point as well;
-// nothing for text that is no number.
+// ("0.0"). Its box shows it with the user's decimal separator and reads what is typed by the marks of
+// the user's locale (platform::readTypedNumber).
 std::string FormatNumber(double value, bool decimal, int decimals);
-std::optional<double> ParseNumber(const std::string& text);
 
 // The texts of date and time answers in the program's short date and short time formats
 // ("dd/mm/yyyy", "hh:nn"), and reading them back; nothing for text that does not hold a valid date or

@@ -23,10 +23,13 @@ constexpr const char* kNotStored = "notStored";
 constexpr const char* kToolTipBefore = "toolTipBeforeNotStored";
 
 // The frame of the mark, on the field's own style sheet, so that it shows whatever the sheets around the
-// field say about its border.
+// field say about its border. A number, date or time box whose border a sheet sets draws its step buttons
+// only when the sheet gives them a size.
 QString frameRule()
 {
-    return QStringLiteral("[notStored=\"true\"] { border: 2px solid %1; }")
+    return QStringLiteral(
+               "[notStored=\"true\"] { border: 2px solid %1; }"
+               "[notStored=\"true\"]::up-button, [notStored=\"true\"]::down-button { width: 16px; }")
         .arg(QLatin1String(kNotStoredColour));
 }
 
@@ -96,17 +99,21 @@ void textStored(QWidget* field, const std::string& stored)
     clearNotStoredMark(field);
 }
 
-void markNotStored(QWidget* field, const std::string& reason)
+bool markNotStored(QWidget* field, const std::string& reason)
 {
-    if (!isMarkedNotStored(field))
-        field->setProperty(kToolTipBefore, field->toolTip());
-    field->setToolTip(toQString(translatestr("Niet opgeslagen:") + " " + reason));
-    if (isMarkedNotStored(field))
-        return;
+    const QString toolTip = toQString(translatestr("Niet opgeslagen:") + " " + reason);
+    if (isMarkedNotStored(field)) {
+        const bool news = field->toolTip() != toolTip;
+        field->setToolTip(toolTip);
+        return news;
+    }
+    field->setProperty(kToolTipBefore, field->toolTip());
+    field->setToolTip(toolTip);
     field->setProperty(kNotStored, true);
     if (!field->styleSheet().contains(frameRule()))
         field->setStyleSheet(field->styleSheet() + frameRule());
     repolish(field);
+    return true;
 }
 
 void clearNotStoredMark(QWidget* field)

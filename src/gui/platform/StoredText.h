@@ -49,8 +49,9 @@ void textStored(QWidget* field, const std::string& stored);
 
 // The colour of the frame of a field that is marked as not stored.
 inline constexpr const char* kNotStoredColour = "#D32F2F";
-// Marks any widget as holding input that is not stored, with the reason in its tooltip.
-void markNotStored(QWidget* field, const std::string& reason);
+// Marks any widget as holding input that is not stored, with the reason in its tooltip. True when the
+// mark is new or gives another reason than before: what the user has not been told yet.
+bool markNotStored(QWidget* field, const std::string& reason);
 // Takes the mark away.
 void clearNotStoredMark(QWidget* field);
 bool isMarkedNotStored(const QWidget* field);

@@ -1,6 +1,8 @@
 #include "gui/report/AnswerControls.h"
 
+#include "core/language/dm_Language.h"
 #include "core/platform/DateTime.h"
+#include "core/platform/NumberText.h"
 #include "core/platform/Services.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/StringConversion.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
+#include <cmath>
 
 using qtplatform::toQString;
 using qtplatform::toStdString;
@@ -68,6 +71,26 @@ const TAnswerItem* TAnswerComboBox::selectedItem() const
 
 // ---- Number boxes ----
 
+namespace {
+
+// The marks with which the user's locale (QLocale's default, which Qt takes from the environment) writes
+// numbers.
+platform::NumberMarks localeMarks()
+{
+    const QLocale locale;
+    return {toStdString(locale.decimalPoint()), toStdString(locale.groupSeparator())};
+}
+
+// A message or dialog over the window takes the focus for a while, and so does a pop-up such as the
+// field's context menu: the user is still in the field.
+bool leftForAWhile(const QFocusEvent* event)
+{
+    return event->reason() == Qt::PopupFocusReason ||
+           (event->reason() == Qt::ActiveWindowFocusReason && QApplication::activeModalWidget() != nullptr);
+}
+
+} // namespace
+
 TNumberBox::TNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
     setKeyboardTracking(false);
@@ -77,6 +100,7 @@ TNumberBox::TNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
     connect(this, &QAbstractSpinBox::editingFinished, this, &TNumberBox::finishEditing);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         m_empty = false;
+        m_showTyped = false;
         m_editedText = text;
     });
 }
@@ -92,18 +116,33 @@ void TNumberBox::configure(bool decimal, int decimals, double minimum, double ma
 
 void TNumberBox::setEmpty()
 {
-    m_empty = true;
-    m_committedText.clear();
-    refreshText();
+    m_storedValue.reset();
+    showStoredState();
 }
 
 void TNumberBox::showValue(double value)
 {
-    m_empty = false;
-    const QSignalBlocker block(this);
-    setValue(value);
+    {
+        const QSignalBlocker block(this);
+        setValue(value);
+    }
+    m_storedValue = this->value();
+    showStoredState();
+}
+
+void TNumberBox::showStoredState()
+{
+    m_editedText.reset();
+    m_typedText.reset();
+    m_showTyped = false;
+    m_refusal.reset();
+    m_empty = !m_storedValue;
+    if (m_storedValue) {
+        const QSignalBlocker block(this);
+        setValue(*m_storedValue);
+    }
+    qtplatform::clearNotStoredMark(this);
     refreshText();
-    m_committedText = textFromValue(this->value());
 }
 
 std::string TNumberBox::valueText() const
@@ -117,44 +156,73 @@ void TNumberBox::refreshText()
     setValue(value()); // shows the text of the current state
 }
 
+QString TNumberBox::localText(double value) const
+{
+    QString text = toQString(questionlist::FormatNumber(value, m_decimal, decimals()));
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
 QString TNumberBox::textFromValue(double value) const
 {
     if (m_empty)
         return {};
-    QString text = toQString(questionlist::FormatNumber(value, m_decimal, decimals()));
-    // The box reads a point or a comma, so it shows a comma where the user's locale (QLocale's default,
-    // which Qt takes from the environment) writes one and a point under every other locale.
-    if (QLocale().decimalPoint() == QLatin1String(","))
-        text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text;
+    if (m_showTyped && m_typedText)
+        return *m_typedText;
+    return localText(value);
+}
+
+std::optional<double> TNumberBox::read(const QString& text) const
+{
+    return platform::readTypedNumber(toStdString(text), localeMarks());
 }
 
 double TNumberBox::valueFromText(const QString& text) const
 {
-    return questionlist::ParseNumber(toStdString(text)).value_or(value());
+    return read(text).value_or(value());
+}
+
+std::optional<std::string> TNumberBox::refusalOf(const QString& text) const
+{
+    const std::string typed = toStdString(text.trimmed());
+    const auto v = read(text);
+    if (!v)
+        return translatestr("%s is geen getal.", typed);
+    if (!m_decimal && *v != std::trunc(*v))
+        return translatestr("%s is geen geheel getal.", typed);
+    if (*v < minimum() || *v > maximum())
+        return translatestr("%s ligt buiten het bereik van deze vraag:", typed) + " " +
+               toStdString(localText(minimum())) + " \u2013 " + toStdString(localText(maximum()));
+    return std::nullopt;
 }
 
 QValidator::State TNumberBox::validate(QString& text, int&) const
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return QValidator::Acceptable;
-    const QString allowed = m_decimal ? QStringLiteral("+-.,0123456789") : QStringLiteral("+-0123456789");
-    for (const QChar c : t) {
-        if (!allowed.contains(c))
+    // Keys that no number holds are refused; the rest is read when the editing ends.
+    const QLocale locale;
+    for (const QChar c : text) {
+        if (!c.isDigit() && !c.isSpace() && !QStringLiteral("+-.,").contains(c) &&
+            !locale.decimalPoint().contains(c) && !locale.groupSeparator().contains(c))
             return QValidator::Invalid;
     }
-    const auto v = questionlist::ParseNumber(toStdString(t));
-    if (!v)
-        return QValidator::Intermediate; // "-", "." and the like on the way to a number
-    return *v >= minimum() && *v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    return refusalOf(text) ? QValidator::Intermediate : QValidator::Acceptable;
 }
 
 void TNumberBox::fixup(QString&) const {}
 
 void TNumberBox::stepBy(int steps)
 {
+    // Typed text that cannot be taken is not stepped from: it is reported as leaving the box would.
+    if (m_editedText && refusalOf(*m_editedText)) {
+        finishEditing();
+        return;
+    }
     m_editedText.reset();
+    m_typedText.reset();
+    m_showTyped = false;
+    m_refusal.reset();
     const bool wasEmpty = m_empty;
     m_empty = false;
     QDoubleSpinBox::stepBy(steps);
@@ -163,41 +231,83 @@ void TNumberBox::stepBy(int steps)
     finishEditing();
 }
 
+void TNumberBox::focusOutEvent(QFocusEvent* event)
+{
+    const bool quiet = m_quiet;
+    m_quiet = quiet || leftForAWhile(event);
+    QDoubleSpinBox::focusOutEvent(event);
+    m_quiet = quiet;
+}
+
+void TNumberBox::leaveQuietly()
+{
+    m_quiet = true;
+    clearFocus();
+    m_quiet = false;
+}
+
 bool TNumberBox::settlePending()
 {
     if (m_editedText) {
-        // Typed text that is empty or no number in range leaves the box as it was before the editing.
-        QString typed = *m_editedText;
+        const QString typed = *m_editedText;
         m_editedText.reset();
-        int pos = 0;
-        if (typed.trimmed().isEmpty() || validate(typed, pos) != QValidator::Acceptable) {
-            m_empty = m_committedText.isEmpty();
-            refreshText();
+        if (typed.trimmed().isEmpty()) {
+            showStoredState();
             return false;
         }
-        interpretText(); // the typed number becomes the value, as leaving the box makes it
+        m_empty = false;
+        m_typedText = typed;
+        m_refusal = refusalOf(typed);
+        if (m_refusal) {
+            m_showTyped = true;
+            refreshText();
+            return true;
+        }
+        // The typed number becomes the value, as leaving the box makes it.
+        const QSignalBlocker block(this);
+        setValue(*read(typed));
     }
-    return !m_empty && textFromValue(value()) != m_committedText;
+    if (m_refusal)
+        return true;
+    const bool pending = !m_empty && (!m_storedValue || localText(value()) != localText(*m_storedValue));
+    if (!pending)
+        showStoredState(); // typed back to what is stored
+    return pending;
 }
 
-void TNumberBox::markCommitted()
+void TNumberBox::stored()
 {
-    m_committedText = textFromValue(value());
+    m_storedValue = value();
+    showStoredState();
+}
+
+bool TNumberBox::notStored(const std::string& reason)
+{
+    m_showTyped = true;
+    refreshText();
+    return qtplatform::markNotStored(this, reason);
+}
+
+void TNumberBox::discardPending()
+{
+    if (!m_empty && !m_refusal)
+        m_storedValue = value();
+    showStoredState();
 }
 
 void TNumberBox::finishEditing()
 {
-    if (!settlePending())
+    if (m_quiet)
         return;
-    markCommitted();
-    emit committed();
+    if (settlePending())
+        emit committed();
 }
 
 void TAnswerSpinBox::keyPressEvent(QKeyEvent* event)
 {
     TNumberBox::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        clearFocus();
+        leaveQuietly();
 }
 
 TAmountBox::TAmountBox(QWidget* parent) : TNumberBox(parent)
@@ -216,10 +326,7 @@ TAnswerMemo::TAnswerMemo(QWidget* parent) : QPlainTextEdit(parent)
 void TAnswerMemo::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    // A message or dialog over the window takes the focus for a while; the user is still in the field.
-    const bool dialogOver =
-        event->reason() == Qt::ActiveWindowFocusReason && QApplication::activeModalWidget() != nullptr;
-    if (m_pending && !dialogOver)
+    if (m_pending && !leftForAWhile(event))
         emit editingFinished();
 }
 
@@ -365,6 +472,9 @@ void TDateTimeAnswer::focusOutEvent(QFocusEvent* event)
 {
     finishTyping();
     QDateTimeEdit::focusOutEvent(event);
+    // Left with a value that is not stored: it is given again.
+    if (m_pending && !leftForAWhile(event))
+        emit answerChanged();
 }
 
 void TDateTimeAnswer::finishTyping()

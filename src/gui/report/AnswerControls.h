@@ -79,10 +79,17 @@ private:
 };
 
 // A number box with an empty state. While empty it shows no text and holds a value (its start value) that
-// a step starts from. committed() follows a step, or Enter or leaving the box after the text was edited;
-// typed text that is empty or no number in range falls back to what was shown before the editing.
-// A decimal shows with the decimal separator of the user's locale ("21,50" under a Dutch or French
-// locale, "21.50" under C or English) and is typed with either; it is stored with a point.
+// a step starts from.
+//
+// What is typed is read by the marks of the user's locale (platform::readTypedNumber: "1.000" is a
+// thousand and "0.500" a half under a Dutch locale) and shown, once stored, in the locale's own form with
+// the box's decimals ("1000,00" under a Dutch or French locale, "1000.00" under C or English); it is
+// stored with a point (valueText). committed() follows a step, Enter or leaving the box when the box then
+// holds what is not stored: a new value, or typed text that cannot be taken (refusal says why: no
+// number, no whole number, outside the range). Whoever stores it calls stored() once it is stored, or
+// notStored() when it is not: what was typed then stays as typed, marked as not stored
+// (qtplatform::markNotStored), and the next Enter, leave or settlePending gives it again. Typed text that
+// is empty brings back what is stored.
 class TNumberBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -92,20 +99,25 @@ public:
     // Decimal digits (0 for whole numbers), range and step, in that order.
     void configure(bool decimal, int decimals, double minimum, double maximum, double step);
     bool isEmpty() const { return m_empty; }
-    // Shows nothing; the value stays. Emits nothing.
+    // Shows that nothing is stored. Emits nothing.
     void setEmpty();
-    // Shows the value. Emits nothing.
+    // Shows the stored value. Emits nothing.
     void showValue(double value);
     // The value as its text is stored, with a point ("21.50"): empty while the box is empty.
     std::string valueText() const;
-    // Ends an editing in progress as leaving the box would, without reporting it: typed text that is
-    // empty or no number in range falls back to what was shown before. True when the box then shows a
-    // value that was not committed; whoever writes it calls markCommitted once it is written, so that a
-    // write that failed is tried again.
+    // Why the text typed last cannot be taken; nothing while it can.
+    const std::optional<std::string>& refusal() const { return m_refusal; }
+    // Ends an editing in progress as leaving the box would, without reporting it. True when the box then
+    // holds what is not stored.
     bool settlePending();
-    void markCommitted();
-    // Forgets typed text without committing it.
-    void discardPending() { m_editedText.reset(); }
+    // What the box holds is stored: it shows the value in the locale's form, without a mark.
+    void stored();
+    // What the box holds could not be stored, for the reason: it keeps what was typed, marked. True when
+    // the mark is new or gives another reason.
+    bool notStored(const std::string& reason);
+    // Forgets what was typed and not stored, without reporting it: the box counts as showing what is
+    // stored.
+    void discardPending();
 
 signals:
     void committed();
@@ -116,15 +128,28 @@ protected:
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& input) const override;
     void stepBy(int steps) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Takes the focus away without reporting the end of the editing again (Enter reported it).
+    void leaveQuietly();
 
 private:
     void finishEditing();
     void refreshText();
+    // Shows what is stored again, without a mark.
+    void showStoredState();
+    // The value as the user's locale writes it, with the box's decimals.
+    QString localText(double value) const;
+    std::optional<double> read(const QString& text) const;
+    std::optional<std::string> refusalOf(const QString& text) const;
 
     bool m_empty = false;
     bool m_decimal = true;
-    QString m_committedText;
-    std::optional<QString> m_editedText; // the text last typed, until the editing ends
+    bool m_quiet = false;                 // the end of an editing is not reported now
+    std::optional<double> m_storedValue;  // nothing while nothing is stored
+    std::optional<QString> m_editedText;  // the text typed since the editing began, until it ends
+    std::optional<QString> m_typedText;   // the text of what the box holds, until it is stored
+    bool m_showTyped = false;             // the box shows m_typedText as typed
+    std::optional<std::string> m_refusal; // why m_typedText cannot be taken
 };
 
 // A numeric answer. Return ends its editing: the box gives up the focus.
@@ -146,9 +171,9 @@ public:
 };
 
 // An open answer. editingFinished() follows the loss of focus while typed text is pending (a dialog of the
-// program that comes over the field does not count as leaving it); its handler clears the pending state
-// once the text is written. A text that could not be written stays pending. A limit of 0 or less means
-// none.
+// program that comes over the field, or the field's context menu, does not count as leaving it); its
+// handler clears the pending state once the text is written. A text that could not be written stays
+// pending. A limit of 0 or less means none.
 class TAnswerMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -175,9 +200,10 @@ private:
 // A date or time answer with an empty state. The value shown is a date (the date edit) or a time (the
 // time edit) in the program's short formats. From the empty state a step, a typed digit or the calendar
 // start at today or now. answerChanged() follows every change the user makes to a whole date or time: a
-// step, a pick, a typed section that completes a value. Typing that is left half done (a day "1" of
-// "1/06/2021") goes back, when the edit is left or Enter is pressed, to the value it showed before (the
-// stored one), or to empty when the typing started in an empty edit.
+// step, a pick, a typed section that completes a value; and leaving the edit while its value is pending
+// (not stored: whoever stores it sets and clears that). Typing that is left half done (a day "1" of
+// "1/06/2021") goes back, when the edit is left or Enter is pressed, to the value it showed before, or to
+// empty when the typing started in an empty edit.
 class TDateTimeAnswer : public QDateTimeEdit {
     Q_OBJECT
 public:
@@ -193,6 +219,9 @@ public:
     void setShownText(const std::string& text);
     // The text shown: empty while the edit is empty.
     std::string shownText() const;
+    // True while the value shown is not stored.
+    bool pending() const { return m_pending; }
+    void setPending(bool pending) { m_pending = pending; }
 
 signals:
     void answerChanged();
@@ -214,6 +243,7 @@ private:
 
     Kind m_kind;
     bool m_typedFromEmpty = false; // typing started in the empty edit and no whole value came yet
+    bool m_pending = false;
 };
 
 class TAnswerDate : public TDateTimeAnswer {

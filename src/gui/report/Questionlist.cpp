@@ -132,6 +132,9 @@ void TNewQuestionlist::clearItems()
     for (TNumberBox* box : m_numbers)
         box->discardPending();
     m_numbers.clear();
+    for (TDateTimeAnswer* edit : m_dates)
+        edit->setPending(false);
+    m_dates.clear();
     for (QWidget* row : m_rows)
         delete row;
     m_rows.clear();
@@ -345,6 +348,7 @@ void TNewQuestionlist::dateTimeElement(QWidget* answerLayout, const TQuestionPla
         else
             TimeEditOnChange(static_cast<TAnswerTime*>(edit));
     });
+    m_dates.push_back(edit);
     placeWithClearButton(answerLayout, edit, plan);
 }
 
@@ -450,11 +454,7 @@ void TNewQuestionlist::showStored(QWidget* control, std::int64_t questionId)
         }
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(chosen);
-    } else if (auto* amount = qobject_cast<TAmountBox*>(control)) {
-        amount->discardPending();
-        amount->showValue(static_cast<double>(stored && stored->amount ? *stored->amount : 0));
     } else if (auto* spin = qobject_cast<TAnswerSpinBox*>(control)) {
-        spin->discardPending();
         if (stored && stored->answerValue) {
             spin->showValue(*stored->answerValue);
         } else {
@@ -463,6 +463,8 @@ void TNewQuestionlist::showStored(QWidget* control, std::int64_t questionId)
         }
     } else if (auto* edit = qobject_cast<TDateTimeAnswer*>(control)) {
         edit->setShownText(text); // empty text leaves it empty
+        edit->setPending(false);
+        qtplatform::clearNotStoredMark(edit);
     }
 }
 
@@ -491,19 +493,36 @@ void TNewQuestionlist::SpeedButtonOnClick(TAnswerButton* button)
         platform::prompts().showMessage(fNoMessage);
 }
 
-void TNewQuestionlist::SpinBoxOnChange(TAnswerSpinBox* box)
+// ---- Typed answers ----
+
+void TNewQuestionlist::tell(const TypedStore& store)
 {
-    const double value = box->value();
-    writeShowingStored(box, box->QuestionId, [&] {
-        m_data.StoreAnswer(box->QuestionId,
-                           {questionlist::RoundHalfEven(value), value, box->valueText(), box->AnswerGroupId});
-    });
+    if (store.failure && store.news)
+        std::rethrow_exception(store.failure);
 }
 
-void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
+TNewQuestionlist::TypedStore TNewQuestionlist::storeNumber(TNumberBox* box)
 {
-    // Typed text is never thrown away: when it cannot be stored it stays, marked, and stays pending for
-    // the next try (leaving it again, the editor's close).
+    try {
+        if (const auto& refusal = box->refusal())
+            throw platform::Error(*refusal);
+        if (qobject_cast<TAmountBox*>(box)) {
+            m_data.StoreAmount(box->QuestionId, questionlist::AmountOf(box->value()));
+        } else {
+            const double value = box->value();
+            m_data.StoreAnswer(box->QuestionId, {questionlist::RoundHalfEven(value), value, box->valueText(),
+                                                 box->AnswerGroupId});
+        }
+    } catch (const std::exception& e) {
+        const bool news = box->notStored(e.what());
+        return {std::current_exception(), news};
+    }
+    box->stored();
+    return {};
+}
+
+TNewQuestionlist::TypedStore TNewQuestionlist::storeMemo(TAnswerMemo* memo)
+{
     try {
         const auto stored = m_data.LookupStored(memo->QuestionId);
         const std::string text = memo->text();
@@ -514,11 +533,36 @@ void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
             m_data.StoreAnswer(memo->QuestionId, stored, {0, 0, text, memo->AnswerGroupId});
         }
     } catch (const std::exception& e) {
-        qtplatform::markNotStored(memo, e.what());
-        throw;
+        return {std::current_exception(), qtplatform::markNotStored(memo, e.what())};
     }
     memo->setPending(false);
     qtplatform::clearNotStoredMark(memo);
+    return {};
+}
+
+TNewQuestionlist::TypedStore TNewQuestionlist::storeDateTime(TDateTimeAnswer* edit)
+{
+    try {
+        const auto stored = m_data.LookupStored(edit->QuestionId);
+        if (!edit->isEmpty())
+            m_data.StoreAnswer(edit->QuestionId, stored, {0, 0, edit->shownText(), edit->AnswerGroupId});
+    } catch (const std::exception& e) {
+        edit->setPending(true);
+        return {std::current_exception(), qtplatform::markNotStored(edit, e.what())};
+    }
+    edit->setPending(false);
+    qtplatform::clearNotStoredMark(edit);
+    return {};
+}
+
+void TNewQuestionlist::SpinBoxOnChange(TAnswerSpinBox* box)
+{
+    tell(storeNumber(box));
+}
+
+void TNewQuestionlist::MemoOnChange(TAnswerMemo* memo)
+{
+    tell(storeMemo(memo));
 }
 
 void TNewQuestionlist::ComboBoxOnChange(TAnswerComboBox* box)
@@ -533,24 +577,14 @@ void TNewQuestionlist::ComboBoxOnChange(TAnswerComboBox* box)
     });
 }
 
-void TNewQuestionlist::storeDateTime(TDateTimeAnswer* edit)
-{
-    writeShowingStored(edit, edit->QuestionId, [&] {
-        const auto stored = m_data.LookupStored(edit->QuestionId);
-        if (edit->isEmpty())
-            return;
-        m_data.StoreAnswer(edit->QuestionId, stored, {0, 0, edit->shownText(), edit->AnswerGroupId});
-    });
-}
-
 void TNewQuestionlist::TimeEditOnChange(TAnswerTime* edit)
 {
-    storeDateTime(edit);
+    tell(storeDateTime(edit));
 }
 
 void TNewQuestionlist::DateEditOnChange(TAnswerDate* edit)
 {
-    storeDateTime(edit);
+    tell(storeDateTime(edit));
 }
 
 void TNewQuestionlist::ClearButtonOnClick(TAnswerClearButton* button)
@@ -580,46 +614,44 @@ void TNewQuestionlist::ClearButtonOnClick(TAnswerClearButton* button)
     }
     if (!confirmed(translatestr("Weet u zeker dat u het antwoord wilt verwijderen?")))
         return;
-    // The reset writes nothing; the row found after it goes (or keeps only its amount).
+    // The reset writes nothing; the row found after it goes (or keeps only its amount). What was typed
+    // and not stored goes with it.
     writeShowingStored(owner, button->QuestionId, [&] {
         reset();
         if (const auto stored = m_data.LookupStored(button->QuestionId))
             m_data.RemoveAnswer(*stored);
     });
+    if (auto* edit = qobject_cast<TDateTimeAnswer*>(owner)) {
+        edit->setPending(false);
+        qtplatform::clearNotStoredMark(edit);
+    }
 }
 
 void TNewQuestionlist::OnAmountEdit(TAmountBox* box)
 {
-    writeShowingStored(box, box->QuestionId,
-                       [&] { m_data.StoreAmount(box->QuestionId, questionlist::AmountOf(box->value())); });
+    tell(storeNumber(box));
 }
 
 void TNewQuestionlist::CommitPendingInput()
 {
-    // Every pending input is tried; the first failure passes on once all were.
+    // Every pending input is tried; the first failure passes on once all were, also when its field says
+    // it already.
     std::exception_ptr failure;
-    const auto attempt = [&failure](const std::function<void()>& write) {
-        try {
-            write();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
+    const auto attempt = [&failure](const TypedStore& store) {
+        if (!failure)
+            failure = store.failure;
     };
     for (TNumberBox* box : m_numbers) {
-        if (!box->settlePending())
-            continue;
-        attempt([&] {
-            if (auto* amount = qobject_cast<TAmountBox*>(box))
-                OnAmountEdit(amount);
-            else
-                SpinBoxOnChange(static_cast<TAnswerSpinBox*>(box));
-            box->markCommitted();
-        });
+        if (box->settlePending())
+            attempt(storeNumber(box));
     }
     for (TAnswerMemo* memo : m_memos) {
         if (memo->pending())
-            attempt([&] { MemoOnChange(memo); });
+            attempt(storeMemo(memo));
+    }
+    for (TDateTimeAnswer* edit : m_dates) {
+        if (edit->pending())
+            attempt(storeDateTime(edit));
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -4,10 +4,12 @@
 // question asks for one. Every answer is written the moment it changes (there is nothing to save): a
 // button, combo box, date or time at once, a number or an amount when its editing is committed, an open
 // text when it loses its focus; what is still being typed when the screen closes is written by its
-// CommitPendingInput. A choice, number, amount, date or time shows only what is stored: when its write
-// fails, it shows the stored answer again. An open text keeps what was typed: when its write fails, the text
-// stays, marked as not stored (markNotStored), and is written again when it is left again and when the
-// screen closes.
+// CommitPendingInput. A choice (a button, a combo box, a clear button) shows only what is stored: when its
+// write fails, it shows the stored answer again. A typed answer (a number, an amount, an open text, a date
+// or a time) keeps what was typed: when its write fails, or a typed number cannot be read, it stays,
+// marked as not stored (markNotStored), and is written again when it is left again and when the screen
+// closes (CommitPendingInput), which fails while one cannot be written. The handlers raise a failure when
+// the mark goes up or gives another reason; while the mark says it, a failure only renews it.
 //
 // The list knows no table by itself: its user sets every column name (Fields), hands it the statements
 // (Statements, which the list owns), DocumentId, ExtraId, QuestionGroupId, Phone, MaxWidth and MaxHeight,
@@ -16,6 +18,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,9 +75,9 @@ public:
     // raises "Error maken lijst " followed by its message (for its label or amount box "Error maken tekst"
     // and the cause); the rows before it stay.
     void BuildItems(const std::vector<TQuestionPlan>& plans);
-    // Writes the open answers, numbers and amounts whose typed text was not written yet, each of them; the
-    // first failure passes to the caller once all were tried. A number or amount that failed shows what is
-    // stored, an open answer keeps its text, marked and pending.
+    // Writes the typed answers (numbers, amounts, open texts, dates, times) that are not written yet, each of
+    // them; the first failure passes to the caller once all were tried, also when the field was marked
+    // already. Each that failed keeps what was typed, marked and pending.
     void CommitPendingInput();
 
     // The rows, in the list's order, and the row of a question (null when it has none).
@@ -83,9 +86,9 @@ public:
     QWidget* itemOf(std::int64_t questionId) const;
 
     // The answer handlers, each for the control whose event it takes. A database error passes to the
-    // caller; the row stays as it was and the control shows it again, except an open answer, which keeps
-    // its text, marked as not stored and pending. An open answer with MaxCharacters takes no more than
-    // that many characters (code points) as it is typed or pasted (qtplatform::holdToLength).
+    // caller; the row stays as it was. A choice then shows it again; a typed answer keeps what was typed,
+    // marked as not stored and pending. An open answer with MaxCharacters takes no more than that many
+    // characters (code points) as it is typed or pasted (qtplatform::holdToLength).
     void SpeedButtonOnClick(TAnswerButton* button);
     void SpinBoxOnChange(TAnswerSpinBox* box);
     void MemoOnChange(TAnswerMemo* memo);
@@ -115,7 +118,18 @@ private:
     void CreateButtonGroup(TButtonAnswerLayout* layout, const TQuestionPlan& plan);
     // The control fills the answer row, with its clear button at the right.
     void placeWithClearButton(QWidget* answerLayout, QWidget* control, const TQuestionPlan& plan);
-    void storeDateTime(TDateTimeAnswer* edit);
+    // The store of a typed answer: its failure, if any, and whether its mark is new or gives another reason
+    // (the user has not been told). The field keeps what was typed, marked, when it fails; its mark goes
+    // when it succeeds.
+    struct TypedStore {
+        std::exception_ptr failure;
+        bool news = false;
+    };
+    TypedStore storeNumber(TNumberBox* box);
+    TypedStore storeMemo(TAnswerMemo* memo);
+    TypedStore storeDateTime(TDateTimeAnswer* edit);
+    // Raises a failure that the user has not been told.
+    static void tell(const TypedStore& store);
     // Runs the write of a control's answer; when it fails, the control shows the question's stored row
     // again before the failure passes on.
     void writeShowingStored(QWidget* control, std::int64_t questionId, const std::function<void()>& write);
@@ -136,4 +150,5 @@ private:
     std::vector<QWidget*> m_rows;
     std::vector<TAnswerMemo*> m_memos;
     std::vector<TNumberBox*> m_numbers; // number and amount boxes
+    std::vector<TDateTimeAnswer*> m_dates;
 };

@@ -47,9 +47,12 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolButton>
+#include <string>
+#include <utility>
 
 using qtplatform::connectHandler;
 using qtplatform::toQString;
+using qtplatform::toStdString;
 
 namespace {
 
@@ -325,6 +328,16 @@ void TFrmVisitReport::ShowStatus()
 void TFrmVisitReport::PressStatus(std::int64_t button)
 {
     const TStatusPress press = PressStatusButton(fStatus, button);
+    // A report goes to the office only with what the user sees in it: a status that the upload takes is
+    // refused while a field holds what is not stored.
+    if (UploadTakes(press.Status)) {
+        if (const std::string fields = NotStoredFields(); !fields.empty()) {
+            ShowStatus(); // a checkable button has already turned itself
+            throw platform::Error(translatestr("Het bezoekverslag kan pas worden afgerond als alles is "
+                                               "opgeslagen. Niet opgeslagen:") +
+                                  " " + fields);
+        }
+    }
     // A status that the upload does not take is stored at once: a report taken back from "Gereed" must
     // never be sent with what is typed afterwards, also when the program ends before the editor closes.
     // When that store fails, nothing changes and the buttons keep showing the status as it was.
@@ -396,6 +409,26 @@ void TFrmVisitReport::StoreDocument()
 std::array<QWidget*, 2> TFrmVisitReport::textFields() const
 {
     return {ui->edtContact, ui->memConversationReport};
+}
+
+std::string TFrmVisitReport::NotStoredFields() const
+{
+    const std::pair<const QWidget*, const QLabel*> fields[] = {
+        {ui->edtContact, ui->lbContact},
+        {ui->memConversationReport, ui->lbConversationReport},
+        {ui->signCustomer, ui->lblSignCustomer},
+        {ui->signController, ui->lblSignController},
+    };
+    std::string names;
+    for (const auto& [field, label] : fields) {
+        if (!qtplatform::isMarkedNotStored(field))
+            continue;
+        QString name = label->text().trimmed();
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        names += (names.empty() ? "" : ", ") + toStdString(name);
+    }
+    return names;
 }
 
 bool TFrmVisitReport::StoreInput(QWidget* field, const std::function<void()>& write)

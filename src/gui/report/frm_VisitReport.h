@@ -27,8 +27,10 @@
 // answers and appointments are written at once by their own actions, so closing never discards anything. An
 // input whose store fails stays as it is, marked as not stored (qtplatform::markNotStored), and is stored
 // again when it is finished again or when the editor closes; its error is shown, unless it was marked
-// already. When the row cannot be written on close, the error is shown and the editor stays open with
-// everything typed. A text that the user did not change is written back as it was stored.
+// already. While one is marked, "Gereed" and "Niet uitvoerbaar" are refused with a message that names it,
+// so that a report never goes to the office without what the user sees in it. When the row cannot be
+// written on close, the error is shown and the editor stays open with everything typed. A text that the
+// user did not change is written back as it was stored.
 #include "core/platform/DateTime.h"
 #include "gui/platform/ScreenStack.h"
 
@@ -170,6 +172,10 @@ private:
     void ClearSignature(TkzImage64* image);
     // The contact and the conversation report.
     std::array<QWidget*, 2> textFields() const;
+    // The fields that hold what is not stored (marked), named by their labels: "Contactpersoon, Handtekening
+    // klant"; empty when every field is stored. The group editor's answers need no place here: it does
+    // not close while one of them is not stored.
+    std::string NotStoredFields() const;
     // Runs the store of one input: true when it succeeded (the input's mark goes). When it fails the
     // input is marked with the error, which is raised unless the input was marked already.
     bool StoreInput(QWidget* field, const std::function<void()>& write);
