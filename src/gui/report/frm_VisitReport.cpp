@@ -331,7 +331,7 @@ void TFrmVisitReport::PressStatus(std::int64_t button)
     // A report goes to the office only with what the user sees in it: a status that the upload takes is
     // refused while a field holds what is not stored.
     if (UploadTakes(press.Status)) {
-        if (const std::string fields = NotStoredFields(); !fields.empty()) {
+        if (const std::string fields = notStoredFields(); !fields.empty()) {
             ShowStatus(); // a checkable button has already turned itself
             throw platform::Error(translatestr("Het bezoekverslag kan pas worden afgerond als alles is "
                                                "opgeslagen. Niet opgeslagen:") +
@@ -411,7 +411,7 @@ std::array<QWidget*, 2> TFrmVisitReport::textFields() const
     return {ui->edtContact, ui->memConversationReport};
 }
 
-std::string TFrmVisitReport::NotStoredFields() const
+std::string TFrmVisitReport::notStoredFields() const
 {
     const std::pair<const QWidget*, const QLabel*> fields[] = {
         {ui->edtContact, ui->lbContact},

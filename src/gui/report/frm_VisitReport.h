@@ -175,7 +175,7 @@ private:
     // The fields that hold what is not stored (marked), named by their labels: "Contactpersoon, Handtekening
     // klant"; empty when every field is stored. The group editor's answers need no place here: it does
     // not close while one of them is not stored.
-    std::string NotStoredFields() const;
+    std::string notStoredFields() const;
     // Runs the store of one input: true when it succeeded (the input's mark goes). When it fails the
     // input is marked with the error, which is raised unless the input was marked already.
     bool StoreInput(QWidget* field, const std::function<void()>& write);
